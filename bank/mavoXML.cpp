@@ -1,0 +1,4 @@
+#include "bank/mavoXML.h"
+#include "app/Errors.h"
+void TExamBank::LoadExamData(const QString &) {}
+void TExamBank::LoadExamDataFromBytes(const QByteArray &) {}

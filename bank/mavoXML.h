@@ -1,0 +1,47 @@
+#pragma once
+// The question bank: questions, categories and examination cards, read once at start-up from
+// examdata.xml (Windows-1251) by LoadExamData.
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+struct TQuestion {
+    qint32 Id = 0;
+    qint32 CategoryId = 0;   // 1-based position in Categories
+    qint32 CardId = 0;       // 1-based position in Cards
+    QString Text;
+    QVector<QString> Answers;
+    qint32 CorrectAnswer = 0; // position in Answers
+    QString Comment;
+};
+
+// A question category or an examination card: both have the same fields.
+struct TQuestionGroup {
+    qint32 Id = 0;
+    QString Name;
+    QVector<qint32> QuestionIndexes; // 0-based positions in Questions
+};
+using TCategory = TQuestionGroup;
+using TCard = TQuestionGroup;
+
+class TExamBank {
+public:
+    QVector<TQuestion> Questions;
+    qint32 QuestionCount = 0;
+    QVector<TCategory> Categories;
+    qint32 CategoryCount = 0;
+    QVector<TCard> Cards;
+    qint32 CardCount = 0;
+
+    // Reads the bank file (by default "examdata.xml" in the working directory) into the
+    // lists. Does not clear them first. Throws TMavoError with
+    //   "Cannot open file \"<full path>\". <reason>"   when the file cannot be read, and
+    //   "'<value>' is not a valid integer value"        when id, cat or card is no integer,
+    // leaving the lists as the failed step left them.
+    void LoadExamData(const QString &fileName = QStringLiteral("examdata.xml"));
+
+    // The same from bytes already in memory (the file's content).
+    void LoadExamDataFromBytes(const QByteArray &bytes);
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Small helpers shared by the tests.
+
+#include <QByteArray>
+#include <QString>
+
+namespace TestUtil {
+// Encodes text as Windows-1251 bytes (the bank file's encoding).
+QByteArray Cp1251(const QString &text);
+// Path of a file under tests/fixtures.
+QString Fixture(const QString &relative);
+// Directory of the real question bank beside the repository, or an empty string when absent.
+QString RealBankDir();
+// Writes bytes to a file, creating its directory; fails the calling test on error.
+bool WriteFile(const QString &path, const QByteArray &bytes);
+QByteArray ReadFile(const QString &path);
+}
