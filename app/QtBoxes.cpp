@@ -1,1 +1,91 @@
-// (being written)
+#include "app/QtBoxes.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+QString ApplicationTitle()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        return name;
+    return name.left(1).toUpper() + name.mid(1).toLower();
+}
+
+namespace {
+
+// Places the box in the middle of the screen once its size is known.
+void Centre(QMessageBox &box)
+{
+    box.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        QRect frame = box.frameGeometry();
+        frame.moveCenter(area.center());
+        box.move(frame.topLeft());
+    }
+}
+
+void PrepareBox(QMessageBox &box, const QString &text)
+{
+    box.setWindowTitle(ApplicationTitle());
+    box.setText(text);
+    box.setTextFormat(Qt::PlainText);
+    box.setWindowModality(Qt::ApplicationModal);
+}
+
+} // namespace
+
+int TQtBoxes::AskYesNo(const QString &text)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("askYesNoBox"));
+    PrepareBox(box, text);
+    box.setIcon(QMessageBox::NoIcon);
+    // Yes first, then Cancel: the captions "Да" and "Нет" go to the buttons in that order.
+    QPushButton *yes = box.addButton(QMessageBox::Yes);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    yes->setText(QStringLiteral("Да"));
+    yes->setObjectName(QStringLiteral("yesButton"));
+    cancel->setText(QStringLiteral("Нет"));
+    cancel->setObjectName(QStringLiteral("noButton"));
+    box.setDefaultButton(yes);
+    box.setEscapeButton(cancel);
+    Centre(box);
+    yes->setFocus();
+    box.exec();
+    return box.clickedButton() == yes ? mrYes : mrCancel;
+}
+
+void TQtBoxes::ShowMessage(const QString &text)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("messageBox"));
+    PrepareBox(box, text);
+    box.setIcon(QMessageBox::NoIcon);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    Centre(box);
+    box.exec();
+}
+
+void TQtBoxes::ShowError(const QString &message)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("errorBox"));
+    PrepareBox(box, ErrorBoxText(message));
+    box.setIcon(QMessageBox::Critical);
+    QPushButton *ok = box.addButton(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    Centre(box);
+    box.exec();
+}

@@ -1,1 +1,145 @@
-// (being written)
+#include "app/Skin.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace Skin {
+
+namespace {
+QString g_family = QStringLiteral("Tahoma");
+
+// The screens are laid out for Tahoma. On Windows it is there. Elsewhere DejaVu Sans
+// Condensed stands in: its widths are close to Tahoma's, and unlike Wine's copy of Tahoma it
+// has a proper bold face. Wine's Tahoma is the next choice, then any sans.
+void ChooseFamily()
+{
+#ifdef Q_OS_WIN
+    g_family = QStringLiteral("Tahoma");
+#else
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(QStringLiteral("DejaVu Sans Condensed"))) {
+        g_family = QStringLiteral("DejaVu Sans Condensed");
+        return;
+    }
+    if (!families.contains(QStringLiteral("Tahoma"))) {
+        for (const char *file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
+            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+    }
+    g_family = QFontDatabase::families().contains(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma")
+                                                                            : QStringLiteral("DejaVu Sans");
+#endif
+}
+
+const char *const kStyleSheet = R"CSS(
+QWidget { color: #463413; }
+QWidget#screen { background: #F5E9C8; }
+QMessageBox { background: #F5E9C8; }
+QMessageBox QLabel { color: #463413; font-size: 13px; }
+QMessageBox QLabel#qt_msgbox_label { min-width: 240px; }
+QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
+QToolTip { background: #F5E9C8; color: #463413; border: 1px solid #8C6A2A; }
+
+QPushButton {
+  color: #463413;
+  font-weight: bold;
+  font-size: 13px;
+  padding: 2px 10px;
+  border: 1px solid #8C6A2A;
+  border-radius: 6px;
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FBF1D3, stop:0.5 #E4CC8E, stop:1 #C9AD62);
+}
+QPushButton:hover {
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFF8E2, stop:0.5 #EED8A0, stop:1 #D4B871);
+  border-color: #6E5220;
+}
+QPushButton:pressed {
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #C9AD62, stop:1 #E4CC8E);
+  padding-top: 3px;
+}
+QPushButton:focus { border: 2px solid #6E4A12; }
+QPushButton:default { border-width: 2px; }
+QPushButton:disabled {
+  color: #9C8F72;
+  border-color: #B8A57A;
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #EFE6CC, stop:1 #D9CBA4);
+}
+QPushButton#exitBtn { color: #B01E14; }
+QPushButton#exitBtn:disabled { color: #C4A09A; }
+QMessageBox QPushButton { min-width: 72px; min-height: 24px; }
+
+QCheckBox, QRadioButton { spacing: 6px; }
+QCheckBox:focus, QRadioButton:focus { outline: none; }
+
+QGroupBox {
+  border: 1px solid #8C6A2A; border-radius: 6px; margin-top: 9px;
+  background: rgba(245, 233, 200, 170);
+}
+QGroupBox::title { subcontrol-origin: margin; left: 10px; top: 0px; padding: 0 4px; color: #463413; }
+
+QListWidget {
+  background: #D2B77D; border: 1px solid #8C6A2A; outline: none;
+}
+QListWidget::item { color: black; }
+QListWidget::item:selected { background: #E6CF95; color: black; }
+QListWidget::item:hover { background: #DCC48C; }
+
+QTableWidget {
+  background: #FBF4DE; gridline-color: #8C6A2A; border: 1px solid #8C6A2A;
+  selection-background-color: transparent; selection-color: black;
+}
+QHeaderView::section { background: #E4CC8E; }
+
+QScrollBar:horizontal, QScrollBar:vertical { background: #EFE3BF; border: none; margin: 0; }
+QScrollBar:horizontal { height: 14px; }
+QScrollBar:vertical { width: 14px; }
+QScrollBar::handle { background: #C4AD6B; border: 1px solid #8C6A2A; border-radius: 5px; min-width: 24px; min-height: 24px; }
+QScrollBar::handle:hover { background: #B39955; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+QAbstractScrollArea::corner { background: #EFE3BF; }
+)CSS";
+} // namespace
+
+QString Family()
+{
+    return g_family;
+}
+
+QFont Font(int pixelSize, bool bold)
+{
+    QFont f(g_family);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+void Apply(QApplication &app)
+{
+    ChooseFamily();
+    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+
+    QPalette pal;
+    pal.setColor(QPalette::Window, Cream);
+    pal.setColor(QPalette::WindowText, TextBrown);
+    pal.setColor(QPalette::Base, QColor(0xFF, 0xF9, 0xE8));
+    pal.setColor(QPalette::AlternateBase, LightGolden);
+    pal.setColor(QPalette::Text, TextBrown);
+    pal.setColor(QPalette::Button, QColor(0xE4, 0xCC, 0x8E));
+    pal.setColor(QPalette::ButtonText, TextBrown);
+    pal.setColor(QPalette::Highlight, Golden);
+    pal.setColor(QPalette::HighlightedText, Qt::black);
+    pal.setColor(QPalette::ToolTipBase, Cream);
+    pal.setColor(QPalette::ToolTipText, TextBrown);
+    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9C, 0x8F, 0x72));
+    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9C, 0x8F, 0x72));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9C, 0x8F, 0x72));
+    app.setPalette(pal);
+    app.setFont(Font(11));
+    app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+}
+
+} // namespace Skin

@@ -1,1 +1,159 @@
-// (being written)
+#include "app/Start.h"
+
+#include "app/Application.h"
+#include "app/Boxes.h"
+#include "app/Skin.h"
+#include "app/Widgets.h"
+#include "history/History.h"
+#include "setup/SelectMode.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QUrl>
+
+const char *const TStartForm::SiteHost = "mavo.example";
+
+TLinkLabel::TLinkLabel(const QString &host, const QString &url, QWidget *parent)
+    : QLabel(host, parent), m_url(url)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setToolTip(url);
+    setAccessibleName(host);
+    setAccessibleDescription(QStringLiteral("Открыть сайт автошколы в браузере"));
+    SetHover(false);
+}
+
+void TLinkLabel::SetHover(bool hover)
+{
+    QFont f = Skin::Font(13, true);
+    f.setUnderline(hover);
+    setFont(f);
+    setStyleSheet(hover ? QStringLiteral("color: #FFF200; background: transparent;")
+                        : QStringLiteral("color: #FFFFFF; background: transparent;"));
+}
+
+void TLinkLabel::enterEvent(QEnterEvent *event)
+{
+    SetHover(true);
+    QLabel::enterEvent(event);
+}
+
+void TLinkLabel::leaveEvent(QEvent *event)
+{
+    SetHover(false);
+    QLabel::leaveEvent(event);
+}
+
+void TLinkLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit opened(m_url);
+        QDesktopServices::openUrl(QUrl(m_url));
+        event->accept();
+        return;
+    }
+    QLabel::mousePressEvent(event);
+}
+
+QString TStartForm::IntroText()
+{
+    const QStringList lines = {
+        QStringLiteral("Программа \"Автошкола Маво - Экзамен ПДД\" позволит Вам"),
+        QStringLiteral("самостоятельно проверить знания, необходимые для сдачи теоретического"),
+        QStringLiteral("экзамена в ГИБДД."),
+        QString(),
+        QStringLiteral("Вы экзаменуетесь точно так же, как и в экзаменационном классе ГИБДД."),
+        QStringLiteral("Кроме того, революционная разработка Автошколы \"Маво\" предоставляет"),
+        QStringLiteral("возможность отслеживать историю Ваших тестирований - и определять,"),
+        QStringLiteral("на какие вопросы и билеты Вам необходимо обратить особенное внимание."),
+        QString(),
+        QStringLiteral("Будьте уверены в себе! Желаем удачи!"),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+TStartForm::TStartForm(TMavoApp &app)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_app(app)
+{
+    setObjectName(QStringLiteral("StartForm"));
+    setWindowTitle(QStringLiteral("Автошкола Маво: Экзамен ПДД"));
+    setFixedSize(800, 600);
+    setFont(Skin::Font(13));
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(screen->availableGeometry().center());
+        move(r.topLeft());
+    }
+
+    bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/start_bg.jpg"));
+    const QColor white(Qt::white);
+    introText = Ui::ShadowLabel(this, "introText", QRect(48, 168, 661, 199), IntroText(), Skin::Font(16, true),
+                                Skin::TextBrown, white, 5);
+    introText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    introSignature = Ui::ShadowLabel(this, "introSignature", QRect(509, 392, 208, 32),
+                                     QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true), Skin::TextBrown,
+                                     white, 5);
+    gotoSiteLabel = new TLinkLabel(QLatin1String(SiteHost), QStringLiteral("https://") + QLatin1String(SiteHost) + QStringLiteral("/"), this);
+    gotoSiteLabel->setObjectName(QStringLiteral("gotoSiteLabel"));
+    gotoSiteLabel->setGeometry(580, 426, 129, 16);
+
+    proceedBtn = Ui::PictureButton(this, "proceedBtn", QRect(405, 515, 124, 33), QStringLiteral("Продолжить"),
+                                   QStringLiteral(":/pictures/btn_proceed.png"), 17);
+    exitBtn = Ui::PictureButton(this, "exitBtn", QRect(684, 515, 92, 33), QStringLiteral("Выход"),
+                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+    toHistoryBtn = Ui::PictureButton(this, "toHistoryBtn", QRect(543, 515, 129, 33), QStringLiteral("Моя история"),
+                                     QStringLiteral(":/pictures/btn_history.png"), 20);
+    setTabOrder(proceedBtn, exitBtn);
+    setTabOrder(exitBtn, toHistoryBtn);
+    for (QWidget *w : {static_cast<QWidget *>(introText), static_cast<QWidget *>(introSignature),
+                       static_cast<QWidget *>(gotoSiteLabel), static_cast<QWidget *>(bgImage)})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    connect(proceedBtn, &QPushButton::clicked, this, [this] { Guarded(m_app.Boxes(), [this] { proceedBtnClick(); }); });
+    connect(toHistoryBtn, &QPushButton::clicked, this, [this] { Guarded(m_app.Boxes(), [this] { toHistoryBtnClick(); }); });
+    connect(exitBtn, &QPushButton::clicked, this, [this] { Guarded(m_app.Boxes(), [this] { exitBtnClick(); }); });
+
+    // The last step of creating the window; an error ends it and goes to the error box.
+    Guarded(m_app.Boxes(), [this] { FormCreate(); });
+}
+
+void TStartForm::FormCreate()
+{
+    m_app.Bank.LoadExamData();
+    m_app.History.LoadHistory();
+    toHistoryBtn->setEnabled(m_app.History.HistoryExists);
+}
+
+void TStartForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    proceedBtn->setFocus(Qt::OtherFocusReason);
+}
+
+void TStartForm::proceedBtnClick()
+{
+    m_app.Move(this, m_app.SelectModeForm);
+}
+
+void TStartForm::toHistoryBtnClick()
+{
+    m_app.Move(this, m_app.HistoryForm);
+}
+
+void TStartForm::exitBtnClick()
+{
+    if (m_app.Boxes().ConfirmExit())
+        m_app.CloseApplication();
+}
+
+void TStartForm::closeEvent(QCloseEvent *event)
+{
+    // The main window has no close question: a system close ends the program at once.
+    event->accept();
+    m_app.MainWindowClosed();
+}

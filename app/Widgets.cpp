@@ -1,1 +1,144 @@
-// (being written)
+#include "app/Widgets.h"
+
+#include "app/Application.h"
+#include "app/Boxes.h"
+#include "app/Skin.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QGraphicsDropShadowEffect>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QScreen>
+
+namespace Ui {
+
+QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+              const QFont &font, const QColor &color)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setFont(font);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, color);
+    label->setPalette(pal);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+QLabel *ShadowLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+                    const QFont &font, const QColor &color, const QColor &shadow, qreal blur)
+{
+    QLabel *label = Label(parent, name, geometry, text, font, color);
+    auto *effect = new QGraphicsDropShadowEffect(label);
+    effect->setColor(shadow);
+    effect->setBlurRadius(blur);
+    effect->setOffset(1, 1);
+    label->setGraphicsEffect(effect);
+    return label;
+}
+
+QPixmap LoadPixmap(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &path,
+                const QString &accessibleName)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(geometry);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    if (!path.isEmpty())
+        label->setPixmap(QPixmap(path));
+    if (!accessibleName.isEmpty())
+        label->setAccessibleName(accessibleName);
+    return label;
+}
+
+QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+                           const QString &iconPath, int iconSize)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setFont(Skin::Font(13, true));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(QIcon(iconPath));
+    button->setIconSize(QSize(iconSize, iconSize));
+    // Enter presses the focused button.
+    button->setAutoDefault(true);
+    return button;
+}
+
+} // namespace Ui
+
+TScreen::TScreen(TMavoApp &app, const QString &caption, const QSize &clientSize, QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                              | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      m_app(app)
+{
+    setWindowTitle(caption);
+    setFixedSize(clientSize);
+    setFont(Skin::Font(11));
+    setAutoFillBackground(true);
+}
+
+bool TScreen::FormCloseQuery()
+{
+    return m_app.Boxes().ConfirmExit();
+}
+
+void TScreen::FormClose()
+{
+    m_app.CloseApplication();
+}
+
+void TScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Guarded(m_app.Boxes(), [this] { FormShow(); });
+}
+
+void TScreen::closeEvent(QCloseEvent *event)
+{
+    if (m_app.Closing()) {
+        event->accept();
+        return;
+    }
+    bool allow = false;
+    Guarded(m_app.Boxes(), [&] { allow = FormCloseQuery(); });
+    if (!allow) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Guarded(m_app.Boxes(), [this] { FormClose(); });
+}
+
+void TScreen::SetDefaultButton(QPushButton *button)
+{
+    m_defaultButton = button;
+    if (button)
+        button->setDefault(true);
+}
+
+void TScreen::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier && m_defaultButton && m_defaultButton->isEnabled()
+        && m_defaultButton->isVisible()) {
+        m_defaultButton->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

@@ -1,1 +1,211 @@
-// (being written)
+#include "history/History.h"
+
+#include "app/Application.h"
+#include "app/Boxes.h"
+#include "app/Skin.h"
+#include "setup/SelectMode.h"
+
+#include <QPainter>
+
+THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
+    : TScreen(app, QStringLiteral("HistoryForm"), QSize(1000, 700), mainWindow)
+{
+    setObjectName(QStringLiteral("HistoryForm"));
+    const QColor brown = Skin::TextBrown;
+    bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/history_bg.jpg"));
+    historyTitleText = Ui::Label(this, "historyTitleText", QRect(368, 112, 265, 29),
+                                 QStringLiteral("История Ваших тестов"), Skin::Font(19, true), brown);
+    historyTitleText->setAlignment(Qt::AlignCenter);
+    catTitle = Ui::Label(this, "catTitle", QRect(56, 162, 167, 24), QStringLiteral("Категории вопросов:"),
+                         Skin::Font(15, true), brown);
+    iconCat = Ui::Picture(this, "iconCat", QRect(18, 158, 33, 32), QStringLiteral(":/pictures/icon_cat.png"));
+    cardTitle = Ui::Label(this, "cardTitle", QRect(568, 162, 71, 24), QStringLiteral("Билеты:"), Skin::Font(15, true), brown);
+    iconCard = Ui::Picture(this, "iconCard", QRect(530, 158, 33, 32), QStringLiteral(":/pictures/icon_card.png"));
+    legendRedImg = Ui::Picture(this, "legendRedImg", QRect(294, 527, 20, 20), QStringLiteral(":/pictures/legend_red.png"));
+    legendYellowImg = Ui::Picture(this, "legendYellowImg", QRect(294, 550, 20, 20), QStringLiteral(":/pictures/legend_yellow.png"));
+    legendGreenImg = Ui::Picture(this, "legendGreenImg", QRect(294, 573, 20, 20), QStringLiteral(":/pictures/legend_green.png"));
+    legendText = Ui::Label(this, "legendText", QRect(203, 525, 77, 24), QStringLiteral("Легенда:"), Skin::Font(15, true), brown);
+    legendRedText = Ui::Label(this, "legendRedText", QRect(320, 529, 672, 19),
+                              QStringLiteral("- красный цвет: несданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым равна менее 80%"),
+                              Skin::Font(11), brown);
+    legendYellowText = Ui::Label(this, "legendYellowText", QRect(320, 552, 588, 19),
+                                 QStringLiteral("- желтый цвет: категории вопросов или билеты, Ваша результативность по которым составляет от 80% до 95%"),
+                                 Skin::Font(11), brown);
+    legendGreenText = Ui::Label(this, "legendGreenText", QRect(320, 574, 625, 19),
+                                QStringLiteral("- зеленый цвет: сданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым выше 95%"),
+                                Skin::Font(11), brown);
+    noDataText = Ui::Label(this, "noDataText", QRect(216, 275, 591, 42),
+                           QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
+                                          "Пройдите хотя бы один тест, чтобы получить информацию о результатах."),
+                           Skin::Font(15, true), brown);
+    noDataText->setAlignment(Qt::AlignCenter);
+    noDataText->setGeometry(150, 275, 700, 42);
+    noDataText->hide();
+
+    resultsGridCat = new TStringGrid(this);
+    resultsGridCat->setObjectName(QStringLiteral("resultsGridCat"));
+    resultsGridCat->setGeometry(8, 196, 473, 325);
+    resultsGridCat->setFont(Skin::Font(12, true));
+    resultsGridCat->SetColWidth(210);
+    resultsGridCat->setAccessibleName(QStringLiteral("Результаты по категориям вопросов"));
+    resultsGridCat->DrawCell = [this](QPainter &p, int c, int r, const QRect &rect, const TGridCellState &s) {
+        CatDrawCell(p, c, r, rect, s);
+    };
+    resultsGridCat->hide();
+    resultsGridCard = new TStringGrid(this);
+    resultsGridCard->setObjectName(QStringLiteral("resultsGridCard"));
+    resultsGridCard->setGeometry(520, 196, 472, 325);
+    resultsGridCard->setFont(Skin::Font(12, true));
+    resultsGridCard->SetColWidth(200);
+    resultsGridCard->setAccessibleName(QStringLiteral("Результаты по билетам"));
+    resultsGridCard->DrawCell = [this](QPainter &p, int c, int r, const QRect &rect, const TGridCellState &s) {
+        CardDrawCell(p, c, r, rect, s);
+    };
+    resultsGridCard->hide();
+
+    exitBtn = Ui::PictureButton(this, "exitBtn", QRect(892, 615, 92, 33), QStringLiteral("Выход"),
+                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+    toExamBtn = Ui::PictureButton(this, "toExamBtn", QRect(520, 615, 185, 33), QStringLiteral("Новое тестирование"),
+                                  QStringLiteral(":/pictures/btn_newtest.png"), 24);
+    resetHistoryBtn = Ui::PictureButton(this, "resetHistoryBtn", QRect(720, 615, 166, 33),
+                                        QStringLiteral("Очистить историю"), QStringLiteral(":/pictures/btn_reset.png"), 22);
+    SetDefaultButton(toExamBtn);
+    setTabOrder(resultsGridCat, resultsGridCard);
+    setTabOrder(resultsGridCard, exitBtn);
+    setTabOrder(exitBtn, toExamBtn);
+    setTabOrder(toExamBtn, resetHistoryBtn);
+
+    IBoxes &boxes = m_app.Boxes();
+    connect(exitBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { exitBtnClick(); }); });
+    connect(toExamBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { toExamBtnClick(); }); });
+    connect(resetHistoryBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { resetHistoryBtnClick(); }); });
+}
+
+void THistoryForm::FormShow()
+{
+    resetHistoryBtn->setEnabled(m_app.History.HistoryExists);
+    BuildTables();
+    m_app.History.SaveHistory();
+}
+
+bool THistoryForm::FormCLoseQuery()
+{
+    return m_app.Boxes().ConfirmExit();
+}
+
+void THistoryForm::BuildTables()
+{
+    Tables.CategoryTotals.clear();
+    Tables.CardTotals.clear();
+    if (m_app.History.ResultHistory.isEmpty()) {
+        ShowNoData(true, true);
+        return;
+    }
+    noDataText->hide();
+    Tables.BuildTotals(m_app.History.ResultHistory);
+    FillTables();
+}
+
+void THistoryForm::FillTables()
+{
+    const QLocale locale = QLocale::system();
+    const QVector<TResultRecord> &history = m_app.History.ResultHistory;
+    resultsGridCat->SetCells(Tables.FillTexts(history, false, locale).Cells);
+    resultsGridCard->SetCells(Tables.FillTexts(history, true, locale).Cells);
+    if (Tables.CategoryTotals.isEmpty()) {
+        ShowNoData(true, false);
+    } else {
+        resultsGridCat->show();
+        catTitle->setText(QStringLiteral("Категории вопросов:"));
+        catTitle->adjustSize();
+    }
+    if (Tables.CardTotals.isEmpty()) {
+        ShowNoData(false, true);
+    } else {
+        resultsGridCard->show();
+        cardTitle->setText(QStringLiteral("Билеты:"));
+        cardTitle->adjustSize();
+    }
+}
+
+void THistoryForm::ShowNoData(bool NoCategories, bool NoCards)
+{
+    if (NoCategories) {
+        resultsGridCat->hide();
+        catTitle->setText(QStringLiteral("Категории вопросов: (нет данных)"));
+        catTitle->adjustSize();
+    }
+    if (NoCards) {
+        resultsGridCard->hide();
+        cardTitle->setText(QStringLiteral("Билеты: (нет данных)"));
+        cardTitle->adjustSize();
+    }
+    if ((NoCategories && NoCards) || (resultsGridCat->isHidden() && resultsGridCard->isHidden()))
+        noDataText->show();
+}
+
+void THistoryForm::resetHistoryBtnClick()
+{
+    if (m_app.Boxes().AskYesNo(QStringLiteral("Очистить историю тестирований?")) != mrYes)
+        return;
+    m_app.History.DeleteHistoryFiles();
+    m_app.History.LoadHistory();
+    BuildTables();
+}
+
+void THistoryForm::BackToModeSelection()
+{
+    m_app.History.LoadHistory();
+    m_app.Move(this, m_app.SelectModeForm);
+}
+
+void THistoryForm::toExamBtnClick()
+{
+    BackToModeSelection();
+}
+
+void THistoryForm::exitBtnClick()
+{
+    if (m_app.Boxes().ConfirmExit())
+        m_app.CloseApplication();
+}
+
+void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,
+                            const QRect &rect, const TGridCellState &state)
+{
+    QColor fill;
+    QPoint at;
+    QColor text = Qt::black;
+    if (state.Focused) {
+        fill = QColor::fromRgb(THistoryTables::Orange);
+        at = QPoint(60, 4);
+    } else if (row == 0 && col == 0) {
+        fill = QColor(0xE4, 0xCC, 0x8E); // the fixed cells' ground
+        at = QPoint(50, 4);
+        text = Skin::TextBrown;
+    } else if (row == 0) {
+        const qint32 status = col < Tables.ColumnStatus.size() ? Tables.ColumnStatus[col] : 0;
+        fill = QColor::fromRgb(THistoryTables::HeaderColor(status));
+        at = QPoint(10, 4);
+        text = Skin::TextBrown;
+    } else {
+        const qint32 percent = row - 1 < totals.size() ? totals[row - 1].Percent : 0;
+        fill = QColor::fromRgb(THistoryTables::RowColor(percent));
+        at = QPoint(col == 0 ? 5 : 60, 4);
+    }
+    p.fillRect(rect, fill);
+    p.setPen(text);
+    p.setFont(grid->font());
+    const QFontMetrics fm(grid->font());
+    p.drawText(rect.topLeft() + at + QPoint(0, fm.ascent()), grid->Cell(col, row));
+}
+
+void THistoryForm::CatDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state)
+{
+    DrawCell(resultsGridCat, Tables.CategoryTotals, p, col, row, rect, state);
+}
+
+void THistoryForm::CardDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state)
+{
+    DrawCell(resultsGridCard, Tables.CardTotals, p, col, row, rect, state);
+}

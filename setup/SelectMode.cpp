@@ -1,1 +1,245 @@
-// (being written)
+#include "setup/SelectMode.h"
+
+#include "app/Application.h"
+#include "app/Boxes.h"
+#include "app/Skin.h"
+#include "history/History.h"
+#include "testing/Testing.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QRadioButton>
+
+void TMouseUpCheckBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool over = rect().contains(event->position().toPoint());
+    QCheckBox::mouseReleaseEvent(event);
+    if (over && event->button() == Qt::LeftButton)
+        emit mouseUp();
+}
+
+namespace {
+QRadioButton *ModeRadio(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
+{
+    auto *radio = new QRadioButton(text, parent);
+    radio->setObjectName(QLatin1String(name));
+    radio->setGeometry(geometry);
+    radio->setFont(Skin::Font(15, true));
+    radio->setCursor(Qt::PointingHandCursor);
+    return radio;
+}
+} // namespace
+
+TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
+    : TScreen(app, QStringLiteral("SelectModeForm"), QSize(800, 600), mainWindow)
+{
+    setObjectName(QStringLiteral("SelectModeForm"));
+    bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/select_bg.jpg"));
+    modeText = Ui::ShadowLabel(this, "modeText", QRect(22, 144, 278, 25), QStringLiteral("Выберите режим тестирования:"),
+                               Skin::Font(16, true), Skin::TextBrown, Qt::white, 5);
+    listingText = Ui::ShadowLabel(this, "listingText", QRect(384, 144, 270, 25),
+                                  QStringLiteral("Выберите категории вопросов:"), Skin::Font(16, true), Skin::TextBrown,
+                                  Qt::white, 5);
+    listingText->setWordWrap(false);
+    listingText->resize(400, 25); // holds the longer caption of the exam mode
+    catQuestionsCounter = Ui::ShadowLabel(this, "catQuestionsCounter", QRect(590, 185, 184, 19),
+                                          QStringLiteral("Выбрано вопросов (не менее 20): 0"), Skin::Font(11),
+                                          Skin::TextBrown, QColor(0, 0, 0, 90), 1);
+    catQuestionsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    catQuestionsCounter->setGeometry(570, 185, 214, 19);
+
+    modeCheck = ModeRadio(this, "modeCheck", QRect(128, 186, 158, 24), QStringLiteral("Проверка знаний"));
+    modeExam = ModeRadio(this, "modeExam", QRect(128, 222, 92, 24), QStringLiteral("Экзамен"));
+    modeCheck->setChecked(true);
+
+    listingBox = new QListWidget(this);
+    listingBox->setObjectName(QStringLiteral("listingBox"));
+    listingBox->setGeometry(384, 222, 401, 199);
+    listingBox->setFont(Skin::Font(13, true));
+    listingBox->setAccessibleName(QStringLiteral("Список для выбора"));
+    listingBox->setStyleSheet(QStringLiteral("QListWidget { background: #D2B77D; border: 1px solid #8C6A2A; }"
+                                             "QListWidget::item { height: 20px; color: black; }"));
+    listingBox->setUniformItemSizes(true);
+
+    selectAll = new TMouseUpCheckBox(QStringLiteral("Отметить все категории"), this);
+    selectAll->setObjectName(QStringLiteral("selectAll"));
+    selectAll->setGeometry(384, 185, 186, 20);
+    selectAll->setFont(Skin::Font(12, true));
+    selectAll->setCursor(Qt::PointingHandCursor);
+
+    settingsBox = new QGroupBox(QStringLiteral("Настройки тестирования"), this);
+    settingsBox->setObjectName(QStringLiteral("settingsBox"));
+    settingsBox->setGeometry(32, 296, 262, 125);
+    settingsBox->setFont(Skin::Font(13, true));
+    settingsBox->setStyleSheet(QStringLiteral("QGroupBox { margin-top: 12px; } QGroupBox::title { top: 3px; }"));
+    settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), settingsBox);
+    settingComments->setObjectName(QStringLiteral("settingComments"));
+    settingComments->setGeometry(16, 48, 230, 22);
+    settingComments->setChecked(true);
+    settingComments->setStyleSheet(QStringLiteral("QCheckBox { background: #D2B77D; border-radius: 3px; padding-left: 3px; }"));
+    settingTiming = new QCheckBox(QStringLiteral("Учитывать время (20 минут)"), settingsBox);
+    settingTiming->setObjectName(QStringLiteral("settingTiming"));
+    settingTiming->setGeometry(17, 76, 235, 22);
+
+    toExamBtn = Ui::PictureButton(this, "toExamBtn", QRect(384, 515, 137, 33), QStringLiteral("Тестирование"),
+                                  QStringLiteral(":/pictures/btn_toexam.png"), 20);
+    toHistoryBtn = Ui::PictureButton(this, "toHistoryBtn", QRect(536, 515, 129, 33), QStringLiteral("Моя история"),
+                                     QStringLiteral(":/pictures/btn_history.png"), 20);
+    exitBtn = Ui::PictureButton(this, "exitBtn", QRect(692, 515, 92, 33), QStringLiteral("Выход"),
+                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+    SetDefaultButton(toExamBtn);
+
+    setTabOrder(modeCheck, modeExam);
+    setTabOrder(modeExam, listingBox);
+    setTabOrder(listingBox, selectAll);
+    setTabOrder(selectAll, settingComments);
+    setTabOrder(settingComments, settingTiming);
+    setTabOrder(settingTiming, toExamBtn);
+    setTabOrder(toExamBtn, toHistoryBtn);
+    setTabOrder(toHistoryBtn, exitBtn);
+
+    IBoxes &boxes = m_app.Boxes();
+    connect(modeCheck, &QRadioButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { modeCheckClick(); }); });
+    connect(modeExam, &QRadioButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { modeExamClick(); }); });
+    connect(listingBox, &QListWidget::itemChanged, this, [this, &boxes](QListWidgetItem *item) {
+        if (!m_updating)
+            Guarded(boxes, [this, item] { listingItemClick(item); });
+    });
+    connect(selectAll, &TMouseUpCheckBox::mouseUp, this, [this, &boxes] { Guarded(boxes, [this] { selectAllMouseUp(); }); });
+    connect(settingComments, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingCommentsClick(); }); });
+    connect(settingTiming, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingTimingClick(); }); });
+    connect(toExamBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { toExamBtnClick(); }); });
+    connect(toHistoryBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { toHistoryBtnClick(); }); });
+    connect(exitBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { exitBtnClick(); }); });
+}
+
+void TSelectModeForm::FormShow()
+{
+    const QString radioStyle = QStringLiteral(
+        "QRadioButton { background: #C4AD6B; color: white; border-radius: 4px; padding-left: 4px; }");
+    modeExam->setStyleSheet(radioStyle);
+    modeCheck->setStyleSheet(radioStyle);
+    m_app.Plan.Reset();
+    m_sel.BuildCounterPrefix(TTestPlan::MinQuestions);
+    ApplyMode();
+}
+
+void TSelectModeForm::ApplyMode()
+{
+    TTestPlan &plan = m_app.Plan;
+    plan.TestMode = qBound(1, plan.TestMode, 2);
+    FillListing();
+    UpdateSelectAll();
+    if (plan.TestMode == 1) {
+        modeCheck->setChecked(true);
+        catQuestionsCounter->show();
+        ShowSelectedCount();
+    } else {
+        modeExam->setChecked(true);
+        catQuestionsCounter->hide();
+    }
+    settingComments->setChecked(plan.CommentErrors);
+    settingTiming->setChecked(plan.CountTime);
+    listingText->setText(plan.ExamModeData[plan.TestMode].ListCaption);
+    selectAll->setText(plan.ExamModeData[plan.TestMode].SelectAllCaption);
+    toHistoryBtn->setEnabled(m_app.History.HistoryExists);
+}
+
+void TSelectModeForm::FillListing()
+{
+    m_sel.FillListing(m_app.Bank, m_app.Plan.TestMode);
+    m_updating = true;
+    selectAll->setChecked(false);
+    listingBox->clear();
+    for (const TSelection::TItem &it : m_sel.Items) {
+        auto *item = new QListWidgetItem(it.Text, listingBox);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        item->setSizeHint(QSize(0, 20));
+    }
+    m_updating = false;
+}
+
+void TSelectModeForm::UpdateSelectAll()
+{
+    m_sel.UpdateSelectAll(m_app.Bank.QuestionCount);
+    selectAll->setChecked(m_sel.SelectAll);
+    ShowSelectedCount();
+}
+
+void TSelectModeForm::ShowSelectedCount()
+{
+    catQuestionsCounter->setText(m_sel.CounterText());
+}
+
+void TSelectModeForm::SetAllItems(bool checked)
+{
+    m_sel.SetAllItems(checked);
+    SyncItems();
+}
+
+void TSelectModeForm::SyncItems()
+{
+    m_updating = true;
+    for (int i = 0; i < listingBox->count() && i < m_sel.Items.size(); ++i)
+        listingBox->item(i)->setCheckState(m_sel.Items[i].Checked ? Qt::Checked : Qt::Unchecked);
+    m_updating = false;
+}
+
+void TSelectModeForm::modeCheckClick()
+{
+    if (m_app.Plan.TestMode != 1) {
+        m_app.Plan.TestMode = 1;
+        ApplyMode();
+    }
+}
+
+void TSelectModeForm::modeExamClick()
+{
+    if (m_app.Plan.TestMode != 2) {
+        m_app.Plan.TestMode = 2;
+        ApplyMode();
+    }
+}
+
+void TSelectModeForm::listingItemClick(QListWidgetItem *item)
+{
+    m_sel.ItemClicked(listingBox->row(item), item->checkState() == Qt::Checked, m_app.Bank.QuestionCount);
+    ShowSelectedCount();
+    selectAll->setChecked(m_sel.SelectAll);
+}
+
+void TSelectModeForm::selectAllMouseUp()
+{
+    m_sel.SelectAllClicked(selectAll->isChecked(), m_app.Bank.QuestionCount);
+    ShowSelectedCount();
+    SyncItems();
+}
+
+void TSelectModeForm::settingCommentsClick()
+{
+    m_app.Plan.CommentErrors = settingComments->isChecked();
+}
+
+void TSelectModeForm::settingTimingClick()
+{
+    m_app.Plan.CountTime = settingTiming->isChecked();
+}
+
+void TSelectModeForm::toExamBtnClick()
+{
+    if (m_app.Plan.PrepareTest(m_sel.SelectedCount, m_app.Bank, m_sel.CheckedItems(), m_app.Boxes()))
+        m_app.Move(this, m_app.TestingForm);
+}
+
+void TSelectModeForm::toHistoryBtnClick()
+{
+    m_app.Move(this, m_app.HistoryForm);
+}
+
+void TSelectModeForm::exitBtnClick()
+{
+    if (m_app.Boxes().ConfirmExit())
+        m_app.CloseApplication();
+}

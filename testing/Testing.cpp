@@ -1,1 +1,335 @@
-// (being written)
+#include "testing/Testing.h"
+
+#include "app/Application.h"
+#include "app/Boxes.h"
+#include "app/Skin.h"
+#include "history/History.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace {
+const QString kStripFiles[] = {
+    QStringLiteral("images/questions/qbg_new.png"),
+    QStringLiteral("images/questions/qbg_current.png"),
+    QStringLiteral("images/questions/qbg_passed.png"),
+    QStringLiteral("images/questions/qbg_failed.png"),
+};
+const QString kProcessInfo = QStringLiteral("images/process_info.png");
+const QString kWarning = QStringLiteral("images/warning.png");
+
+const QString &StripFile(TStripState s)
+{
+    switch (s) {
+    case TStripState::Current: return kStripFiles[1];
+    case TStripState::Passed: return kStripFiles[2];
+    case TStripState::Failed: return kStripFiles[3];
+    case TStripState::New: break;
+    }
+    return kStripFiles[0];
+}
+
+QString StripStateName(TStripState s)
+{
+    switch (s) {
+    case TStripState::Current: return QStringLiteral("текущий");
+    case TStripState::Passed: return QStringLiteral("верно");
+    case TStripState::Failed: return QStringLiteral("неверно");
+    case TStripState::New: break;
+    }
+    return QStringLiteral("без ответа");
+}
+
+// Lefts and widths of the number labels, each centred over its strip place.
+constexpr int kLabelLefts[StripPlaces] = {52, 87, 121, 155, 189, 223, 257, 291, 325, 354,
+                                          389, 422, 456, 490, 524, 558, 592, 626, 660, 694};
+} // namespace
+
+QPixmap TTestingForm::StatePicture(const QString &relativePath)
+{
+    QPixmap pixmap = Ui::LoadPixmap(relativePath);
+    if (pixmap.isNull())
+        pixmap = QPixmap(QStringLiteral(":/pictures/") + QFileInfo(relativePath).fileName());
+    return pixmap;
+}
+
+TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
+    : TScreen(app, QStringLiteral("TestingForm"), QSize(1000, 700), mainWindow)
+{
+    setObjectName(QStringLiteral("TestingForm"));
+    const QColor brown = Skin::TextBrown;
+    bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/testing_bg.jpg"));
+    questionImage = Ui::Picture(this, "questionImage", QRect(523, 217, 460, 176), QString(),
+                                QStringLiteral("Рисунок к вопросу"));
+    questionImage->setAlignment(Qt::AlignCenter);
+    iconInfo = Ui::Picture(this, "iconInfo", QRect(46, 217, 24, 24), QStringLiteral(":/pictures/icon_info.png"));
+    infoText = Ui::Label(this, "infoText", QRect(79, 217, 438, 40), QString(), Skin::Font(13, true), brown);
+    infoText->setWordWrap(true);
+    infoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconProcess = Ui::Picture(this, "iconProcess", QRect(46, 255, 24, 24), QString());
+    processText = Ui::Label(this, "processText", QRect(79, 257, 433, 36), QString(), Skin::Font(13, true), brown);
+    processText->setWordWrap(true);
+    processText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconTimer = Ui::Picture(this, "iconTimer", QRect(735, 180, 24, 24), QStringLiteral(":/pictures/icon_timer.png"),
+                            QStringLiteral("Часы"));
+    timerText = Ui::Label(this, "timerText", QRect(760, 180, 165, 24), QString(), Skin::Font(15, true), brown);
+    modeNameText = Ui::Label(this, "modeNameText", QRect(380, 112, 248, 29), QString(), Skin::Font(19, true), brown);
+    modeNameText->setAlignment(Qt::AlignCenter);
+
+    for (int n = 1; n <= StripPlaces; ++n) {
+        const QByteArray imageName = "qImage" + QByteArray::number(n);
+        const QByteArray labelName = "qLabel" + QByteArray::number(n);
+        qImage[n - 1] = Ui::Picture(this, imageName.constData(), QRect(46 + 34 * (n - 1), 157, 28, 50), QString());
+        const int width = n < 10 ? 14 : 22;
+        qLabel[n - 1] = Ui::Label(this, labelName.constData(), QRect(kLabelLefts[n - 1], 182, width, 22),
+                                  QString::number(n), Skin::Font(13, true), brown);
+        qLabel[n - 1]->setAlignment(Qt::AlignCenter);
+    }
+
+    iconQuestion = Ui::Picture(this, "iconQuestion", QRect(10, 295, 32, 32), QStringLiteral(":/pictures/icon_question.png"));
+    questionText = Ui::Label(this, "questionText", QRect(48, 299, 469, 61), QString(), Skin::Font(15, true), brown);
+    questionText->setWordWrap(true);
+    questionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconReply = Ui::Picture(this, "iconReply", QRect(10, 370, 32, 32), QStringLiteral(":/pictures/icon_reply.png"));
+    replyText = Ui::Label(this, "replyText", QRect(48, 374, 146, 24), QStringLiteral("Варианты ответа:"),
+                          Skin::Font(15, true), brown);
+
+    for (int k = 1; k <= MaxOptions; ++k) {
+        const QByteArray bgName = "optionBG" + QByteArray::number(k);
+        const QByteArray name = "option" + QByteArray::number(k);
+        optionBG[k - 1] = Ui::Picture(this, bgName.constData(), QRect(48, 408 + 36 * (k - 1), 952, 30),
+                                      QStringLiteral(":/pictures/option_bar.png"));
+        auto *radio = new QRadioButton(this);
+        radio->setObjectName(QLatin1String(name));
+        radio->move(100, 412 + 36 * (k - 1));
+        radio->setFont(Skin::Font(12));
+        radio->setCursor(Qt::PointingHandCursor);
+        // The options' ground colour; the text is white on it.
+        radio->setStyleSheet(QStringLiteral("QRadioButton { color: white; background: transparent; }"
+                                            "QRadioButton:focus { text-decoration: underline; }"));
+        option[k - 1] = radio;
+        connect(radio, &QRadioButton::clicked, this, [this, k] { Guarded(m_app.Boxes(), [this, k] { optionClick(k); }); });
+    }
+
+    answerBtn = Ui::PictureButton(this, "answerBtn", QRect(473, 615, 179, 33), QStringLiteral("Ответить на вопрос"),
+                                  QStringLiteral(":/pictures/btn_answer.png"), 20);
+    exitBtn = Ui::PictureButton(this, "exitBtn", QRect(900, 615, 92, 33), QStringLiteral("Выход"),
+                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+    cancelTestBtn = Ui::PictureButton(this, "cancelTestBtn", QRect(735, 615, 151, 33), QStringLiteral("Завершить тест"),
+                                      QStringLiteral(":/pictures/btn_canceltest.png"), 20);
+    SetDefaultButton(answerBtn);
+    settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), this);
+    settingComments->setObjectName(QStringLiteral("settingComments"));
+    settingComments->setGeometry(257, 375, 200, 20);
+    settingComments->setFont(Skin::Font(12, true));
+    settingComments->setChecked(true);
+    settingComments->setCursor(Qt::PointingHandCursor);
+    settingComments->setStyleSheet(QStringLiteral("QCheckBox { background: #D2B77D; border-radius: 3px; padding-left: 3px; }"));
+
+    countdownTimer = new QTimer(this);
+    countdownTimer->setObjectName(QStringLiteral("countdownTimer"));
+    countdownTimer->setInterval(0);
+    countdownTimer->setTimerType(Qt::CoarseTimer);
+
+    setTabOrder(option[0], option[1]);
+    setTabOrder(option[1], option[2]);
+    setTabOrder(option[2], option[3]);
+    setTabOrder(option[3], answerBtn);
+    setTabOrder(answerBtn, exitBtn);
+    setTabOrder(exitBtn, cancelTestBtn);
+    setTabOrder(cancelTestBtn, settingComments);
+
+    IBoxes &boxes = m_app.Boxes();
+    connect(answerBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { answerBtnClick(); }); });
+    connect(exitBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { exitBtnClick(); }); });
+    connect(cancelTestBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { cancelTestBtnClick(); }); });
+    connect(settingComments, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingCommentsClick(); }); });
+    connect(countdownTimer, &QTimer::timeout, this, [this, &boxes] { Guarded(boxes, [this] { raiseTimer(); }); });
+
+    m_app.Run.SetScreen(this);
+}
+
+void TTestingForm::FormShow()
+{
+    m_app.Run.StartTest();
+}
+
+bool TTestingForm::FormCloseQuery()
+{
+    return m_app.Run.AskExit();
+}
+
+void TTestingForm::FormClose()
+{
+    m_app.Run.StopCountdown();
+    m_app.CloseApplication();
+}
+
+void TTestingForm::answerBtnClick()
+{
+    m_app.Run.AnswerQuestion();
+}
+
+void TTestingForm::cancelTestBtnClick()
+{
+    m_app.Run.CancelTest();
+}
+
+void TTestingForm::exitBtnClick()
+{
+    if (m_app.Run.AskExit())
+        m_app.CloseApplication();
+}
+
+void TTestingForm::settingCommentsClick()
+{
+    m_app.Run.SetCommentErrors(settingComments->isChecked());
+}
+
+void TTestingForm::optionClick(int k)
+{
+    m_app.Run.ChooseOption(k);
+}
+
+void TTestingForm::raiseTimer()
+{
+    m_app.Run.Tick();
+}
+
+void TTestingForm::ShowModeName(const QString &name)
+{
+    modeNameText->setText(name);
+    iconProcess->setPixmap(StatePicture(kProcessInfo));
+    iconProcess->setAccessibleName(QStringLiteral("Информация"));
+}
+
+void TTestingForm::ShowQuestionView(const TQuestionView &view)
+{
+    for (int n = 0; n < StripPlaces; ++n) {
+        qImage[n]->setPixmap(StatePicture(StripFile(view.Strip[n])));
+        qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
+        qImage[n]->repaint();
+    }
+    infoText->setText(view.InfoText);
+    FitQuestionText(view.QuestionText);
+    for (int k = 0; k < MaxOptions; ++k) {
+        QRadioButton *radio = option[k];
+        const bool shown = k < view.Options.size();
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+        const QString text = shown ? view.Options[k] : QString();
+        // One line: a text wider than the bar is cut with an ellipsis; the whole text stays in
+        // the tool tip and the accessible name.
+        const QString shownText = QFontMetrics(radio->font()).elidedText(text, Qt::ElideRight, 880);
+        radio->setText(shownText);
+        radio->setToolTip(shownText == text ? QString() : text);
+        radio->setAccessibleName(text);
+        radio->adjustSize();
+        radio->setVisible(shown);
+        optionBG[k]->setVisible(shown);
+    }
+    ShowPicture(view.PicturePath);
+    settingComments->setChecked(view.CommentsChecked);
+    processText->setText(view.ProcessText);
+    if (view.WarningIcon) {
+        iconProcess->setPixmap(StatePicture(kWarning));
+        iconProcess->setAccessibleName(QStringLiteral("Предупреждение"));
+    }
+}
+
+void TTestingForm::FitQuestionText(const QString &text)
+{
+    // The text keeps its box; a long text gets a smaller font rather than being cut.
+    questionText->setText(text);
+    questionText->setToolTip(QString());
+    for (int px = 15; px >= 11; --px) {
+        const QFont f = Skin::Font(px, true);
+        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, questionText->width(), 10000),
+                                                         Qt::TextWordWrap, text);
+        questionText->setFont(f);
+        if (need.height() <= questionText->height() + 8)
+            return;
+    }
+    questionText->setToolTip(text);
+}
+
+void TTestingForm::ShowPicture(const QString &path)
+{
+    if (path.isEmpty()) {
+        questionText->resize(935, questionText->height());
+        questionImage->hide();
+        questionImage->clear();
+        return;
+    }
+    questionText->resize(469, questionText->height());
+    QPixmap picture = Ui::LoadPixmap(path);
+    const QSize box = questionImage->size();
+    if (picture.isNull()) {
+        // The file is there but cannot be read: a quiet frame instead of the picture.
+        picture = QPixmap(box);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Skin::DeepBrown, 1, Qt::DashLine));
+        p.setBrush(QColor(0xF5, 0xE9, 0xC8, 200));
+        p.drawRoundedRect(QRectF(0.5, 0.5, box.width() - 1, box.height() - 1), 8, 8);
+        p.setPen(Skin::TextBrown);
+        p.setFont(Skin::Font(13, true));
+        p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Рисунок недоступен"));
+    } else if (picture.width() > box.width() || picture.height() > box.height()) {
+        picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    questionImage->setPixmap(picture);
+    questionImage->show();
+    questionImage->repaint();
+    // Readjust the text with its new width.
+    FitQuestionText(questionText->text());
+}
+
+void TTestingForm::SetAnswerEnabled(bool enabled)
+{
+    answerBtn->setEnabled(enabled);
+}
+
+void TTestingForm::ShowTimer(const QString &caption, bool enabled)
+{
+    timerText->setText(caption);
+    timerText->adjustSize();
+    timerText->setEnabled(enabled);
+    iconTimer->setEnabled(enabled);
+    timerText->repaint();
+}
+
+void TTestingForm::SetCountdownTimer(bool running)
+{
+    if (running) {
+        countdownTimer->setInterval(1000);
+        countdownTimer->start();
+    } else {
+        countdownTimer->stop();
+        countdownTimer->setInterval(0);
+    }
+}
+
+void TTestingForm::LeaveToHistory()
+{
+    m_app.Move(this, m_app.HistoryForm);
+}
+
+void TTestingForm::keyPressEvent(QKeyEvent *event)
+{
+    // Keys 1 to 4 choose the options shown.
+    const int k = event->key() - Qt::Key_1 + 1;
+    if (event->modifiers() == Qt::NoModifier && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
+        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
+        option[k - 1]->click();
+        return;
+    }
+    TScreen::keyPressEvent(event);
+}

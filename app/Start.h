@@ -1,0 +1,59 @@
+#pragma once
+// The start screen: the introduction on a full-window picture, and the ways on.
+
+#include <QLabel>
+#include <QWidget>
+
+class TMavoApp;
+class QPushButton;
+
+// A link label: white bold, underlined yellow while the mouse is over it; the left mouse
+// button opens the address in the default browser.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLinkLabel(const QString &host, const QString &url, QWidget *parent);
+    QString Url() const { return m_url; }
+
+signals:
+    void opened(const QString &url);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void SetHover(bool hover);
+    QString m_url;
+};
+
+class TStartForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStartForm(TMavoApp &app);
+
+    static QString IntroText();
+    static const char *const SiteHost;
+
+    QLabel *bgImage;
+    QLabel *introText;
+    QLabel *introSignature;
+    TLinkLabel *gotoSiteLabel;
+    QPushButton *proceedBtn;
+    QPushButton *exitBtn;
+    QPushButton *toHistoryBtn;
+
+    void proceedBtnClick();
+    void toHistoryBtnClick();
+    void exitBtnClick();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The start-up data work: the question bank, then the history.
+    void FormCreate();
+    TMavoApp &m_app;
+};

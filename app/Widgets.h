@@ -1,0 +1,52 @@
+#pragma once
+// Building blocks of the screens: controls placed at fixed positions in the skin, and the
+// base of the three secondary windows.
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+class TMavoApp;
+
+namespace Ui {
+// A label at a fixed place. Transparent, in the given font and colour.
+QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+              const QFont &font, const QColor &color);
+// A label with a soft drop shadow (glow) of the given colour and blur radius.
+QLabel *ShadowLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+                    const QFont &font, const QColor &color, const QColor &shadow, qreal blur);
+// A picture from the resources (or a file), shown at its place.
+QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &path,
+                const QString &accessibleName = QString());
+// A button with a picture at its left, bold Tahoma 13 px and a hand cursor.
+QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
+                           const QString &iconPath, int iconSize);
+// Loads a picture; a missing or broken file gives a null pixmap.
+QPixmap LoadPixmap(const QString &path);
+} // namespace Ui
+
+// A secondary window: fixed client size, only a close box, centred when shown. Closing it
+// asks "Завершить программу?" and ends the program on "Да".
+class TScreen : public QWidget {
+    Q_OBJECT
+public:
+    TScreen(TMavoApp &app, const QString &caption, const QSize &clientSize, QWidget *mainWindow);
+
+    // The button that Enter presses when the focused control does not take the key itself.
+    void SetDefaultButton(QPushButton *button);
+
+protected:
+    // Show handler, run every time the screen is shown.
+    virtual void FormShow() {}
+    // Close query: true lets the window close.
+    virtual bool FormCloseQuery();
+    // The window has closed.
+    virtual void FormClose();
+
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+    TMavoApp &m_app;
+    QPushButton *m_defaultButton = nullptr;
+};

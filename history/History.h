@@ -1,0 +1,55 @@
+#pragma once
+// The history screen: the stored tests as two coloured tables, per category and per card,
+// the legend, and the ways on.
+
+#include "app/Widgets.h"
+#include "history/HistoryTables.h"
+#include "history/StringGrid.h"
+
+class THistoryForm : public TScreen {
+    Q_OBJECT
+public:
+    THistoryForm(TMavoApp &app, QWidget *mainWindow);
+
+    QLabel *bgImage;
+    QLabel *historyTitleText;
+    QLabel *catTitle;
+    QLabel *iconCat;
+    QLabel *cardTitle;
+    QLabel *iconCard;
+    QLabel *legendRedImg;
+    QLabel *legendYellowImg;
+    QLabel *legendGreenImg;
+    QLabel *legendText;
+    QLabel *legendRedText;
+    QLabel *legendYellowText;
+    QLabel *legendGreenText;
+    QLabel *noDataText;
+    TStringGrid *resultsGridCat;
+    TStringGrid *resultsGridCard;
+    QPushButton *exitBtn;
+    QPushButton *toExamBtn;
+    QPushButton *resetHistoryBtn;
+
+    THistoryTables Tables;
+
+    void BuildTables();
+    void FillTables();
+    void ShowNoData(bool NoCategories, bool NoCards);
+    void BackToModeSelection();
+
+    void resetHistoryBtnClick();
+    void toExamBtnClick();
+    void exitBtnClick();
+    void CatDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
+    void CardDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override { return FormCLoseQuery(); }
+
+private:
+    bool FormCLoseQuery();
+    void DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,
+                  const QRect &rect, const TGridCellState &state);
+};

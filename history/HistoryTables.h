@@ -1,0 +1,54 @@
+#pragma once
+// The history screen's two tables: totals per category and per card over every test in
+// memory, the texts of every cell, and the colours the cells are drawn in.
+
+#include "history/mavoHistory.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct TResultTotal {
+    qint32 Id = 0;
+    qint32 Answered = 0;
+    qint32 Correct = 0;
+    qint32 Percent = 0;
+};
+
+// The texts of one grid: Cells[row][column], row 0 the header, column 0 the row labels.
+struct TGridTexts {
+    QVector<QStringList> Cells;
+    int Columns() const { return Cells.isEmpty() ? 0 : static_cast<int>(Cells.first().size()); }
+    int Rows() const { return static_cast<int>(Cells.size()); }
+};
+
+class THistoryTables {
+public:
+    QVector<TResultTotal> CategoryTotals;
+    QVector<TResultTotal> CardTotals;
+    // The status of the test in each column; [0] belongs to the label column and is unused.
+    QVector<qint32> ColumnStatus;
+
+    // Rebuilds the totals from the history, sorted by Percent (highest first), then Id.
+    void BuildTotals(const QVector<TResultRecord> &history);
+    // The texts of the category grid (cards = false) or the card grid, newest test in
+    // column 1; also takes ColumnStatus.
+    TGridTexts FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale);
+
+    // "17.08.2010 09:05 (СДАН)" in a Russian locale.
+    static QString HeaderText(const TResultRecord &record, const QLocale &locale);
+    static QString StatusSuffix(qint32 status);
+    // "85% (17 из 20)"
+    static QString ResultText(qint32 answered, qint32 correct);
+
+    // Fill colours as 0xRRGGBB.
+    static constexpr quint32 Green = 0x86FA95;
+    static constexpr quint32 Yellow = 0xF7DE98;
+    static constexpr quint32 Red = 0xF08D8E;
+    static constexpr quint32 Orange = 0xFFA55D;
+    // Fill of a header cell of a test column: green only for a passed test.
+    static quint32 HeaderColor(qint32 status);
+    // Fill of every cell of a row by the row's total.
+    static quint32 RowColor(qint32 percent);
+};

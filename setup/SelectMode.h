@@ -1,0 +1,74 @@
+#pragma once
+// The mode selection screen: the mode, the categories or cards to draw from, the two
+// settings, and "Тестирование".
+
+#include "app/Widgets.h"
+#include "setup/Selection.h"
+
+#include <QCheckBox>
+
+class QGroupBox;
+class QListWidget;
+class QListWidgetItem;
+class QRadioButton;
+
+// A check box that reports a mouse button released over it, after the click toggled it.
+class TMouseUpCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    using QCheckBox::QCheckBox;
+signals:
+    void mouseUp();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class TSelectModeForm : public TScreen {
+    Q_OBJECT
+public:
+    TSelectModeForm(TMavoApp &app, QWidget *mainWindow);
+
+    QLabel *bgImage;
+    QLabel *modeText;
+    QLabel *listingText;
+    QLabel *catQuestionsCounter;
+    QRadioButton *modeCheck;
+    QRadioButton *modeExam;
+    QListWidget *listingBox;
+    TMouseUpCheckBox *selectAll;
+    QGroupBox *settingsBox;
+    QCheckBox *settingComments;
+    QCheckBox *settingTiming;
+    QPushButton *toExamBtn;
+    QPushButton *toHistoryBtn;
+    QPushButton *exitBtn;
+
+    const TSelection &Selection() const { return m_sel; }
+    qint32 SelectedCount() const { return m_sel.SelectedCount; }
+
+    void ApplyMode();
+    void FillListing();
+    void UpdateSelectAll();
+    void ShowSelectedCount();
+    void SetAllItems(bool checked);
+    qint32 SumCheckedQuestions() const { return m_sel.SumCheckedQuestions(); }
+
+    void modeCheckClick();
+    void modeExamClick();
+    void listingItemClick(QListWidgetItem *item);
+    void selectAllMouseUp();
+    void settingCommentsClick();
+    void settingTimingClick();
+    void toExamBtnClick();
+    void toHistoryBtnClick();
+    void exitBtnClick();
+
+protected:
+    void FormShow() override;
+
+private:
+    void SyncItems();
+    TSelection m_sel;
+    bool m_updating = false;
+};

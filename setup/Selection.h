@@ -1,0 +1,39 @@
+#pragma once
+// What the selection list of the mode selection screen holds and how its counter and its
+// select-all box follow the learner's ticks. The screen mirrors this state in its widgets.
+
+#include "bank/mavoXML.h"
+
+#include <QString>
+#include <QVector>
+
+class TSelection {
+public:
+    struct TItem {
+        QString Text;
+        qint32 Questions = 0; // the number of questions of the category or card
+        bool Checked = false;
+    };
+
+    QVector<TItem> Items;
+    bool SelectAll = false;
+    qint32 SelectedCount = 0;
+    QString CounterPrefix;
+
+    // "Выбрано вопросов (не менее 20): "
+    void BuildCounterPrefix(qint32 minQuestions);
+    // Refills the list for the mode: categories with their counts, or cards by name; nothing
+    // ticked, the select-all box off, the count 0. Then the select-all rule.
+    void FillListing(const TExamBank &bank, qint32 testMode);
+    // The select-all box follows the items; when every item is ticked (an empty list counts)
+    // the count becomes the number of questions in the bank.
+    void UpdateSelectAll(qint32 questionCount);
+    // The learner ticked or unticked item i.
+    void ItemClicked(qint32 i, bool checked, qint32 questionCount);
+    // The learner released the mouse over the select-all box, whose new state is checked.
+    void SelectAllClicked(bool checked, qint32 questionCount);
+    void SetAllItems(bool checked);
+    qint32 SumCheckedQuestions() const;
+    QVector<qint32> CheckedItems() const;
+    QString CounterText() const;
+};

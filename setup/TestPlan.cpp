@@ -1,0 +1,126 @@
+#include "setup/TestPlan.h"
+
+#include "app/Boxes.h"
+
+#include <chrono>
+
+TTestPlan::TTestPlan()
+    : m_rng(static_cast<quint64>(std::chrono::high_resolution_clock::now().time_since_epoch().count()))
+{
+    Reset();
+}
+
+void TTestPlan::Reset()
+{
+    ModeNames[1] = QStringLiteral("Проверка знаний");
+    ModeNames[2] = QStringLiteral("Экзамен");
+    TestMode = 1;
+    CommentErrors = true;
+    CountTime = false;
+    ExamModeData[1] = {QStringLiteral("Выберите категории вопросов:"), QStringLiteral("Отметить все категории")};
+    ExamModeData[2] = {QStringLiteral("Выберите экзаменационные билеты:"), QStringLiteral("Отметить все билеты")};
+}
+
+qint32 TTestPlan::Pick(qint32 n)
+{
+    std::uniform_int_distribution<qint32> dist(0, n - 1);
+    return dist(m_rng);
+}
+
+QString TTestPlan::SelectionTooSmallText()
+{
+    return QStringLiteral("Минимальное число вопросов в выбранных билетах или категориях должно быть не менее ")
+        + QString::number(MinQuestions);
+}
+
+QString TTestPlan::AssemblyTooSmallText()
+{
+    return QStringLiteral("Ошибка выборки данных! Минимальное число выбранных вопросов должно быть не менее ")
+        + QString::number(MinQuestions);
+}
+
+bool TTestPlan::PrepareTest(qint32 selectedCount, const TExamBank &bank,
+                            const QVector<qint32> &checkedItems, IBoxes &boxes)
+{
+    if (selectedCount < MinQuestions) {
+        boxes.ShowMessage(SelectionTooSmallText());
+        return false;
+    }
+    AssembleQuestions(bank, checkedItems, boxes);
+    if (SessionQuestions.size() < MinQuestions) {
+        boxes.ShowMessage(AssemblyTooSmallText());
+        return false;
+    }
+    return true;
+}
+
+void TTestPlan::AssembleQuestions(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes)
+{
+    SessionQuestions.clear();
+    const bool ok = TestMode == 2 ? AssembleExam(bank, checkedItems, boxes)
+                                  : AssembleKnowledgeCheck(bank, checkedItems, boxes);
+    if (!ok)
+        SessionQuestions.clear();
+}
+
+bool TTestPlan::AssembleKnowledgeCheck(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes)
+{
+    // The pool: the ticked categories' questions in list order. An entry that is not a
+    // position in Questions can never be asked, and could be confused with the "taken" mark,
+    // so it is left out.
+    QVector<qint32> pool;
+    for (qint32 item : checkedItems) {
+        if (item < 0 || item >= bank.Categories.size())
+            continue;
+        for (qint32 q : bank.Categories[item].QuestionIndexes)
+            if (q >= 0 && q < bank.Questions.size())
+                pool.append(q);
+    }
+    if (pool.size() < MinQuestions) {
+        boxes.ShowMessage(QStringLiteral("Ошибка данных: в выбранных категориях содержится ")
+                          + QString::number(pool.size())
+                          + QStringLiteral(" вопросов (допустимый минимум - ")
+                          + QString::number(MinQuestions) + QStringLiteral(")."));
+        return false;
+    }
+    // Repeated uniform picks over the whole pool; a taken entry is marked -1 and a pick that
+    // lands on it is repeated. The pool holds at least 20 valid entries, so this ends.
+    const qint32 poolSize = static_cast<qint32>(pool.size());
+    SessionQuestions.resize(MinQuestions);
+    for (qint32 place = 0; place < MinQuestions; ++place) {
+        for (;;) {
+            const qint32 k = Pick(poolSize);
+            if (pool[k] == -1)
+                continue;
+            SessionQuestions[place] = pool[k];
+            pool[k] = -1;
+            break;
+        }
+    }
+    return true;
+}
+
+bool TTestPlan::AssembleExam(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes)
+{
+    QVector<qint32> ticked;
+    for (qint32 item : checkedItems)
+        if (item >= 0 && item < bank.Cards.size())
+            ticked.append(item);
+    if (ticked.isEmpty())
+        return false; // no card to draw from: the selection message follows
+    const qint32 p = ticked[Pick(static_cast<qint32>(ticked.size()))];
+    const TCard &card = bank.Cards[p];
+    QVector<qint32> questions;
+    for (qint32 q : card.QuestionIndexes)
+        if (q >= 0 && q < bank.Questions.size())
+            questions.append(q);
+    if (questions.size() < MinQuestions) {
+        boxes.ShowMessage(QStringLiteral("Ошибка данных: в выбранном вопросе №") + QString::number(p)
+                          + QStringLiteral(" содержится ") + QString::number(questions.size())
+                          + QStringLiteral(" вопросов (допустимый минимум - ")
+                          + QString::number(MinQuestions) + QStringLiteral(")."));
+        return false;
+    }
+    SessionQuestions = questions;
+    return true;
+}

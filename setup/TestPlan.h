@@ -1,0 +1,58 @@
+#pragma once
+// The test plan: the learner's choice on the mode selection screen, and the assembly of the
+// test's question list from it.
+
+#include "bank/mavoXML.h"
+
+#include <QString>
+#include <QVector>
+#include <array>
+#include <random>
+
+class IBoxes;
+
+struct TExamModeData {
+    QString ListCaption;       // heading above the selection list
+    QString SelectAllCaption;  // caption of the select-all box
+};
+
+class TTestPlan {
+public:
+    static constexpr qint32 MinQuestions = 20;
+
+    TTestPlan();
+
+    qint32 TestMode = 1;        // 1 = knowledge check, 2 = exam
+    bool CommentErrors = true;  // explain wrong answers
+    bool CountTime = false;     // run the 20-minute countdown
+    QVector<qint32> SessionQuestions;  // positions in Questions, in the order of presentation
+    std::array<QString, 3> ModeNames;  // indexed by TestMode (1, 2)
+    std::array<TExamModeData, 3> ExamModeData; // indexed by TestMode (1, 2)
+
+    // The defaults of every show of the selection screen: fixed texts, knowledge check,
+    // comments on, time off.
+    void Reset();
+
+    // Builds SessionQuestions from the ticked items (positions in Categories or Cards, in
+    // list order). On failure shows its message and leaves SessionQuestions empty.
+    void AssembleQuestions(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes);
+
+    // "Тестирование": checks the selected count, assembles, checks the result. Returns true
+    // when the testing screen may open.
+    bool PrepareTest(qint32 selectedCount, const TExamBank &bank,
+                     const QVector<qint32> &checkedItems, IBoxes &boxes);
+
+    // The generator is seeded once from the clock; tests seed it.
+    void Seed(quint64 seed) { m_rng.seed(seed); }
+    // A uniform whole number from 0 to n - 1 (n >= 1).
+    qint32 Pick(qint32 n);
+
+    static QString SelectionTooSmallText();
+    static QString AssemblyTooSmallText();
+
+private:
+    bool AssembleKnowledgeCheck(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes);
+    bool AssembleExam(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes);
+
+    std::mt19937_64 m_rng;
+};

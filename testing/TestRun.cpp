@@ -1,0 +1,371 @@
+#include "testing/TestRun.h"
+
+#include "app/Boxes.h"
+#include "bank/mavoXML.h"
+#include "history/mavoHistory.h"
+#include "setup/TestPlan.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+const QString kWrongAnswer = QStringLiteral("Вы дали неправильный ответ. ");
+const QString kTestStopped = QStringLiteral("Тестирование окончено, экзамен не сдан.");
+const QString kQuestionsOver = QStringLiteral("Вопросы закончились, экзамен не сдан.");
+const QString kGoOnAfterErrors = QStringLiteral("Продолжить тестирование, несмотря на ошибки?");
+const QString kGoOnAfterTimeout = QStringLiteral("Продолжить тестирование, несмотря на истекшее время?");
+const QString kCancelQuestion = QStringLiteral(
+    "Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
+
+QString TwoDigits(qint32 v)
+{
+    QString s = QString::number(v);
+    return s.size() < 2 ? QStringLiteral("0") + s : s;
+}
+
+// Adds one to a tally without ever overflowing (tallies may come from files).
+void Bump(qint32 &v)
+{
+    if (v < std::numeric_limits<qint32>::max())
+        ++v;
+}
+
+void Tally(QVector<TResultItem> &items, qint32 id, bool right)
+{
+    TResultItem *item = nullptr;
+    for (TResultItem &it : items) {
+        if (it.Id == id) {
+            item = &it;
+            break;
+        }
+    }
+    if (!item) {
+        items.append(TResultItem{id, 0, 0});
+        item = &items.last();
+    }
+    Bump(item->Answered);
+    if (right)
+        Bump(item->Correct);
+}
+} // namespace
+
+TTestRun::TTestRun(const TExamBank &bank, TTestPlan &plan, THistoryStore &history, IBoxes &boxes)
+    : m_bank(bank), m_plan(plan), m_history(history), m_boxes(boxes)
+{
+    StatusTexts = {
+        QStringLiteral("Идет тестирование"),
+        QStringLiteral("Экзамен сдан!"),
+        QStringLiteral("Экзамен не сдан! Три неправильных ответа!"),
+        QStringLiteral("Экзамен не сдан! Время истекло!"),
+        QStringLiteral("Экзамен не сдан! Тестирование прервано."),
+        QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки."),
+        QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на истекшее время."),
+    };
+}
+
+QString TTestRun::TimerCaption(qint32 secondsLeft)
+{
+    return QStringLiteral("Оставшееся время: [ ") + TwoDigits(secondsLeft / 60) + QStringLiteral(":")
+        + TwoDigits(secondsLeft % 60) + QStringLiteral(" ]");
+}
+
+double TTestRun::ToOleDate(const QDateTime &local)
+{
+    static const QDate epoch(1899, 12, 30);
+    const qint64 days = epoch.daysTo(local.date());
+    return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+void TTestRun::StartTest()
+{
+    if (m_screen)
+        m_screen->ShowModeName(m_plan.TestMode == 2 ? m_plan.ModeNames[2] : m_plan.ModeNames[1]);
+    m_ended = m_plan.SessionQuestions.isEmpty();
+    m_timeoutPending = false;
+    ExamStatus = esInProgress;
+    CurrentQuestionNo = 1;
+    if (m_screen)
+        m_screen->ShowTimer(m_plan.CountTime ? QStringLiteral("Оставшееся время: ")
+                                             : QStringLiteral("Время: не учитывается"),
+                            m_plan.CountTime);
+    if (m_plan.CountTime && !m_ended) {
+        SecondsLeft = TestSeconds;
+        StartCountdown();
+    } else {
+        StopCountdown();
+    }
+    AnswerMarks.fill(TAnswerMark{});
+    WrongAnswers = 0;
+    AnswersGiven = 0;
+    if (!m_ended)
+        ShowQuestion();
+}
+
+const TQuestion *TTestRun::QuestionOnScreen() const
+{
+    const QVector<qint32> &list = m_plan.SessionQuestions;
+    if (CurrentQuestionNo < 1 || CurrentQuestionNo > list.size())
+        return nullptr;
+    const qint32 q = list[CurrentQuestionNo - 1];
+    if (q < 0 || q >= m_bank.Questions.size())
+        return nullptr;
+    return &m_bank.Questions[q];
+}
+
+TQuestionView TTestRun::BuildView() const
+{
+    TQuestionView v;
+    for (int n = 1; n <= StripPlaces; ++n) {
+        const TAnswerMark &m = AnswerMarks[n];
+        v.Strip[n - 1] = n == CurrentQuestionNo ? TStripState::Current
+            : m.QuestionIndex == -1             ? TStripState::New
+            : m.IsCorrect                       ? TStripState::Passed
+                                                : TStripState::Failed;
+    }
+    if (const TQuestion *q = QuestionOnScreen()) {
+        if (m_plan.TestMode == 2) {
+            if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
+                v.InfoText = m_bank.Cards[q->CardId - 1].Name;
+        } else {
+            v.InfoText = QStringLiteral("Категория: ");
+            if (q->CategoryId >= 1 && q->CategoryId <= m_bank.Categories.size())
+                v.InfoText += m_bank.Categories[q->CategoryId - 1].Name;
+        }
+        v.QuestionText = q->Text;
+        for (int k = 0; k < MaxOptions && k < q->Answers.size(); ++k)
+            v.Options << q->Answers[k];
+        const QString picture = QStringLiteral("pictures/") + QString::number(q->Id) + QStringLiteral(".jpg");
+        if (QFileInfo(picture).isFile())
+            v.PicturePath = picture;
+    }
+    if (ExamStatus == esInProgress) {
+        v.ProcessText = StatusTexts[0] + QStringLiteral(": вопрос ") + QString::number(CurrentQuestionNo)
+            + QStringLiteral(" из ") + QString::number(m_plan.SessionQuestions.size());
+    } else {
+        v.ProcessText = ExamStatus >= 0 && ExamStatus < 7 ? StatusTexts[ExamStatus] : QString();
+        v.WarningIcon = true;
+    }
+    v.CommentsChecked = m_plan.CommentErrors;
+    return v;
+}
+
+void TTestRun::ShowQuestion()
+{
+    SelectedOption = 0;
+    if (m_screen) {
+        m_screen->ShowQuestionView(BuildView());
+        m_screen->SetAnswerEnabled(false);
+    }
+}
+
+void TTestRun::ChooseOption(qint32 k)
+{
+    const TQuestion *q = QuestionOnScreen();
+    if (m_ended || !q || k < 1 || k > MaxOptions || k > q->Answers.size())
+        return;
+    SelectedOption = k;
+    if (m_screen)
+        m_screen->SetAnswerEnabled(true);
+}
+
+void TTestRun::SetCommentErrors(bool on)
+{
+    m_plan.CommentErrors = on;
+}
+
+void TTestRun::AnswerQuestion()
+{
+    const TQuestion *question = QuestionOnScreen();
+    if (m_ended || !question || SelectedOption == 0)
+        return;
+    {
+        TBusy busy(*this);
+        if (AnswersGiven == 0)
+            OpenTestRecord();
+        const qint32 q = m_plan.SessionQuestions[CurrentQuestionNo - 1];
+        const bool right = static_cast<qint64>(question->CorrectAnswer) + 1 == SelectedOption;
+        // The strip and the marks have 20 places; answers further on are tallied only.
+        if (CurrentQuestionNo <= StripPlaces)
+            AnswerMarks[CurrentQuestionNo] = TAnswerMark{q, right};
+        RecordAnswer(right);
+        ++AnswersGiven;
+        if (!right) {
+            ++WrongAnswers;
+            if (m_plan.CommentErrors)
+                m_boxes.ShowMessage(kWrongAnswer + question->Comment);
+        }
+        if (!CheckVerdict()) {
+            StopAndEnd();
+            return;
+        }
+        if (m_ended)
+            return;
+        if (CurrentQuestionNo < m_plan.SessionQuestions.size()) {
+            ++CurrentQuestionNo;
+            ShowQuestion();
+        } else {
+            if (ExamStatus == esInProgress) {
+                ExamStatus = esPassed;
+                CheckVerdict();
+            } else {
+                m_boxes.ShowMessage(kQuestionsOver);
+            }
+            EndTest();
+            return;
+        }
+    }
+    RunPendingTimeout();
+}
+
+bool TTestRun::CheckVerdict()
+{
+    if (ExamStatus == esInProgress && WrongAnswers > 2)
+        ExamStatus = esThreeErrors;
+    switch (ExamStatus) {
+    case esPassed:
+        m_boxes.ShowMessage(StatusTexts[esPassed]);
+        return true;
+    case esThreeErrors:
+        m_boxes.ShowMessage(StatusTexts[esThreeErrors]);
+        if (m_boxes.AskYesNo(kGoOnAfterErrors) == mrYes) {
+            ExamStatus = esContinuedAfterErrors;
+            return true;
+        }
+        return false;
+    case esTimeOut:
+        m_boxes.ShowMessage(StatusTexts[esTimeOut]);
+        if (m_boxes.AskYesNo(kGoOnAfterTimeout) == mrYes) {
+            ExamStatus = esContinuedAfterTimeout;
+            ShowQuestion();
+            return true;
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+void TTestRun::StopAndEnd()
+{
+    m_boxes.ShowMessage(kTestStopped);
+    EndTest();
+}
+
+void TTestRun::CancelTest()
+{
+    if (m_ended)
+        return;
+    {
+        TBusy busy(*this);
+        if (m_boxes.AskYesNo(kCancelQuestion) == mrYes) {
+            ExamStatus = esAborted;
+            StopCountdown();
+            EndTest();
+            return;
+        }
+    }
+    RunPendingTimeout();
+}
+
+void TTestRun::Tick()
+{
+    if (m_ended || !m_countdown)
+        return;
+    --SecondsLeft;
+    if (SecondsLeft < 0)
+        SecondsLeft = 0;
+    if (m_screen)
+        m_screen->ShowTimer(TimerCaption(SecondsLeft), true);
+    if (SecondsLeft > 0)
+        return;
+    StopCountdown();
+    if (m_busy > 0) {
+        // A box of the answer step or the question of "Завершить тест" is open: the time-out
+        // is judged as soon as that step is done, unless the step ends the test.
+        m_timeoutPending = true;
+        return;
+    }
+    TimeOut();
+}
+
+void TTestRun::RunPendingTimeout()
+{
+    if (m_busy > 0 || !m_timeoutPending)
+        return;
+    m_timeoutPending = false;
+    if (!m_ended)
+        TimeOut();
+}
+
+void TTestRun::TimeOut()
+{
+    TBusy busy(*this);
+    if (ExamStatus == esInProgress)
+        ExamStatus = esTimeOut;
+    if (!CheckVerdict())
+        StopAndEnd();
+}
+
+bool TTestRun::AskExit()
+{
+    const bool wasRunning = m_countdown;
+    StopCountdown();
+    const bool yes = m_boxes.ConfirmExit();
+    if (!yes && wasRunning && !m_ended)
+        StartCountdown();
+    return yes;
+}
+
+void TTestRun::StartCountdown()
+{
+    m_countdown = true;
+    if (m_screen)
+        m_screen->SetCountdownTimer(true);
+}
+
+void TTestRun::StopCountdown()
+{
+    m_countdown = false;
+    if (m_screen)
+        m_screen->SetCountdownTimer(false);
+}
+
+void TTestRun::OpenTestRecord()
+{
+    // The new record goes after every record in memory, so that it never replaces one read
+    // from disk (also after a load that stopped part-way).
+    m_history.CurrentResult = static_cast<qint32>(m_history.ResultHistory.size());
+    TResultRecord record;
+    record.StartedAt = ToOleDate(Now());
+    m_history.ResultHistory.append(record);
+}
+
+void TTestRun::RecordAnswer(bool right)
+{
+    const TQuestion *q = QuestionOnScreen();
+    const qint32 cur = m_history.CurrentResult;
+    if (!q || cur < 0 || cur >= m_history.ResultHistory.size())
+        return;
+    TResultRecord &record = m_history.ResultHistory[cur];
+    Tally(record.CategoryResults, q->CategoryId, right);
+    Tally(record.CardResults, q->CardId, right);
+    Bump(record.AnsweredCount);
+    if (right)
+        Bump(record.CorrectCount);
+}
+
+void TTestRun::EndTest()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_timeoutPending = false;
+    StopCountdown();
+    const qint32 cur = m_history.CurrentResult;
+    if (AnswersGiven > 0 && cur >= 0 && cur < m_history.ResultHistory.size())
+        m_history.ResultHistory[cur].Status = ExamStatus;
+    if (m_screen)
+        m_screen->LeaveToHistory();
+}

@@ -1,0 +1,140 @@
+#pragma once
+// The running test: question on screen, marks, counters, the answer step and its verdicts,
+// the countdown, and the test's history record. Knows no widget: the testing screen renders
+// what it is told through ITestScreen, and every box goes through IBoxes.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+#include <functional>
+
+class IBoxes;
+class TExamBank;
+class TTestPlan;
+class THistoryStore;
+struct TQuestion;
+
+enum TExamStatus : qint32 {
+    esInProgress = 0,
+    esPassed = 1,
+    esThreeErrors = 2,
+    esTimeOut = 3,
+    esAborted = 4,
+    esContinuedAfterErrors = 5,
+    esContinuedAfterTimeout = 6,
+};
+
+struct TAnswerMark {
+    qint32 QuestionIndex = -1; // position in Questions; -1 while unanswered
+    bool IsCorrect = false;
+};
+
+enum class TStripState { New, Current, Passed, Failed };
+
+constexpr int StripPlaces = 20;
+constexpr int MaxOptions = 4;
+constexpr qint32 TestSeconds = 1200;
+
+// Everything the screen shows for the question on it.
+struct TQuestionView {
+    std::array<TStripState, StripPlaces> Strip{};
+    QString InfoText;
+    QString QuestionText;
+    QStringList Options;     // at most four, the answers offered
+    QString PicturePath;     // empty when the question has no picture file
+    QString ProcessText;
+    bool WarningIcon = false;
+    bool CommentsChecked = true;
+};
+
+class ITestScreen {
+public:
+    virtual ~ITestScreen() = default;
+    virtual void ShowModeName(const QString &name) = 0;
+    virtual void ShowQuestionView(const TQuestionView &view) = 0;
+    virtual void SetAnswerEnabled(bool enabled) = 0;
+    virtual void ShowTimer(const QString &caption, bool enabled) = 0;
+    // Starts (1000 ms) or stops the screen's timer, which calls TTestRun::Tick.
+    virtual void SetCountdownTimer(bool running) = 0;
+    // Hides the testing screen and shows the history screen.
+    virtual void LeaveToHistory() = 0;
+};
+
+class TTestRun {
+public:
+    TTestRun(const TExamBank &bank, TTestPlan &plan, THistoryStore &history, IBoxes &boxes);
+
+    void SetScreen(ITestScreen *screen) { m_screen = screen; }
+    // The clock for StartedAt; tests replace it.
+    std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
+
+    std::array<QString, 7> StatusTexts;
+    qint32 ExamStatus = esInProgress;
+    qint32 CurrentQuestionNo = 1;
+    qint32 SelectedOption = 0;
+    std::array<TAnswerMark, StripPlaces + 1> AnswerMarks{}; // places 1..20; [0] unused
+    qint32 AnswersGiven = 0;
+    qint32 WrongAnswers = 0;
+    qint32 SecondsLeft = 0;
+
+    bool CountdownRunning() const { return m_countdown; }
+    bool Ended() const { return m_ended; }
+
+    // A new test from question 1 (the screen is shown).
+    void StartTest();
+    // Shows question CurrentQuestionNo afresh.
+    void ShowQuestion();
+    // The learner chose option k (1..4).
+    void ChooseOption(qint32 k);
+    // The comments box of the screen.
+    void SetCommentErrors(bool on);
+    // "Ответить на вопрос".
+    void AnswerQuestion();
+    // The verdict step: true = answers go on, false = the test stops.
+    bool CheckVerdict();
+    // "Завершить тест".
+    void CancelTest();
+    // One second of the countdown.
+    void Tick();
+    // The exit question with the countdown paused: true when the learner answered "Да".
+    bool AskExit();
+
+    void StartCountdown();
+    void StopCountdown();
+
+    void OpenTestRecord();
+    void RecordAnswer(bool right);
+    void EndTest();
+
+    // "Оставшееся время: [ mm:ss ]"
+    static QString TimerCaption(qint32 secondsLeft);
+    // OLE Automation date (days since 1899-12-30) of a local date and time.
+    static double ToOleDate(const QDateTime &local);
+
+private:
+    TQuestionView BuildView() const;
+    const TQuestion *QuestionOnScreen() const;
+    void StopAndEnd();
+    void RunPendingTimeout();
+    void TimeOut();
+
+    // A step that waits on a box of the learner's; a time-out that comes meanwhile waits
+    // until the step is done.
+    struct TBusy {
+        explicit TBusy(TTestRun &r) : run(r) { ++run.m_busy; }
+        ~TBusy() { --run.m_busy; }
+        TTestRun &run;
+    };
+
+    const TExamBank &m_bank;
+    TTestPlan &m_plan;
+    THistoryStore &m_history;
+    IBoxes &m_boxes;
+    ITestScreen *m_screen = nullptr;
+    bool m_countdown = false;
+    bool m_ended = true;
+    bool m_timeoutPending = false;
+    int m_busy = 0;
+};

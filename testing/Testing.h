@@ -1,0 +1,71 @@
+#pragma once
+// The testing screen: the question on screen with its options and picture, the 20-place
+// strip, the info and process lines, the countdown's caption, and the buttons of a test.
+
+#include "app/Widgets.h"
+#include "testing/TestRun.h"
+
+#include <QPixmap>
+#include <array>
+
+class QCheckBox;
+class QRadioButton;
+class QTimer;
+
+class TTestingForm : public TScreen, public ITestScreen {
+    Q_OBJECT
+public:
+    TTestingForm(TMavoApp &app, QWidget *mainWindow);
+
+    QLabel *bgImage;
+    QLabel *questionImage;
+    QLabel *iconInfo;
+    QLabel *infoText;
+    QLabel *iconProcess;
+    QLabel *processText;
+    QLabel *iconTimer;
+    QLabel *timerText;
+    QLabel *modeNameText;
+    std::array<QLabel *, StripPlaces> qImage{};
+    std::array<QLabel *, StripPlaces> qLabel{};
+    QLabel *iconQuestion;
+    QLabel *questionText;
+    QLabel *iconReply;
+    QLabel *replyText;
+    std::array<QLabel *, MaxOptions> optionBG{};
+    std::array<QRadioButton *, MaxOptions> option{};
+    QPushButton *answerBtn;
+    QPushButton *exitBtn;
+    QPushButton *cancelTestBtn;
+    QCheckBox *settingComments;
+    QTimer *countdownTimer;
+
+    void answerBtnClick();
+    void cancelTestBtnClick();
+    void exitBtnClick();
+    void settingCommentsClick();
+    void optionClick(int k);
+    void raiseTimer();
+
+    // ITestScreen
+    void ShowModeName(const QString &name) override;
+    void ShowQuestionView(const TQuestionView &view) override;
+    void SetAnswerEnabled(bool enabled) override;
+    void ShowTimer(const QString &caption, bool enabled) override;
+    void SetCountdownTimer(bool running) override;
+    void LeaveToHistory() override;
+
+    // The picture of a strip state or of the process icon: the file under images/, or the
+    // built-in drawing when the file is missing or cannot be read.
+    static QPixmap StatePicture(const QString &relativePath);
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override;
+    void FormClose() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void ShowPicture(const QString &path);
+    void FitQuestionText(const QString &text);
+};
