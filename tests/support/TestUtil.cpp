@@ -43,3 +43,32 @@ QByteArray ReadFile(const QString &path)
 }
 
 } // namespace TestUtil
+
+namespace TestUtil {
+
+QByteArray BankXml(int questions, int categories, int cards, int perCard)
+{
+    QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<EXAMDATA>\n<CATEGORIESLIST>\n");
+    for (int c = 1; c <= categories; ++c)
+        x += QStringLiteral("<CATEGORY id=\"%1\">Категория %1</CATEGORY>\n").arg(c);
+    x += QStringLiteral("</CATEGORIESLIST>\n<CARDSLIST>\n");
+    for (int c = 1; c <= cards; ++c)
+        x += QStringLiteral("<CARD id=\"%1\">Билет %1</CARD>\n").arg(c);
+    x += QStringLiteral("</CARDSLIST>\n<QUESTIONSLIST>\n");
+    for (int i = 0; i < questions; ++i) {
+        const int cat = categories > 0 ? i % categories + 1 : 0;
+        const int card = cards > 0 && perCard > 0 ? i / perCard + 1 : 0;
+        x += QStringLiteral("<QUESTION id=\"%1\" cat=\"%2\" card=\"%3\">Вопрос %1\n"
+                            "<ANSWER correct=\"YES\">Верный ответ %1</ANSWER>\n"
+                            "<ANSWER>Неверный ответ %1</ANSWER>\n"
+                            "<ANSWER>Ещё один неверный ответ %1</ANSWER>\n"
+                            "<COMMENT>Пояснение %1</COMMENT>\n</QUESTION>\n")
+                 .arg(i + 1)
+                 .arg(cat)
+                 .arg(card);
+    }
+    x += QStringLiteral("</QUESTIONSLIST>\n</EXAMDATA>\n");
+    return Cp1251(x);
+}
+
+} // namespace TestUtil

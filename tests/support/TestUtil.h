@@ -11,7 +11,14 @@ QByteArray Cp1251(const QString &text);
 QString Fixture(const QString &relative);
 // Directory of the real question bank beside the repository, or an empty string when absent.
 QString RealBankDir();
-// Writes bytes to a file, creating its directory; fails the calling test on error.
+// Writes bytes to a file, creating its directory; false on error.
 bool WriteFile(const QString &path, const QByteArray &bytes);
 QByteArray ReadFile(const QString &path);
+}
+
+namespace TestUtil {
+// A valid bank file (Windows-1251): `categories` categories and `cards` cards; question i
+// (from 0) goes to category i % categories + 1 and card i / perCard + 1, its first answer is
+// right unless i is in `correctSecond`, and every question has a comment "Пояснение <id>".
+QByteArray BankXml(int questions, int categories, int cards, int perCard = 20);
 }

@@ -1,0 +1,97 @@
+# Helpers for the end-to-end tests: a private X server, the real program with a temporary
+# HOME and working directory, and real input events through xdotool.
+# Sourced by tests/e2e/*.sh, which CTest runs as: bash SCRIPT MAVOEXAM SOURCE_DIR
+
+set -u
+MAVOEXAM=$1
+SOURCE_DIR=$2
+for tool in Xvfb xdotool; do
+  command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+E2E_TMP=$(mktemp -d)
+export HOME=$E2E_TMP/home
+export XDG_DATA_HOME=$HOME/.local/share
+export XDG_RUNTIME_DIR=$E2E_TMP/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export ASAN_OPTIONS=detect_leaks=0
+HISTORY_DIR=$XDG_DATA_HOME/MavoData
+APP_PID=
+XVFB_PID=
+
+cleanup() {
+  [ -n "$APP_PID" ] && kill "$APP_PID" 2>/dev/null
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
+  wait "$APP_PID" "$XVFB_PID" 2>/dev/null
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; [ -f "$E2E_TMP/app.log" ] && tail -n 30 "$E2E_TMP/app.log"; exit 1; }
+
+start_x() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
+    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    XVFB_PID=$!
+    for _ in $(seq 50); do
+      [ -e /tmp/.X11-unix/X$n ] && break
+      sleep 0.1
+    done
+    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
+      export DISPLAY=:$n
+      return 0
+    fi
+  done
+  fail "Xvfb did not start"
+}
+
+# start_app WORKDIR: starts the program in WORKDIR.
+start_app() {
+  (cd "$1" && exec "$MAVOEXAM" >"$E2E_TMP/app.log" 2>&1) &
+  APP_PID=$!
+}
+
+# wait_window NAME: the id of the visible window whose title is exactly NAME.
+wait_window() {
+  local id
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# wait_gone NAME: waits until no visible window has the title NAME.
+wait_gone() {
+  for _ in $(seq 100); do
+    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# click WINDOW X Y: a real left click at client coordinates of a window.
+click() {
+  xdotool mousemove --window "$1" "$2" "$3" click 1
+  sleep 0.3
+}
+
+# key WINDOW KEY: focuses the window and presses a key.
+key() {
+  xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key "$2"
+  sleep 0.3
+}
+
+wait_exit() {
+  for _ in $(seq 100); do
+    kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID"; return $?; }
+    sleep 0.1
+  done
+  return 124
+}
+
+shot() { command -v import >/dev/null && import -window root "$1" 2>/dev/null; }

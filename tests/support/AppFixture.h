@@ -1,0 +1,32 @@
+#pragma once
+// A whole program for widget tests: a temporary working directory with a bank, a temporary
+// history directory, scripted boxes, and the four screens created as at start-up.
+
+#include "app/Application.h"
+#include "support/ScriptedBoxes.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+class TAppFixture {
+public:
+    // bank: the content of examdata.xml (none when null).
+    explicit TAppFixture(const QByteArray &bank = QByteArray());
+    ~TAppFixture();
+
+    // Creates the screens and shows the start screen.
+    void Start();
+    QString WorkDir() const { return m_work.path(); }
+    QString HistoryDir() const { return m_work.path() + QStringLiteral("/MavoData"); }
+    // The one visible screen's object name, or a list of them when more than one is visible.
+    QString Visible() const;
+
+    TScriptedBoxes Boxes;
+    std::unique_ptr<TMavoApp> App;
+
+private:
+    QTemporaryDir m_work;
+    QString m_oldDir;
+};

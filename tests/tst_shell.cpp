@@ -1,0 +1,363 @@
+// The application shell: start-up, the moves between screens, the ways out, and the boxes.
+
+#include "app/QtBoxes.h"
+#include "app/Skin.h"
+#include "app/Start.h"
+#include "history/History.h"
+#include "setup/SelectMode.h"
+#include "support/AppFixture.h"
+#include "support/TestUtil.h"
+#include "testing/Testing.h"
+
+#include <QCheckBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+// One stored test, so that "Моя история" is enabled at start-up.
+void StoreOneTest(const QString &dir)
+{
+    THistoryStore store(dir);
+    TResultRecord r;
+    r.StartedAt = 45000.5;
+    r.AnsweredCount = 20;
+    r.CorrectCount = 19;
+    r.Status = 1;
+    r.CategoryResults = {{1, 20, 19}};
+    r.CardResults = {{1, 20, 19}};
+    store.ResultHistory = {r};
+    store.SaveHistory();
+}
+
+QPushButton *Button(QWidget *screen, const char *name)
+{
+    auto *b = screen->findChild<QPushButton *>(QLatin1String(name));
+    if (!b)
+        qFatal("no button %s", name);
+    return b;
+}
+
+// Ticks every item of the selection list and starts a test.
+void StartTestFromSelection(TAppFixture &f)
+{
+    TSelectModeForm *s = f.App->SelectModeForm;
+    QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
+    Button(s, "toExamBtn")->click();
+}
+} // namespace
+
+class TestShell : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void startupWithoutHistory();
+    void startupWithHistory();
+    void startupMissingBank();
+    void startupBrokenBank();
+    void movesBetweenScreens();
+    void historyFromStartLeadsToSelection();
+    void exitQuestions_data();
+    void exitQuestions();
+    void systemCloseOfStartScreenAsksNothing();
+    void everyControlHasItsName();
+
+    void askYesNoOnRealDialog_data();
+    void askYesNoOnRealDialog();
+    void messageAndErrorBoxes();
+    void applicationTitle();
+
+private:
+    QByteArray m_bank;
+};
+
+void TestShell::init()
+{
+    m_bank = TestUtil::BankXml(40, 2, 2);
+}
+
+void TestShell::cleanup()
+{
+    // No box or window may be left open by a test.
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestShell::startupWithoutHistory()
+{
+    TAppFixture f(m_bank);
+    f.Start();
+    QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
+    QVERIFY(f.Boxes.Log.isEmpty());
+    QVERIFY(!f.App->StartForm->toHistoryBtn->isEnabled());
+    QCOMPARE(f.App->Bank.QuestionCount, 40);
+    QCOMPARE(f.App->StartForm->windowTitle(), QStringLiteral("Автошкола Маво: Экзамен ПДД"));
+    QCOMPARE(f.App->StartForm->size(), QSize(800, 600));
+    QVERIFY(f.App->StartForm->windowFlags() & Qt::FramelessWindowHint);
+    // The data directory is made by the first load.
+    QVERIFY(QFileInfo(f.HistoryDir()).isDir());
+}
+
+void TestShell::startupWithHistory()
+{
+    TAppFixture f(m_bank);
+    StoreOneTest(f.HistoryDir());
+    f.Start();
+    QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
+    QVERIFY(f.App->History.HistoryExists);
+    QCOMPARE(f.App->History.ResultHistory.size(), 1);
+}
+
+void TestShell::startupMissingBank()
+{
+    TAppFixture f;
+    StoreOneTest(f.HistoryDir());
+    f.Start();
+    const QString path = QDir::toNativeSeparators(QDir(f.WorkDir()).absoluteFilePath(QStringLiteral("examdata.xml")));
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: Cannot open file \"%1\". No such file or directory.").arg(path)});
+    // The start screen is shown all the same; the history was not read, and "Моя история"
+    // keeps its enabled state.
+    QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
+    QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
+    QVERIFY(f.App->History.ResultHistory.isEmpty());
+    QCOMPARE(f.App->Bank.QuestionCount, 0);
+    // Every screen exists.
+    QVERIFY(f.App->SelectModeForm && f.App->TestingForm && f.App->HistoryForm);
+}
+
+void TestShell::startupBrokenBank()
+{
+    TAppFixture f(TestUtil::Cp1251(QStringLiteral("<EXAMDATA><CATEGORIESLIST><CATEGORY id=\"x\">A</CATEGORY>"
+                                                  "</CATEGORIESLIST></EXAMDATA>")));
+    f.Start();
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: 'x' is not a valid integer value.")});
+    QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
+    QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
+}
+
+void TestShell::movesBetweenScreens()
+{
+    TAppFixture f(m_bank);
+    StoreOneTest(f.HistoryDir());
+    f.Start();
+    f.App->StartForm->proceedBtn->click();
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    Button(f.App->HistoryForm, "toExamBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    StartTestFromSelection(f);
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    f.Boxes.Yes();
+    Button(f.App->TestingForm, "cancelTestBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Вы уверены, что хотите преврать тестирование? "
+                                                     "Экзамен будет считаться не сданным.")});
+}
+
+void TestShell::historyFromStartLeadsToSelection()
+{
+    TAppFixture f(m_bank);
+    StoreOneTest(f.HistoryDir());
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    Button(f.App->HistoryForm, "toExamBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    QVERIFY(!f.App->StartForm->isVisible());
+}
+
+void TestShell::exitQuestions_data()
+{
+    QTest::addColumn<QString>("screen");
+    QTest::addColumn<bool>("closeBox"); // the title bar's close box, else "Выход"
+    QTest::addColumn<bool>("yes");
+    for (const char *screen : {"StartForm", "SelectModeForm", "TestingForm", "HistoryForm"}) {
+        for (bool closeBox : {false, true}) {
+            if (closeBox && QByteArray(screen) == "StartForm")
+                continue; // the start screen has no close box
+            for (bool yes : {false, true})
+                QTest::addRow("%s %s %s", screen, closeBox ? "close box" : "Выход", yes ? "Да" : "Нет")
+                    << QString::fromLatin1(screen) << closeBox << yes;
+        }
+    }
+}
+
+void TestShell::exitQuestions()
+{
+    QFETCH(QString, screen);
+    QFETCH(bool, closeBox);
+    QFETCH(bool, yes);
+    TAppFixture f(m_bank);
+    StoreOneTest(f.HistoryDir());
+    f.Start();
+    QWidget *target = f.App->StartForm;
+    if (screen != QStringLiteral("StartForm")) {
+        f.App->StartForm->proceedBtn->click();
+        target = f.App->SelectModeForm;
+        if (screen == QStringLiteral("TestingForm")) {
+            StartTestFromSelection(f);
+            target = f.App->TestingForm;
+        } else if (screen == QStringLiteral("HistoryForm")) {
+            Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+            target = f.App->HistoryForm;
+        }
+    }
+    QCOMPARE(f.Visible(), screen);
+    f.Boxes.Log.clear();
+    if (yes)
+        f.Boxes.Yes();
+    else
+        f.Boxes.No();
+    if (closeBox)
+        target->close();
+    else
+        Button(target, "exitBtn")->click();
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Завершить программу?")});
+    QCOMPARE(f.App->Closing(), yes);
+    if (yes) {
+        QVERIFY(!f.App->StartForm->isVisible());
+        QCOMPARE(f.Visible(), QString());
+    } else {
+        QCOMPARE(f.Visible(), screen);
+    }
+}
+
+void TestShell::systemCloseOfStartScreenAsksNothing()
+{
+    TAppFixture f(m_bank);
+    f.Start();
+    f.App->StartForm->close();
+    QVERIFY(f.Boxes.Log.isEmpty());
+    QVERIFY(f.App->Closing());
+}
+
+void TestShell::everyControlHasItsName()
+{
+    TAppFixture f(m_bank);
+    f.Start();
+    const QList<QPair<QWidget *, QStringList>> expected = {
+        {f.App->StartForm, {QStringLiteral("bgImage"), QStringLiteral("introText"), QStringLiteral("introSignature"),
+                            QStringLiteral("gotoSiteLabel"), QStringLiteral("proceedBtn"), QStringLiteral("exitBtn"),
+                            QStringLiteral("toHistoryBtn")}},
+        {f.App->SelectModeForm, {QStringLiteral("modeText"), QStringLiteral("listingText"),
+                                 QStringLiteral("catQuestionsCounter"), QStringLiteral("modeCheck"),
+                                 QStringLiteral("modeExam"), QStringLiteral("listingBox"), QStringLiteral("selectAll"),
+                                 QStringLiteral("settingsBox"), QStringLiteral("settingComments"),
+                                 QStringLiteral("settingTiming"), QStringLiteral("toExamBtn"),
+                                 QStringLiteral("toHistoryBtn"), QStringLiteral("exitBtn")}},
+        {f.App->TestingForm, {QStringLiteral("questionImage"), QStringLiteral("infoText"), QStringLiteral("processText"),
+                              QStringLiteral("timerText"), QStringLiteral("modeNameText"), QStringLiteral("qImage1"),
+                              QStringLiteral("qImage20"), QStringLiteral("qLabel20"), QStringLiteral("questionText"),
+                              QStringLiteral("option1"), QStringLiteral("option4"), QStringLiteral("optionBG4"),
+                              QStringLiteral("answerBtn"), QStringLiteral("cancelTestBtn"),
+                              QStringLiteral("settingComments")}},
+        {f.App->HistoryForm, {QStringLiteral("historyTitleText"), QStringLiteral("catTitle"), QStringLiteral("cardTitle"),
+                              QStringLiteral("noDataText"), QStringLiteral("resultsGridCat"),
+                              QStringLiteral("resultsGridCard"), QStringLiteral("resetHistoryBtn"),
+                              QStringLiteral("legendRedText")}},
+    };
+    for (const auto &[screen, names] : expected)
+        for (const QString &name : names)
+            QVERIFY2(screen->findChild<QWidget *>(name), qPrintable(screen->objectName() + QLatin1Char('.') + name));
+    QCOMPARE(f.App->SelectModeForm->windowTitle(), QStringLiteral("SelectModeForm"));
+    QCOMPARE(f.App->TestingForm->windowTitle(), QStringLiteral("TestingForm"));
+    QCOMPARE(f.App->HistoryForm->windowTitle(), QStringLiteral("HistoryForm"));
+    QCOMPARE(f.App->SelectModeForm->size(), QSize(800, 600));
+    QCOMPARE(f.App->TestingForm->size(), QSize(1000, 700));
+    QCOMPARE(f.App->HistoryForm->size(), QSize(1000, 700));
+    for (QWidget *w : {static_cast<QWidget *>(f.App->SelectModeForm), static_cast<QWidget *>(f.App->TestingForm),
+                       static_cast<QWidget *>(f.App->HistoryForm)}) {
+        QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+        QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w->minimumSize(), w->maximumSize());
+    }
+}
+
+void TestShell::askYesNoOnRealDialog_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("result");
+    QTest::newRow("Enter at once") << QStringLiteral("enter") << 6;
+    QTest::newRow("button Да") << QStringLiteral("yes") << 6;
+    QTest::newRow("button Нет") << QStringLiteral("no") << 2;
+    QTest::newRow("Escape") << QStringLiteral("escape") << 2;
+    QTest::newRow("close box") << QStringLiteral("close") << 2;
+}
+
+void TestShell::askYesNoOnRealDialog()
+{
+    QFETCH(QString, action);
+    QFETCH(int, result);
+    TQtBoxes boxes;
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        QList<QAbstractButton *> buttons = box->buttons();
+        for (QAbstractButton *b : buttons)
+            seen << b->text();
+        seen << box->windowTitle() << box->text() << QString::number(box->icon());
+        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+        if (action == QStringLiteral("enter"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else if (action == QStringLiteral("escape"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (action == QStringLiteral("yes"))
+            box->button(QMessageBox::Yes)->click();
+        else if (action == QStringLiteral("no"))
+            box->button(QMessageBox::Cancel)->click();
+        else
+            box->close();
+    });
+    QCOMPARE(boxes.AskYesNo(QStringLiteral("Завершить программу?")), result);
+    QVERIFY(seen.contains(QStringLiteral("Да")));
+    QVERIFY(seen.contains(QStringLiteral("Нет")));
+    QVERIFY(seen.contains(ApplicationTitle()));
+    QVERIFY(seen.contains(QStringLiteral("Завершить программу?")));
+    QCOMPARE(seen.last(), QString::number(QMessageBox::NoIcon));
+}
+
+void TestShell::messageAndErrorBoxes()
+{
+    TQtBoxes boxes;
+    QString text;
+    QString title;
+    auto closeNext = [&](int key) {
+        QTimer::singleShot(0, [&, key] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            QTest::keyClick(box, static_cast<Qt::Key>(key));
+        });
+    };
+    closeNext(Qt::Key_Escape);
+    boxes.ShowMessage(QStringLiteral("Экзамен сдан!"));
+    QCOMPARE(text, QStringLiteral("Экзамен сдан!"));
+    QCOMPARE(title, ApplicationTitle());
+    closeNext(Qt::Key_Return);
+    boxes.ShowError(QStringLiteral("'x' is not a valid integer value"));
+    QCOMPARE(text, QStringLiteral("'x' is not a valid integer value."));
+}
+
+void TestShell::applicationTitle()
+{
+    // The program file's name without extension, first letter capitalised, the rest lower.
+    QCOMPARE(ApplicationTitle(), QStringLiteral("Tst_shell"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    Skin::Apply(app);
+    TestShell t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_shell.moc"
