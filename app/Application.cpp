@@ -43,7 +43,6 @@ void TMavoApp::Move(QWidget *from, QWidget *to)
         to->move(frame.topLeft());
     }
     to->show();
-    to->raise();
     to->activateWindow();
 }
 
