@@ -5,6 +5,12 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+// The pictures are compiled into the UI library; a static library must register them itself.
+static void InitResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
 namespace Skin {
 
 namespace {
@@ -37,7 +43,6 @@ QWidget { color: #463413; }
 QWidget#screen { background: #F5E9C8; }
 QMessageBox { background: #F5E9C8; }
 QMessageBox QLabel { color: #463413; font-size: 13px; }
-QMessageBox QLabel#qt_msgbox_label { min-width: 240px; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
 QToolTip { background: #F5E9C8; color: #463413; border: 1px solid #8C6A2A; }
 
@@ -118,6 +123,7 @@ QFont Font(int pixelSize, bool bold)
 
 void Apply(QApplication &app)
 {
+    InitResources();
     ChooseFamily();
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         app.setStyle(fusion);

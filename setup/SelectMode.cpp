@@ -7,6 +7,7 @@
 #include "testing/Testing.h"
 
 #include <QGroupBox>
+#include <algorithm>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
@@ -27,6 +28,8 @@ QRadioButton *ModeRadio(QWidget *parent, const char *name, const QRect &geometry
     radio->setGeometry(geometry);
     radio->setFont(Skin::Font(15, true));
     radio->setCursor(Qt::PointingHandCursor);
+    // The stand-in font can be a little wider than Tahoma: never cut the caption.
+    radio->resize(std::max(geometry.width(), radio->sizeHint().width() + 8), geometry.height());
     return radio;
 }
 } // namespace
@@ -76,11 +79,13 @@ TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
     settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), settingsBox);
     settingComments->setObjectName(QStringLiteral("settingComments"));
     settingComments->setGeometry(16, 48, 230, 22);
+    settingComments->setFont(settingsBox->font());
     settingComments->setChecked(true);
     settingComments->setStyleSheet(QStringLiteral("QCheckBox { background: #D2B77D; border-radius: 3px; padding-left: 3px; }"));
     settingTiming = new QCheckBox(QStringLiteral("Учитывать время (20 минут)"), settingsBox);
     settingTiming->setObjectName(QStringLiteral("settingTiming"));
     settingTiming->setGeometry(17, 76, 235, 22);
+    settingTiming->setFont(settingsBox->font());
 
     toExamBtn = Ui::PictureButton(this, "toExamBtn", QRect(384, 515, 137, 33), QStringLiteral("Тестирование"),
                                   QStringLiteral(":/pictures/btn_toexam.png"), 20);

@@ -110,8 +110,14 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
         radio->setFont(Skin::Font(12));
         radio->setCursor(Qt::PointingHandCursor);
         // The options' ground colour; the text is white on it.
-        radio->setStyleSheet(QStringLiteral("QRadioButton { color: white; background: transparent; }"
-                                            "QRadioButton:focus { text-decoration: underline; }"));
+        radio->setStyleSheet(QStringLiteral(
+            "QRadioButton { color: white; background: transparent; spacing: 8px; }"
+            "QRadioButton:focus { text-decoration: underline; }"
+            "QRadioButton::indicator { width: 12px; height: 12px; border: 2px solid #F5E9C8;"
+            "  border-radius: 8px; background: rgba(255, 255, 255, 30); }"
+            "QRadioButton::indicator:hover { border-color: #FFFFFF; background: rgba(255, 255, 255, 70); }"
+            "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
+            "  fx:0.5, fy:0.5, stop:0 #FFFFFF, stop:0.55 #FFFFFF, stop:0.65 rgba(255,255,255,30), stop:1 rgba(255,255,255,30)); }"));
         option[k - 1] = radio;
         connect(radio, &QRadioButton::clicked, this, [this, k] { Guarded(m_app.Boxes(), [this, k] { optionClick(k); }); });
     }
