@@ -1,0 +1,186 @@
+// The start screen: "Моя история" by the stored history and by start-up failures, the focus
+// and tab rules, and the link to the school's site.
+
+#include "app/Skin.h"
+#include "app/Start.h"
+#include "setup/SelectMode.h"
+#include "support/AppFixture.h"
+#include "support/TestUtil.h"
+
+#include <QDesktopServices>
+#include <QPushButton>
+#include <QtTest>
+
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void open(const QUrl &url) { Urls << url; }
+};
+
+class TestStart : public QObject {
+    Q_OBJECT
+private slots:
+    void historyButton_data();
+    void historyButton();
+    void focusAndEnter();
+    void tabOrder_data();
+    void tabOrder();
+    void introduction();
+    void siteLink();
+};
+
+namespace {
+void StoreOneTest(const QString &dir)
+{
+    THistoryStore store(dir);
+    TResultRecord r;
+    r.Status = 1;
+    r.AnsweredCount = 1;
+    r.CategoryResults = {{1, 1, 1}};
+    store.ResultHistory = {r};
+    store.SaveHistory();
+}
+
+void ShowAndActivate(TAppFixture &f)
+{
+    f.Start();
+    QApplication::setActiveWindow(f.App->StartForm);
+    QVERIFY(QTest::qWaitForWindowActive(f.App->StartForm));
+}
+} // namespace
+
+void TestStart::historyButton_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("errorShown");
+    QTest::newRow("no stored history") << QStringLiteral("none") << false << false;
+    QTest::newRow("a stored history") << QStringLiteral("stored") << true << false;
+    QTest::newRow("an empty summary file") << QStringLiteral("empty summary") << true << false;
+    QTest::newRow("bank missing: history not read, button as designed") << QStringLiteral("no bank") << true << true;
+    QTest::newRow("history unreadable: button as designed") << QStringLiteral("bad history") << true << true;
+}
+
+void TestStart::historyButton()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, enabled);
+    QFETCH(bool, errorShown);
+    TAppFixture f(situation == QStringLiteral("no bank") ? QByteArray() : TestUtil::BankXml(20, 1, 1));
+    if (situation == QStringLiteral("stored") || situation == QStringLiteral("no bank"))
+        StoreOneTest(f.HistoryDir());
+    if (situation == QStringLiteral("empty summary"))
+        QVERIFY(TestUtil::WriteFile(f.HistoryDir() + QStringLiteral("/mavohist.mav"), QByteArray("")));
+    if (situation == QStringLiteral("bad history"))
+        QVERIFY(TestUtil::WriteFile(f.HistoryDir(), QByteArray("a file where the folder belongs")));
+    f.Start();
+    QCOMPARE(f.App->StartForm->toHistoryBtn->isEnabled(), enabled);
+    QCOMPARE(!f.Boxes.Log.isEmpty(), errorShown);
+    if (errorShown) {
+        QCOMPARE(f.Boxes.Log.size(), 1);
+        QVERIFY(f.Boxes.Log.first().startsWith(QStringLiteral("error: ")));
+    }
+    QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
+}
+
+void TestStart::focusAndEnter()
+{
+    TAppFixture f(TestUtil::BankXml(20, 1, 1));
+    ShowAndActivate(f);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.App->StartForm->proceedBtn));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+}
+
+void TestStart::tabOrder_data()
+{
+    QTest::addColumn<bool>("history");
+    QTest::addColumn<QStringList>("order");
+    QTest::newRow("with history") << true
+                                  << QStringList{QStringLiteral("exitBtn"), QStringLiteral("toHistoryBtn"),
+                                                 QStringLiteral("proceedBtn")};
+    QTest::newRow("without history: Моя история is skipped")
+        << false << QStringList{QStringLiteral("exitBtn"), QStringLiteral("proceedBtn"), QStringLiteral("exitBtn")};
+}
+
+void TestStart::tabOrder()
+{
+    QFETCH(bool, history);
+    QFETCH(QStringList, order);
+    TAppFixture f(TestUtil::BankXml(20, 1, 1));
+    if (history)
+        StoreOneTest(f.HistoryDir());
+    ShowAndActivate(f);
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.App->StartForm->proceedBtn));
+    QStringList seen;
+    for (int i = 0; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        seen << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(seen, order);
+    // Enter presses the button that has the focus: here "Выход", which asks first.
+    while (QApplication::focusWidget() != f.App->StartForm->exitBtn)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    f.Boxes.No();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Завершить программу?")});
+    QVERIFY(!f.App->Closing());
+}
+
+void TestStart::introduction()
+{
+    TAppFixture f(TestUtil::BankXml(20, 1, 1));
+    f.Start();
+    const QStringList lines = f.App->StartForm->introText->text().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines[0], QStringLiteral("Программа \"Автошкола Маво - Экзамен ПДД\" позволит Вам"));
+    QVERIFY(lines[3].isEmpty());
+    QVERIFY(lines[8].isEmpty());
+    QCOMPARE(lines[9], QStringLiteral("Будьте уверены в себе! Желаем удачи!"));
+    QCOMPARE(f.App->StartForm->introSignature->text(), QStringLiteral("Автошкола \"Маво\""));
+    QCOMPARE(f.App->StartForm->introText->geometry(), QRect(48, 168, 661, 199));
+    QCOMPARE(f.App->StartForm->proceedBtn->geometry(), QRect(405, 515, 124, 33));
+    QCOMPARE(f.App->StartForm->exitBtn->geometry(), QRect(684, 515, 92, 33));
+    QCOMPARE(f.App->StartForm->toHistoryBtn->geometry(), QRect(543, 515, 129, 33));
+    for (QPushButton *b : {f.App->StartForm->proceedBtn, f.App->StartForm->exitBtn, f.App->StartForm->toHistoryBtn}) {
+        QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
+        QVERIFY(!b->icon().isNull());
+    }
+}
+
+void TestStart::siteLink()
+{
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    TAppFixture f(TestUtil::BankXml(20, 1, 1));
+    f.Start();
+    TLinkLabel *link = f.App->StartForm->gotoSiteLabel;
+    // A bare host name is shown; the site opens in the browser on the left button only.
+    QCOMPARE(link->text(), QStringLiteral("mavo.example"));
+    QCOMPARE(link->geometry(), QRect(580, 426, 129, 16));
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseClick(link, Qt::RightButton);
+    QVERIFY(catcher.Urls.isEmpty());
+    QTest::mouseClick(link, Qt::LeftButton);
+    QCOMPARE(catcher.Urls, QList<QUrl>{QUrl(QStringLiteral("https://mavo.example/"))});
+    QVERIFY(!link->font().underline());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(link, &enter);
+    QVERIFY(link->font().underline());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(link, &leave);
+    QVERIFY(!link->font().underline());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    Skin::Apply(app);
+    TestStart t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_start.moc"
