@@ -95,3 +95,55 @@ wait_exit() {
 }
 
 shot() { command -v import >/dev/null && import -window root "$1" 2>/dev/null; }
+
+# make_bank DIR QUESTIONS CATEGORIES: a Windows-1251 bank with one card per 20 questions;
+# the first answer of every question is the right one.
+make_bank() {
+  local dir=$1 n=$2 cats=$3 i
+  mkdir -p "$dir"
+  {
+    echo '<?xml version="1.0" encoding="windows-1251"?>'
+    echo '<EXAMDATA><CATEGORIESLIST>'
+    for i in $(seq "$cats"); do echo "<CATEGORY id=\"$i\">Категория $i</CATEGORY>"; done
+    echo '</CATEGORIESLIST><CARDSLIST>'
+    for i in $(seq $(( (n + 19) / 20 ))); do echo "<CARD id=\"$i\">Билет $i</CARD>"; done
+    echo '</CARDSLIST><QUESTIONSLIST>'
+    for i in $(seq "$n"); do
+      echo "<QUESTION id=\"$i\" cat=\"$(( (i - 1) % cats + 1 ))\" card=\"$(( (i - 1) / 20 + 1 ))\">Вопрос $i"
+      echo "<ANSWER correct=\"YES\">Верно</ANSWER><ANSWER>Неверно</ANSWER><COMMENT>Пояснение $i</COMMENT></QUESTION>"
+    done
+    echo '</QUESTIONSLIST></EXAMDATA>'
+  } | iconv -f UTF-8 -t CP1251 >"$dir/examdata.xml"
+  cp -r "$SOURCE_DIR/demo/images" "$dir/"
+}
+
+# close_boxes: answers every open box with Enter ("OK", or "Да" for a question).
+close_boxes() {
+  local box
+  sleep 0.5
+  while box=$(xdotool search --onlyvisible --name '^Mavoexam$' 2>/dev/null | head -n1) && [ -n "$box" ]; do
+    key "$box" Return
+    sleep 0.4
+  done
+}
+
+# answer WINDOW K: chooses option K with its key and presses Enter.
+answer() {
+  xdotool windowfocus --sync "$1" 2>/dev/null
+  xdotool key "$2"
+  sleep 0.15
+  xdotool key Return
+  sleep 0.3
+}
+
+# The summary file's records: "answered correct status" per line.
+summary() {
+  od -An -v -t d4 -w24 "$HISTORY_DIR/mavohist.mav" | awk '{print $3, $4, $5}'
+}
+
+# Screen coordinates of the controls used below.
+SELECT_ALL="392 195"
+MODE_EXAM="140 234"
+TO_EXAM="452 531"
+CANCEL_TEST="810 631"
+NEW_TEST="612 631"

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# "Выход" in the middle of a test, answered "Да": the program ends and nothing is stored.
+source "$(dirname "$0")/lib.sh"
+start_x
+make_bank "$E2E_TMP/work" 20 1
+start_app "$E2E_TMP/work"
+start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
+click "$start" 467 531
+select=$(wait_window SelectModeForm) || fail "no selection screen"
+click "$select" $SELECT_ALL
+click "$select" $TO_EXAM
+testing=$(wait_window TestingForm) || fail "no testing screen"
+answer "$testing" 1
+answer "$testing" 1
+click "$testing" 946 631                      # "Выход"
+box=$(wait_window Mavoexam) || fail "no exit question"
+key "$box" Return
+wait_exit || fail "the program did not end"
+ls "$HISTORY_DIR"/*.mav >/dev/null 2>&1 && fail "history files were written: $(ls "$HISTORY_DIR")"
+echo "e2e exit mid-test: passed"
