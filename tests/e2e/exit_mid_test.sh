@@ -4,12 +4,7 @@ source "$(dirname "$0")/lib.sh"
 start_x
 make_bank "$E2E_TMP/work" 20 1
 start_app "$E2E_TMP/work"
-start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
-click "$start" 467 531
-select=$(wait_window SelectModeForm) || fail "no selection screen"
-click "$select" $SELECT_ALL
-click "$select" $TO_EXAM
-testing=$(wait_window TestingForm) || fail "no testing screen"
+testing=$(to_testing) || exit 1
 answer "$testing" 1
 answer "$testing" 1
 click "$testing" 946 631                      # "Выход"

@@ -27,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() { echo "FAIL: $*"; [ -f "$E2E_TMP/app.log" ] && tail -n 30 "$E2E_TMP/app.log"; exit 1; }
+fail() { echo "FAIL: $*" >&2; [ -f "$E2E_TMP/app.log" ] && tail -n 30 "$E2E_TMP/app.log" >&2; exit 1; }
 
 start_x() {
   local n
@@ -147,3 +147,16 @@ MODE_EXAM="140 234"
 TO_EXAM="452 531"
 CANCEL_TEST="810 631"
 NEW_TEST="612 631"
+
+# to_testing [exam]: from the start screen through the selection screen (every item ticked,
+# the exam mode when asked) to a running test; prints the testing screen's window id.
+to_testing() {
+  local start select
+  start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
+  click "$start" 467 531
+  select=$(wait_window SelectModeForm) || fail "no selection screen"
+  [ "${1:-}" = exam ] && click "$select" $MODE_EXAM
+  click "$select" $SELECT_ALL
+  click "$select" $TO_EXAM
+  wait_window TestingForm || fail "no testing screen"
+}

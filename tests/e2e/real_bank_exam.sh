@@ -12,13 +12,7 @@ ln -s "$(realpath "$real/pictures")" "$work/pictures"
 cp -r "$SOURCE_DIR/demo/images" "$work/"
 start_app "$work"
 
-start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
-click "$start" 467 531
-select=$(wait_window SelectModeForm) || fail "no selection screen"
-click "$select" $MODE_EXAM
-click "$select" $SELECT_ALL
-click "$select" $TO_EXAM
-testing=$(wait_window TestingForm) || fail "no testing screen"
+testing=$(to_testing exam) || exit 1
 shot "$E2E_TMP/exam.png"
 for _ in $(seq 5); do
   answer "$testing" 1

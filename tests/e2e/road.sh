@@ -7,12 +7,7 @@ start_x
 make_bank "$E2E_TMP/work" 40 2
 start_app "$E2E_TMP/work"
 
-start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
-click "$start" 467 531
-select=$(wait_window SelectModeForm) || fail "no selection screen"
-click "$select" $SELECT_ALL
-click "$select" $TO_EXAM
-testing=$(wait_window TestingForm) || fail "no testing screen"
+testing=$(to_testing) || exit 1
 for _ in $(seq 19); do answer "$testing" 1; done
 xdotool search --onlyvisible --name '^Mavoexam$' >/dev/null 2>&1 && fail "a box after a right answer"
 answer "$testing" 1

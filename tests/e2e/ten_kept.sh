@@ -11,12 +11,7 @@ for n in $(seq 0 10); do
   printf '\x01\0\0\0\x14\0\0\0'"$(printf '\\x%02x' $((10 + n)))"'\0\0\0' >"$HISTORY_DIR/crd$n.mav"
 done
 start_app "$E2E_TMP/work"
-start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
-click "$start" 467 531
-select=$(wait_window SelectModeForm) || fail "no selection screen"
-click "$select" $SELECT_ALL
-click "$select" $TO_EXAM
-testing=$(wait_window TestingForm) || fail "no testing screen"
+testing=$(to_testing) || exit 1
 answer "$testing" 1
 click "$testing" $CANCEL_TEST
 box=$(wait_window Mavoexam) || fail "no question"
