@@ -11,6 +11,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <functional>
+
+bool TMouseUpCheckBox::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
 
 void TMouseUpCheckBox::mouseReleaseEvent(QMouseEvent *event)
 {
@@ -21,6 +28,29 @@ void TMouseUpCheckBox::mouseReleaseEvent(QMouseEvent *event)
 }
 
 namespace {
+// Passes on the toggles the learner makes on an item's check box, by mouse or by keyboard
+// (Space). Check states set by the program do not pass through here, so they raise nothing.
+class TItemToggleDelegate : public QStyledItemDelegate {
+public:
+    TItemToggleDelegate(QObject *parent, std::function<void(int row)> toggled)
+        : QStyledItemDelegate(parent), m_toggled(std::move(toggled))
+    {
+    }
+
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const QVariant before = index.data(Qt::CheckStateRole);
+        const bool handled = QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (handled && index.isValid() && index.data(Qt::CheckStateRole) != before)
+            m_toggled(index.row());
+        return handled;
+    }
+
+private:
+    std::function<void(int row)> m_toggled;
+};
+
 QRadioButton *ModeRadio(QWidget *parent, const char *name, const QRect &geometry, const QString &text)
 {
     auto *radio = new QRadioButton(text, parent);
@@ -107,10 +137,9 @@ TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
     IBoxes &boxes = m_app.Boxes();
     connect(modeCheck, &QRadioButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { modeCheckClick(); }); });
     connect(modeExam, &QRadioButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { modeExamClick(); }); });
-    connect(listingBox, &QListWidget::itemChanged, this, [this, &boxes](QListWidgetItem *item) {
-        if (!m_updating)
-            Guarded(boxes, [this, item] { listingItemClick(item); });
-    });
+    listingBox->setItemDelegate(new TItemToggleDelegate(listingBox, [this, &boxes](int row) {
+        Guarded(boxes, [this, row] { listingItemClick(listingBox->item(row)); });
+    }));
     connect(selectAll, &TMouseUpCheckBox::mouseUp, this, [this, &boxes] { Guarded(boxes, [this] { selectAllMouseUp(); }); });
     connect(settingComments, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingCommentsClick(); }); });
     connect(settingTiming, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingTimingClick(); }); });
@@ -154,7 +183,6 @@ void TSelectModeForm::ApplyMode()
 void TSelectModeForm::FillListing()
 {
     m_sel.FillListing(m_app.Bank, m_app.Plan.TestMode);
-    m_updating = true;
     selectAll->setChecked(false);
     listingBox->clear();
     for (const TSelection::TItem &it : m_sel.Items) {
@@ -163,7 +191,6 @@ void TSelectModeForm::FillListing()
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(0, 20));
     }
-    m_updating = false;
 }
 
 void TSelectModeForm::UpdateSelectAll()
@@ -186,10 +213,8 @@ void TSelectModeForm::SetAllItems(bool checked)
 
 void TSelectModeForm::SyncItems()
 {
-    m_updating = true;
     for (int i = 0; i < listingBox->count() && i < m_sel.Items.size(); ++i)
         listingBox->item(i)->setCheckState(m_sel.Items[i].Checked ? Qt::Checked : Qt::Unchecked);
-    m_updating = false;
 }
 
 void TSelectModeForm::modeCheckClick()

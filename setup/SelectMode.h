@@ -12,7 +12,9 @@ class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
 
-// A check box that reports a mouse button released over it, after the click toggled it.
+// A check box that reports a mouse button released over it, after the click toggled it. A
+// click anywhere on the box toggles it, caption or not, so that every release it reports
+// follows a toggle.
 class TMouseUpCheckBox : public QCheckBox {
     Q_OBJECT
 public:
@@ -21,6 +23,7 @@ signals:
     void mouseUp();
 
 protected:
+    bool hitButton(const QPoint &pos) const override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
@@ -70,5 +73,4 @@ protected:
 private:
     void SyncItems();
     TSelection m_sel;
-    bool m_updating = false;
 };

@@ -23,7 +23,8 @@ public:
     // "Выбрано вопросов (не менее 20): "
     void BuildCounterPrefix(qint32 minQuestions);
     // Refills the list for the mode: categories with their counts, or cards by name; nothing
-    // ticked, the select-all box off, the count 0. Then the select-all rule.
+    // ticked, the select-all box off, the count 0. The caller applies the select-all rule
+    // (UpdateSelectAll) next, which turns the box on for an empty list.
     void FillListing(const TExamBank &bank, qint32 testMode);
     // The select-all box follows the items; when every item is ticked (an empty list counts)
     // the count becomes the number of questions in the bank.
