@@ -3,6 +3,7 @@
 // examdata.xml (Windows-1251) by LoadExamData.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
@@ -45,3 +46,7 @@ public:
     // The same from bytes already in memory (the file's content).
     void LoadExamDataFromBytes(const QByteArray &bytes);
 };
+
+// The bank file's bytes as text: Windows-1251, decoded once by the platform's decoder, with no
+// byte order mark or encoding declaration interpreted.
+QString DecodeWindows1251(QByteArrayView bytes);

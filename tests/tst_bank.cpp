@@ -1,0 +1,782 @@
+#include "app/Errors.h"
+#include "bank/mavoXML.h"
+#include "support/TestUtil.h"
+
+#include <QtTest>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The system's reason for not opening a file, as QFile words it (and as the messages carry it).
+QString OpenFailure(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+}
+
+// Shows a text with its control characters visible, in double quotes.
+QString Shown(const QString &text)
+{
+    QString out = u"\""_s;
+    for (const QChar c : text) {
+        if (c == u'\n')
+            out += u"\\n"_s;
+        else if (c == u'\r')
+            out += u"\\r"_s;
+        else if (c == u'\t')
+            out += u"\\t"_s;
+        else if (c.unicode() < 32 || c.unicode() == 127)
+            out += u"\\x%1"_s.arg(int(c.unicode()), 2, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    return out + u'"';
+}
+
+QString Shown(const QVector<qint32> &numbers)
+{
+    QStringList parts;
+    for (qint32 n : numbers)
+        parts << QString::number(n);
+    return u'[' + parts.join(u' ') + u']';
+}
+
+QString Count(qint32 count, qsizetype size)
+{
+    return size == count ? QString::number(count) : u"%1(size %2)"_s.arg(count).arg(size);
+}
+
+QString QuestionLine(const TQuestion &q)
+{
+    QStringList answers;
+    for (const QString &a : q.Answers)
+        answers << Shown(a);
+    return u"Q %1 %2 %3 %4 [%5] %6 %7"_s.arg(q.Id).arg(q.CategoryId).arg(q.CardId).arg(Shown(q.Text),
+                                                                                     answers.join(u' '))
+        .arg(q.CorrectAnswer)
+        .arg(Shown(q.Comment));
+}
+
+// The whole bank, one line per entry:
+//   counts <questions> <categories> <cards>
+//   Q <Id> <CategoryId> <CardId> "<Text>" ["<answer>" ...] <CorrectAnswer> "<Comment>"
+//   C <Id> "<Name>" [<QuestionIndexes>]      (categories)
+//   K <Id> "<Name>" [<QuestionIndexes>]      (cards)
+QString Dump(const TExamBank &bank)
+{
+    QStringList lines;
+    lines << u"counts %1 %2 %3"_s.arg(Count(bank.QuestionCount, bank.Questions.size()),
+                                      Count(bank.CategoryCount, bank.Categories.size()),
+                                      Count(bank.CardCount, bank.Cards.size()));
+    for (const TQuestion &q : bank.Questions)
+        lines << QuestionLine(q);
+    for (const TCategory &c : bank.Categories)
+        lines << u"C %1 %2 %3"_s.arg(c.Id).arg(Shown(c.Name), Shown(c.QuestionIndexes));
+    for (const TCard &c : bank.Cards)
+        lines << u"K %1 %2 %3"_s.arg(c.Id).arg(Shown(c.Name), Shown(c.QuestionIndexes));
+    return lines.join(u'\n');
+}
+
+QString Lines(std::initializer_list<QString> lines)
+{
+    return QStringList(lines).join(u'\n');
+}
+
+// What the other parts of the program rely on, for any file: the counts are the lengths, every
+// QuestionIndexes entry is a position in Questions whose question names that category or card,
+// no position appears twice, and a marked answer is inside Answers. Empty when all hold.
+QString Inconsistency(const TExamBank &bank)
+{
+    if (bank.QuestionCount != bank.Questions.size() || bank.CategoryCount != bank.Categories.size()
+        || bank.CardCount != bank.Cards.size())
+        return u"a count differs from its list's length"_s;
+    QVector<int> filedInCategory(bank.Questions.size()), filedInCard(bank.Questions.size());
+    const auto check = [&](const QVector<TQuestionGroup> &groups, bool categories, QVector<int> &filed) -> QString {
+        const QString kind = categories ? u"category"_s : u"card"_s;
+        for (qsizetype g = 0; g < groups.size(); ++g) {
+            for (qint32 index : groups[g].QuestionIndexes) {
+                if (index < 0 || index >= bank.Questions.size())
+                    return u"%1 %2 lists position %3 outside Questions"_s.arg(kind).arg(g).arg(index);
+                const TQuestion &q = bank.Questions[index];
+                if ((categories ? q.CategoryId : q.CardId) != g + 1)
+                    return u"%1 %2 lists question %3 of another %1"_s.arg(kind).arg(g).arg(index);
+                if (++filed[index] > 1)
+                    return u"question %1 is filed twice by %2"_s.arg(index).arg(kind);
+            }
+        }
+        return QString();
+    };
+    QString problem = check(bank.Categories, true, filedInCategory);
+    if (problem.isEmpty())
+        problem = check(bank.Cards, false, filedInCard);
+    if (!problem.isEmpty())
+        return problem;
+    for (qsizetype i = 0; i < bank.Questions.size(); ++i) {
+        const TQuestion &q = bank.Questions[i];
+        if (q.Answers.isEmpty() ? q.CorrectAnswer != 0 : (q.CorrectAnswer < 0 || q.CorrectAnswer >= q.Answers.size()))
+            return u"question %1 marks answer %2 of %3"_s.arg(i).arg(q.CorrectAnswer).arg(q.Answers.size());
+    }
+    return QString();
+}
+
+// Loads the bytes into the bank; returns the raised error's message, or an empty string when
+// nothing was raised.
+QString Load(TExamBank &bank, const QByteArray &bytes)
+{
+    try {
+        bank.LoadExamDataFromBytes(bytes);
+    } catch (const TMavoError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
+QString Message(const QString &value)
+{
+    return u"'"_s + value + u"' is not a valid integer value"_s;
+}
+
+// One category "Кат" and one card "Бил" around the given content of QUESTIONSLIST.
+QByteArray WithOneCategoryAndCard(const QString &questions)
+{
+    return TestUtil::Cp1251(u"<E><CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST>"
+                            u"<CARDSLIST><CARD id=\"1\">Бил</CARD></CARDSLIST>"
+                            u"<QUESTIONSLIST>"_s
+                            + questions + u"</QUESTIONSLIST></E>"_s);
+}
+
+const QString kCategoryAndCard = u"C 1 \"Кат\" [0]\nK 1 \"Бил\" [0]"_s;
+
+} // namespace
+
+class TestBank : public QObject {
+    Q_OBJECT
+private slots:
+    void exampleFile();
+    void fixtureBytes_data();
+    void fixtureBytes();
+    void questionContent_data();
+    void questionContent();
+    void document_data();
+    void document();
+    void syntaxErrorKeepsWhatWasRead_data();
+    void syntaxErrorKeepsWhatWasRead();
+    void integerValues_data();
+    void integerValues();
+    void conversionErrorLeavesPartialBank_data();
+    void conversionErrorLeavesPartialBank();
+    void filesBreakingTheBankRules_data();
+    void filesBreakingTheBankRules();
+    void deepAndWideFiles_data();
+    void deepAndWideFiles();
+    void missingFile();
+    void unopenableFile();
+    void readsFromWorkingDirectory();
+    void realBank();
+};
+
+void TestBank::exampleFile()
+{
+    TExamBank bank;
+    bank.LoadExamData(TestUtil::Fixture(u"bank/example.xml"_s));
+    QCOMPARE(Dump(bank), Lines({
+        u"counts 2 2 1"_s,
+        u"Q 1 1 1 \"Текст вопроса\" [\"Ответ 1\" \"Ответ 2\"] 0 \"Пояснение к вопросу\""_s,
+        u"Q 2 2 1 \"Текст вопроса\" [\"Ответ 1\" \"Ответ 2\" \"Ответ 3\"] 2 \"\""_s,
+        u"C 1 \"Название категории 1\" [0]"_s,
+        u"C 2 \"Название категории 2\" [1]"_s,
+        u"K 1 \"Билет 1\" [0 1]"_s,
+    }));
+}
+
+void TestBank::fixtureBytes_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("dump");
+
+    QTest::newRow("byte order mark, junk and a UTF-8 declaration are not interpreted")
+        << u"encoding.xml"_s
+        << Lines({u"counts 1 1 0"_s,
+                  u"Q 1 1 0 \"Знак «Стоп» — 5,5 м\" [\"Да\"] 0 \"\""_s,
+                  u"C 1 \"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё№\" [0]"_s});
+    QTest::newRow("codes 0 to 32 trimmed, no-break space and DEL kept, inner line break kept")
+        << u"blanks.xml"_s
+        << Lines({u"counts 1 0 0"_s,
+                  u"Q 1 0 0 \"Первая строка\\r\\n  вторая строка\" [\"\u00a0ответ\u00a0\" \"\"] 0 \"\\x7fпояснение\""_s});
+}
+
+void TestBank::fixtureBytes()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, dump);
+    TExamBank bank;
+    QCOMPARE(Load(bank, TestUtil::ReadFile(TestUtil::Fixture(u"bank/"_s + file))), QString());
+    QCOMPARE(Dump(bank), dump);
+}
+
+void TestBank::questionContent_data()
+{
+    QTest::addColumn<QString>("questions"); // content of QUESTIONSLIST
+    QTest::addColumn<QString>("expected");  // the Q lines
+
+    const QString q = u"<QUESTION id=\"1\" cat=\"1\" card=\"1\">"_s;
+    QTest::newRow("names in any letter case")
+        << uR"(<question id="1" cat="1" card="1">Т<Answer correct="YES">А</Answer><comment>К</comment></question>)"_s
+        << uR"(Q 1 1 1 "Т" ["А"] 0 "К")"_s;
+    QTest::newRow("text trimmed, inner line break kept")
+        << q + u"\n\t  Первая строка\n  вторая  \r\n  <ANSWER>  А  </ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "Первая строка\n  вторая" ["А"] 0 "")"_s;
+    QTest::newRow("text ends at the first child")
+        << q + u"Начало<ANSWER>А</ANSWER>продолжение<ANSWER>Б</ANSWER>конец</QUESTION>"_s
+        << uR"(Q 1 1 1 "Начало" ["А" "Б"] 0 "")"_s;
+    QTest::newRow("text ends at a comment")
+        << q + u"Текст<!-- заметка -->ещё<ANSWER>А</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "Текст" ["А"] 0 "")"_s;
+    QTest::newRow("entities in texts stay as written")
+        << q + u"A &amp; B &lt;&#1040;&gt;<ANSWER>&quot;да&quot;</ANSWER><COMMENT>&apos;</COMMENT></QUESTION>"_s
+        << uR"(Q 1 1 1 "A &amp; B &lt;&#1040;&gt;" ["&quot;да&quot;"] 0 "&apos;")"_s;
+    QTest::newRow("CDATA section keeps < and >, trimmed")
+        << q + u"<![CDATA[  если a < b > c  ]]><ANSWER><![CDATA[<да>]]></ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "если a < b > c" ["<да>"] 0 "")"_s;
+    QTest::newRow("data before a CDATA section is dropped")
+        << q + u"лишнее<![CDATA[Текст]]>хвост<ANSWER>А</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "Текст" ["А"] 0 "")"_s;
+    QTest::newRow("CDATA section after a comment is no text")
+        << q + u"Текст<!--x--><![CDATA[другой]]><ANSWER>А</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "Текст" ["А"] 0 "")"_s;
+    QTest::newRow("CDATA section after the first child is no text")
+        << q + u"<ANSWER>А</ANSWER><![CDATA[Текст]]></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["А"] 0 "")"_s;
+    QTest::newRow("empty elements")
+        << q + u"<ANSWER/><ANSWER correct=\"yes\"/><COMMENT/></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["" ""] 1 "")"_s;
+    QTest::newRow("correct in any letter case")
+        << q + u"<ANSWER correct=\"yes\">А</ANSWER><ANSWER>Б</ANSWER></QUESTION>"_s
+               u"<QUESTION id=\"2\" cat=\"1\" card=\"1\"><ANSWER/><ANSWER correct=\"Yes\">Б</ANSWER></QUESTION>"
+               u"<QUESTION id=\"3\" cat=\"1\" card=\"1\"><ANSWER/><ANSWER/><ANSWER correct='yEs'>В</ANSWER></QUESTION>"
+        << Lines({uR"(Q 1 1 1 "" ["А" "Б"] 0 "")"_s, uR"(Q 2 1 1 "" ["" "Б"] 1 "")"_s,
+                  uR"(Q 3 1 1 "" ["" "" "В"] 2 "")"_s});
+    QTest::newRow("values other than YES do not mark")
+        << q + u"<ANSWER/><ANSWER correct=\" YES\"/><ANSWER correct=\"YES \"/><ANSWER correct=\"Y\"/>"
+               u"<ANSWER correct=\"ДА\"/><ANSWER correct=\"\"/><ANSWER CORRECT=\"YES\"/><ANSWER correct=\"YESS\"/>"
+               u"<ANSWER correct=\"true\"/><ANSWER correct=\"YЕS\"/></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["" "" "" "" "" "" "" "" "" ""] 0 "")"_s;
+    QTest::newRow("nothing marked: the first")
+        << q + u"<ANSWER>А</ANSWER><ANSWER>Б</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["А" "Б"] 0 "")"_s;
+    QTest::newRow("two marked: the later")
+        << q + u"<ANSWER>А</ANSWER><ANSWER correct=\"YES\">Б</ANSWER><ANSWER correct=\"YES\">В</ANSWER><ANSWER>Г</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["А" "Б" "В" "Г"] 2 "")"_s;
+    QTest::newRow("first of a duplicate attribute wins")
+        << q + u"<ANSWER correct=\"YES\" correct=\"NO\">А</ANSWER><ANSWER correct=\"NO\" correct=\"YES\">Б</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["А" "Б"] 0 "")"_s;
+    QTest::newRow("no answers and no comment")
+        << q + u"Только текст</QUESTION>"_s
+        << uR"(Q 1 1 1 "Только текст" [] 0 "")"_s;
+    QTest::newRow("a later comment replaces an earlier one")
+        << q + u"<ANSWER>А</ANSWER><COMMENT>первое</COMMENT><COMMENT>второе</COMMENT></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["А"] 0 "второе")"_s;
+    QTest::newRow("other children and comments between answers are skipped")
+        << q + u"Т<!--a--><!--b--><ANSWER>А</ANSWER><?pi x?><ANSWER>Б<IMG src=\"x\"/></ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "Т" ["А" "Б"] 0 "")"_s;
+    QTest::newRow("single quotes, any order, other separators")
+        << u"<QUESTION\tcard='1'\r\ncat=\"1\"\n\tid='1'  extra=\"x\" >Т<ANSWER\ncorrect='YES'>А</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "Т" ["А"] 0 "")"_s;
+    QTest::newRow("blanks before = and in end tags")
+        << u"<QUESTION id =\"1\" cat\t=\"1\" card=\"1\">Т<ANSWER>А</ANSWER ></QUESTION\n>"_s
+        << uR"(Q 1 1 1 "Т" ["А"] 0 "")"_s;
+    QTest::newRow("quote of the other kind in a value")
+        << q + u"<ANSWER correct='\"'>А</ANSWER></QUESTION>"_s
+        << uR"(Q 1 1 1 "" ["А"] 0 "")"_s;
+}
+
+void TestBank::questionContent()
+{
+    QFETCH(QString, questions);
+    QFETCH(QString, expected);
+    TExamBank bank;
+    QCOMPARE(Load(bank, WithOneCategoryAndCard(questions)), QString());
+    QStringList lines;
+    for (const TQuestion &q : bank.Questions)
+        lines << QuestionLine(q);
+    QCOMPARE(lines.join(u'\n'), expected);
+    QCOMPARE(bank.QuestionCount, bank.Questions.size());
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+void TestBank::document_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("dump");
+
+    const QString lists = u"<CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST>"
+                          u"<CARDSLIST><CARD id=\"1\">Бил</CARD></CARDSLIST>"
+                          u"<QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\">В</QUESTION></QUESTIONSLIST>"_s;
+    const QString loaded = Lines({u"counts 1 1 1"_s, uR"(Q 1 1 1 "В" [] 0 "")"_s, kCategoryAndCard});
+    const QString empty = u"counts 0 0 0"_s;
+
+    QTest::newRow("text before the first < ignored") << u"мусор > & \"\n<E>"_s + lists + u"</E>"_s << loaded;
+    QTest::newRow("XML declaration") << u"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<E>"_s + lists + u"</E>"_s << loaded;
+    QTest::newRow("root name free") << u"<bank-data version=\"2\">"_s + lists + u"</bank-data>"_s << loaded;
+    QTest::newRow("lower-case list names") << u"<E>"_s + lists.toLower() + u"</E>"_s
+                                           << Lines({u"counts 1 1 1"_s, uR"(Q 1 1 1 "в" [] 0 "")"_s,
+                                                     u"C 1 \"кат\" [0]\nK 1 \"бил\" [0]"_s});
+    QTest::newRow("comments, a processing instruction and a doctype before the root")
+        << u"<!-- a --><!-- b --><?style x?><!DOCTYPE E [<!ELEMENT E ANY>]>\n<!-- c --><E>"_s + lists + u"</E>"_s << loaded;
+    QTest::newRow("everything after the root ignored")
+        << u"<E>"_s + lists + u"</E><QUESTIONSLIST><QUESTION id=\"2\"/></QUESTIONSLIST></x> <<"_s << loaded;
+    QTest::newRow("questions before categories and cards")
+        << u"<E><QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\">В</QUESTION></QUESTIONSLIST>"
+           u"<CARDSLIST><CARD id=\"1\">Бил</CARD></CARDSLIST>"
+           u"<CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST></E>"_s
+        << loaded;
+    QTest::newRow("without CARDSLIST")
+        << u"<E><CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST>"
+           u"<QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\">В</QUESTION></QUESTIONSLIST></E>"_s
+        << Lines({u"counts 1 1 0"_s, uR"(Q 1 1 1 "В" [] 0 "")"_s, u"C 1 \"Кат\" [0]"_s});
+    QTest::newRow("empty lists")
+        << u"<E><CATEGORIESLIST/><CARDSLIST></CARDSLIST><QUESTIONSLIST>\n</QUESTIONSLIST></E>"_s << empty;
+    QTest::newRow("other root children skipped, lists below them not read")
+        << u"<E><INFO>О банке<QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\"/></QUESTIONSLIST></INFO>"_s
+               + lists + u"<EXTRA/></E>"_s
+        << loaded;
+    QTest::newRow("child of another name counts and stays zeroed")
+        << u"<E><CATEGORIESLIST><GROUP id=\"5\">Г</GROUP><CATEGORY id=\"2\">Кат</CATEGORY></CATEGORIESLIST>"
+           u"<CARDSLIST><CARD id=\"1\">Бил</CARD><!-- не элемент --><CARD_X id=\"9\"/></CARDSLIST>"
+           u"<QUESTIONSLIST><NOTE id=\"1\" cat=\"1\" card=\"1\">Н<ANSWER>А</ANSWER></NOTE>"
+           u"<QUESTION id=\"2\" cat=\"2\" card=\"1\">В</QUESTION></QUESTIONSLIST></E>"_s
+        << Lines({u"counts 2 2 2"_s, uR"(Q 0 0 0 "" [] 0 "")"_s, uR"(Q 2 2 1 "В" [] 0 "")"_s,
+                  uR"(C 0 "" [])"_s, uR"(C 2 "Кат" [1])"_s, uR"(K 1 "Бил" [1])"_s, uR"(K 0 "" [])"_s});
+    QTest::newRow("category or card number out of range: filed nowhere")
+        << u"<E><CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST>"
+           u"<CARDSLIST><CARD id=\"1\">Бил</CARD></CARDSLIST><QUESTIONSLIST>"
+           u"<QUESTION id=\"1\" cat=\"0\" card=\"2\"/><QUESTION id=\"2\" cat=\"-1\" card=\"-2147483648\"/>"
+           u"<QUESTION id=\"3\" cat=\"2\" card=\"0\"/><QUESTION id=\"4\" cat=\"2147483647\" card=\"1\"/>"
+           u"<QUESTION id=\"5\" cat=\"1\" card=\"2147483647\"/></QUESTIONSLIST></E>"_s
+        << Lines({u"counts 5 1 1"_s, uR"(Q 1 0 2 "" [] 0 "")"_s, uR"(Q 2 -1 -2147483648 "" [] 0 "")"_s,
+                  uR"(Q 3 2 0 "" [] 0 "")"_s, uR"(Q 4 2147483647 1 "" [] 0 "")"_s,
+                  uR"(Q 5 1 2147483647 "" [] 0 "")"_s, uR"(C 1 "Кат" [4])"_s, uR"(K 1 "Бил" [3])"_s});
+    QTest::newRow("empty text") << QString() << empty;
+    QTest::newRow("no < at all") << u"просто текст > без разметки"_s << empty;
+    QTest::newRow("declaration without ?>") << u"<?xml version=\"1.0\"><E>"_s + lists + u"</E>"_s << empty;
+    QTest::newRow("declaration only") << u"<?xml version=\"1.0\"?>\n"_s << empty;
+    QTest::newRow("unclosed comment before the root") << u"<!-- <E>"_s + lists + u"</E>"_s << empty;
+    QTest::newRow("end tag before the root") << u"</E><E>"_s + lists + u"</E>"_s << empty;
+}
+
+void TestBank::document()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, dump);
+    TExamBank bank;
+    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
+    QCOMPARE(Dump(bank), dump);
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+void TestBank::syntaxErrorKeepsWhatWasRead_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("dump");
+
+    const QString head = u"<E><CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST>"
+                         u"<CARDSLIST><CARD id=\"1\">Бил</CARD></CARDSLIST><QUESTIONSLIST>"
+                         u"<QUESTION id=\"1\" cat=\"1\" card=\"1\">Первый<ANSWER correct=\"YES\">А</ANSWER></QUESTION>"_s;
+    const QString first = uR"(Q 1 1 1 "Первый" ["А"] 0 "")"_s;
+    const QString second = u"<QUESTION id=\"2\" cat=\"1\" card=\"1\">"_s;
+    const QString filed = u"C 1 \"Кат\" [0 1]\nK 1 \"Бил\" [0 1]"_s;
+
+    QTest::newRow("cut in a question's text")
+        << head + second + u"Второй вопр"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй вопр" [] 0 "")"_s, filed});
+    QTest::newRow("cut in an answer's text")
+        << head + second + u"Второй<ANSWER>Б</ANSWER><ANSWER correct=\"yes\">В и "_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" ["Б" "В и"] 1 "")"_s, filed});
+    QTest::newRow("cut in a start tag: the element is not there")
+        << head + u"<QUESTION id=\"2\" cat=\"1\" card=\"1\""_s
+        << Lines({u"counts 1 1 1"_s, first, kCategoryAndCard});
+    QTest::newRow("cut in an end tag")
+        << head + second + u"Второй<ANSWER>Б</ANSWER"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" ["Б"] 0 "")"_s, filed});
+    QTest::newRow("end tag in another letter case")
+        << head + second + u"Второй<ANSWER>Б</answer><ANSWER>В</ANSWER></QUESTION>"
+                           u"<QUESTION id=\"3\" cat=\"1\" card=\"1\"/>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" ["Б"] 0 "")"_s, filed});
+    QTest::newRow("end tag of another element")
+        << head + second + u"Второй<ANSWER>Б</QUESTION></ANSWER>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" ["Б"] 0 "")"_s, filed});
+    QTest::newRow("bad attribute after those read")
+        << head + u"<QUESTION id=\"2\" cat=\"1\" card=\"1\" note=x>Второй<ANSWER>Б</ANSWER></QUESTION>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "" [] 0 "")"_s, filed});
+    QTest::newRow("slash inside a start tag")
+        << head + u"<QUESTION id=\"2\" cat=\"1\" card=\"1\" / >Второй</QUESTION>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "" [] 0 "")"_s, filed});
+    QTest::newRow("unclosed comment")
+        << head + second + u"Второй<!-- <ANSWER>Б</ANSWER></QUESTION>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" [] 0 "")"_s, filed});
+    QTest::newRow("unclosed CDATA section as text")
+        << head + second + u"Второй<![CDATA[Б</QUESTION>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" [] 0 "")"_s, filed});
+    QTest::newRow("doctype inside the root")
+        << head + second + u"Второй<!DOCTYPE x><ANSWER>Б</ANSWER></QUESTION>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" [] 0 "")"_s, filed});
+    QTest::newRow("tag without a name")
+        << head + second + u"Второй< ANSWER>Б</ANSWER></QUESTION>"_s
+        << Lines({u"counts 2 1 1"_s, first, uR"(Q 2 1 1 "Второй" [] 0 "")"_s, filed});
+    QTest::newRow("later lists unread")
+        << u"<E><QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\">В</QUESTION></QUESTIONSLIST>"
+           u"<CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY><CATEGORY id=\"2\" name=>Вторая</CATEGORY>"
+           u"<CATEGORY id=\"3\">Третья</CATEGORY></CATEGORIESLIST><CARDSLIST><CARD id=\"1\"/></CARDSLIST></E>"_s
+        << Lines({u"counts 1 2 0"_s, uR"(Q 1 1 1 "В" [] 0 "")"_s, uR"(C 1 "Кат" [0])"_s, uR"(C 2 "" [])"_s});
+}
+
+void TestBank::syntaxErrorKeepsWhatWasRead()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, dump);
+    TExamBank bank;
+    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
+    QCOMPARE(Dump(bank), dump);
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+void TestBank::integerValues_data()
+{
+    QTest::addColumn<QString>("attributes"); // as written in <CATEGORY ...>
+    QTest::addColumn<QString>("message");    // empty when the value is accepted
+    QTest::addColumn<int>("value");
+
+    const auto accepted = [](const char *name, const QString &attributes, int value) {
+        QTest::newRow(name) << attributes << QString() << value;
+    };
+    const auto refused = [](const char *name, const QString &attributes, const QString &value) {
+        QTest::newRow(name) << attributes << Message(value) << 0;
+    };
+    accepted("digits", u"id=\"42\""_s, 42);
+    accepted("plus sign", u"id=\"+7\""_s, 7);
+    accepted("minus sign", u"id=\"-12\""_s, -12);
+    accepted("minus zero", u"id=\"-0\""_s, 0);
+    accepted("leading zeros", u"id=\"0007\""_s, 7);
+    accepted("largest", u"id=\"2147483647\""_s, std::numeric_limits<qint32>::max());
+    accepted("smallest", u"id=\"-2147483648\""_s, std::numeric_limits<qint32>::min());
+    accepted("many leading zeros", u"id=\"000000000000000000000000002147483647\""_s, std::numeric_limits<qint32>::max());
+    accepted("single quotes", u"id='5'"_s, 5);
+    accepted("first of two wins", u"id=\"1\" id=\"x\""_s, 1);
+    refused("first of two wins, bad", u"id=\"x\" id=\"1\""_s, u"x"_s);
+    refused("one past the largest", u"id=\"2147483648\""_s, u"2147483648"_s);
+    refused("one below the smallest", u"id=\"-2147483649\""_s, u"-2147483649"_s);
+    refused("past 64 bits", u"id=\"99999999999999999999999\""_s, u"99999999999999999999999"_s);
+    refused("empty", u"id=\"\""_s, QString());
+    refused("missing", u"name=\"1\""_s, QString());
+    refused("name in capitals", u"ID=\"1\""_s, QString());
+    refused("word", u"id=\"один\""_s, u"один"_s);
+    refused("leading blank", u"id=\" 1\""_s, u" 1"_s);
+    refused("trailing blank", u"id=\"1 \""_s, u"1 "_s);
+    refused("hexadecimal", u"id=\"0x1A\""_s, u"0x1A"_s);
+    refused("dollar hexadecimal", u"id=\"$1A\""_s, u"$1A"_s);
+    refused("fraction", u"id=\"1.0\""_s, u"1.0"_s);
+    refused("exponent", u"id=\"1e3\""_s, u"1e3"_s);
+    refused("sign alone", u"id=\"-\""_s, u"-"_s);
+    refused("two signs", u"id=\"+-1\""_s, u"+-1"_s);
+    refused("character reference stays", u"id=\"&#49;\""_s, u"&#49;"_s);
+    refused("entities replaced", u"id=\"&lt;1&gt;\""_s, u"<1>"_s);
+    refused("entities replaced in their order, &amp; after &lt;", u"id=\"&amp;lt;\""_s, u"&lt;"_s);
+    refused("entities replaced in their order, &amp; before &quot;", u"id=\"&amp;quot;&amp;apos;\""_s, u"\"'"_s);
+    refused("quote entities", u"id=\"&quot;1&apos;\""_s, u"\"1'"_s);
+    refused("value without quotes", u"id=1"_s, QString());
+    refused("blank after =", u"id= \"1\""_s, QString());
+    refused("value not closed", u"id=\"1"_s, QString());
+}
+
+void TestBank::integerValues()
+{
+    QFETCH(QString, attributes);
+    QFETCH(QString, message);
+    QFETCH(int, value);
+    TExamBank bank;
+    const QString raised = Load(bank, TestUtil::Cp1251(u"<E><CATEGORIESLIST><CATEGORY "_s + attributes
+                                                       + u">Кат</CATEGORY></CATEGORIESLIST></E>"_s));
+    QCOMPARE(raised, message);
+    QCOMPARE(bank.CategoryCount, 1);
+    QCOMPARE(bank.Categories.size(), 1);
+    QCOMPARE(bank.Categories[0].Id, value);
+    QCOMPARE(bank.Categories[0].Name, message.isEmpty() ? u"Кат"_s : QString());
+}
+
+void TestBank::conversionErrorLeavesPartialBank_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("dump");
+
+    const QString categories = u"<CATEGORIESLIST><CATEGORY id=\"1\">Кат</CATEGORY></CATEGORIESLIST>"_s;
+    const QString cards = u"<CARDSLIST><CARD id=\"1\">Бил</CARD></CARDSLIST>"_s;
+    const auto questions = [](const QString &second) {
+        return u"<QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\">В1<ANSWER correct=\"YES\">О1</ANSWER>"
+               u"<COMMENT>П1</COMMENT></QUESTION>"_s
+            + second + u"<NOTE/><QUESTION id=\"4\" cat=\"1\" card=\"1\">В4</QUESTION></QUESTIONSLIST>"_s;
+    };
+    const QString first = uR"(Q 1 1 1 "В1" ["О1"] 0 "П1")"_s;
+    const QString zeroed = uR"(Q 0 0 0 "" [] 0 "")"_s;
+    const QString category = uR"(C 1 "Кат" [])"_s;
+
+    QTest::newRow("bad id: cat and card not looked at")
+        << u"<E>"_s + categories + questions(u"<QUESTION id=\"два\" cat=\"x\" card=\"y\">В2</QUESTION>"_s) + cards + u"</E>"_s
+        << Message(u"два"_s) << Lines({u"counts 4 1 0"_s, first, zeroed, zeroed, zeroed, category});
+    QTest::newRow("bad cat: id kept")
+        << u"<E>"_s + categories + questions(u"<QUESTION id=\"2\" cat=\"\" card=\"y\">В2</QUESTION>"_s) + cards + u"</E>"_s
+        << Message(QString()) << Lines({u"counts 4 1 0"_s, first, uR"(Q 2 0 0 "" [] 0 "")"_s, zeroed, zeroed, category});
+    QTest::newRow("bad card: id and cat kept, no text")
+        << u"<E>"_s + categories + questions(u"<QUESTION id=\"2\" cat=\"1\" card=\"1 \">В2<ANSWER>О</ANSWER></QUESTION>"_s) + cards + u"</E>"_s
+        << Message(u"1 "_s) << Lines({u"counts 4 1 0"_s, first, uR"(Q 2 1 0 "" [] 0 "")"_s, zeroed, zeroed, category});
+    QTest::newRow("missing card after a bad attribute")
+        << u"<E>"_s + categories + questions(u"<QUESTION id=\"2\" cat=\"1\" card=1>В2</QUESTION>"_s) + cards + u"</E>"_s
+        << Message(QString()) << Lines({u"counts 2 1 0"_s, first, uR"(Q 2 1 0 "" [] 0 "")"_s, category});
+    QTest::newRow("bad category after the questions")
+        << u"<E>"_s + questions(QString()) + u"<CATEGORIESLIST><CATEGORY id=\"1\">А</CATEGORY><CATEGORY id=\"2x\">Б</CATEGORY>"
+                                             u"<CATEGORY id=\"3\">В</CATEGORY></CATEGORIESLIST>"_s + cards + u"</E>"_s
+        << Message(u"2x"_s)
+        << Lines({u"counts 3 3 0"_s, first, zeroed, uR"(Q 4 1 1 "В4" [] 0 "")"_s, uR"(C 1 "А" [])"_s, uR"(C 0 "" [])"_s,
+                  uR"(C 0 "" [])"_s});
+    QTest::newRow("bad card in the last list")
+        << u"<E>"_s + categories + questions(QString()) + u"<CARDSLIST><CARD id=\"1\">Б1</CARD><CARD>Б2</CARD></CARDSLIST></E>"_s
+        << Message(QString())
+        << Lines({u"counts 3 1 2"_s, first, zeroed, uR"(Q 4 1 1 "В4" [] 0 "")"_s, category, uR"(K 1 "Б1" [])"_s,
+                  uR"(K 0 "" [])"_s});
+}
+
+void TestBank::conversionErrorLeavesPartialBank()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, message);
+    QFETCH(QString, dump);
+    TExamBank bank;
+    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), message);
+    QCOMPARE(Dump(bank), dump);
+}
+
+void TestBank::filesBreakingTheBankRules_data()
+{
+    QTest::addColumn<QString>("xml");
+    QTest::addColumn<QString>("dump");
+
+    const QString lists = u"<CATEGORIESLIST><CATEGORY id=\"1\">К1</CATEGORY><CATEGORY id=\"2\">К2</CATEGORY></CATEGORIESLIST>"
+                          u"<CARDSLIST><CARD id=\"1\">Б1</CARD></CARDSLIST>"_s;
+    const auto file = [&](const QString &questions) {
+        return u"<E>"_s + lists + u"<QUESTIONSLIST>"_s + questions + u"</QUESTIONSLIST></E>"_s;
+    };
+
+    // Only a question whose id is its own number is filed.
+    QTest::newRow("ids outside the list")
+        << file(u"<QUESTION id=\"0\" cat=\"1\" card=\"1\"/><QUESTION id=\"3\" cat=\"2\" card=\"1\"/>"
+                u"<QUESTION id=\"-1\" cat=\"1\" card=\"1\"/>"_s)
+        << Lines({u"counts 3 2 1"_s, uR"(Q 0 1 1 "" [] 0 "")"_s, uR"(Q 3 2 1 "" [] 0 "")"_s, uR"(Q -1 1 1 "" [] 0 "")"_s,
+                  uR"(C 1 "К1" [])"_s, uR"(C 2 "К2" [])"_s, uR"(K 1 "Б1" [])"_s});
+    QTest::newRow("extreme ids")
+        << file(u"<QUESTION id=\"-2147483648\" cat=\"1\" card=\"1\"/><QUESTION id=\"2147483647\" cat=\"1\" card=\"1\"/>"
+                u"<QUESTION id=\"3\" cat=\"1\" card=\"1\"/>"_s)
+        << Lines({u"counts 3 2 1"_s, uR"(Q -2147483648 1 1 "" [] 0 "")"_s, uR"(Q 2147483647 1 1 "" [] 0 "")"_s,
+                  uR"(Q 3 1 1 "" [] 0 "")"_s, uR"(C 1 "К1" [2])"_s, uR"(C 2 "К2" [])"_s, uR"(K 1 "Б1" [2])"_s});
+    QTest::newRow("ids swapped")
+        << file(u"<QUESTION id=\"2\" cat=\"1\" card=\"1\"/><QUESTION id=\"1\" cat=\"2\" card=\"1\"/>"_s)
+        << Lines({u"counts 2 2 1"_s, uR"(Q 2 1 1 "" [] 0 "")"_s, uR"(Q 1 2 1 "" [] 0 "")"_s,
+                  uR"(C 1 "К1" [])"_s, uR"(C 2 "К2" [])"_s, uR"(K 1 "Б1" [])"_s});
+    QTest::newRow("an id twice")
+        << file(u"<QUESTION id=\"1\" cat=\"1\" card=\"1\"/><QUESTION id=\"1\" cat=\"1\" card=\"1\"/>"
+                u"<QUESTION id=\"3\" cat=\"2\" card=\"1\"/>"_s)
+        << Lines({u"counts 3 2 1"_s, uR"(Q 1 1 1 "" [] 0 "")"_s, uR"(Q 1 1 1 "" [] 0 "")"_s, uR"(Q 3 2 1 "" [] 0 "")"_s,
+                  uR"(C 1 "К1" [0])"_s, uR"(C 2 "К2" [2])"_s, uR"(K 1 "Б1" [0 2])"_s});
+    // Answers are stored one after the other whatever stands between them.
+    QTest::newRow("answer after the comment")
+        << file(u"<QUESTION id=\"1\" cat=\"1\" card=\"1\">В<COMMENT>П</COMMENT><ANSWER correct=\"YES\">А</ANSWER>"
+                u"<ANSWER>Б</ANSWER></QUESTION>"_s)
+        << Lines({u"counts 1 2 1"_s, uR"(Q 1 1 1 "В" ["А" "Б"] 0 "П")"_s, uR"(C 1 "К1" [0])"_s, uR"(C 2 "К2" [])"_s,
+                  uR"(K 1 "Б1" [0])"_s});
+    QTest::newRow("answers after other children")
+        << file(u"<QUESTION id=\"1\" cat=\"1\" card=\"1\">В<IMG/><COMMENT>П</COMMENT><X/><ANSWER>А</ANSWER><X/><X/>"
+                u"<ANSWER correct=\"YES\">Б</ANSWER><X/></QUESTION>"_s)
+        << Lines({u"counts 1 2 1"_s, uR"(Q 1 1 1 "В" ["А" "Б"] 1 "П")"_s, uR"(C 1 "К1" [0])"_s, uR"(C 2 "К2" [])"_s,
+                  uR"(K 1 "Б1" [0])"_s});
+    QTest::newRow("a list twice: the later one counts")
+        << u"<E><QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\">Старый<ANSWER>А</ANSWER><COMMENT>П</COMMENT></QUESTION>"
+           u"<QUESTION id=\"2\" cat=\"1\" card=\"1\"/><QUESTION id=\"3\" cat=\"1\" card=\"1\"/></QUESTIONSLIST>"_s
+               + lists +
+           u"<QUESTIONSLIST><NOTE/><QUESTION id=\"2\" cat=\"2\" card=\"1\">Новый</QUESTION></QUESTIONSLIST>"
+           u"<CATEGORIESLIST><CATEGORY id=\"1\">Н1</CATEGORY><CATEGORY id=\"2\">Н2</CATEGORY><CATEGORY id=\"3\">Н3</CATEGORY>"
+           u"</CATEGORIESLIST></E>"_s
+        << Lines({u"counts 2 3 1"_s, uR"(Q 0 0 0 "" [] 0 "")"_s, uR"(Q 2 2 1 "Новый" [] 0 "")"_s,
+                  uR"(C 1 "Н1" [])"_s, uR"(C 2 "Н2" [1])"_s, uR"(C 3 "Н3" [])"_s, uR"(K 1 "Б1" [1])"_s});
+    QTest::newRow("category number of a child of another name")
+        << u"<E><CATEGORIESLIST><X/><CATEGORY id=\"2\">К</CATEGORY></CATEGORIESLIST>"
+           u"<QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\"/></QUESTIONSLIST></E>"_s
+        << Lines({u"counts 1 2 0"_s, uR"(Q 1 1 1 "" [] 0 "")"_s, uR"(C 0 "" [0])"_s, uR"(C 2 "К" [])"_s});
+}
+
+void TestBank::filesBreakingTheBankRules()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, dump);
+    TExamBank bank;
+    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
+    QCOMPARE(Dump(bank), dump);
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+void TestBank::deepAndWideFiles_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("firstQuestion");
+    QTest::addColumn<int>("filedInCategory");
+
+    const int n = 100000;
+    const QByteArray head = "<E><CATEGORIESLIST><CATEGORY id=\"1\">C</CATEGORY></CATEGORIESLIST><QUESTIONSLIST>";
+    const QByteArray question = "<QUESTION id=\"1\" cat=\"1\" card=\"1\">T<ANSWER>A</ANSWER>";
+    const QByteArray tail = "</QUESTIONSLIST></E>";
+
+    QTest::newRow("deep nesting inside an answer, closed")
+        << head + question + "<ANSWER>B" + QByteArray("<x>").repeated(n) + QByteArray("</x>").repeated(n)
+               + "</ANSWER></QUESTION>" + tail
+        << 1 << uR"(Q 1 1 1 "T" ["A" "B"] 0 "")"_s << 1;
+    QTest::newRow("deep nesting, never closed")
+        << head + question + "<COMMENT>K" + QByteArray("<x a='1'>").repeated(n)
+        << 1 << uR"(Q 1 1 1 "T" ["A"] 0 "K")"_s << 1;
+    QTest::newRow("deep nesting of lists in the root")
+        << head + question + "</QUESTION>" + QByteArray("<QUESTIONSLIST>").repeated(n)
+        << 2 << uR"(Q 1 1 1 "T" ["A"] 0 "")"_s << 1;
+    QTest::newRow("deep nesting of questions")
+        << "<E><CATEGORIESLIST><CATEGORY id=\"1\">C</CATEGORY></CATEGORIESLIST><QUESTIONSLIST>"
+               + QByteArray("<QUESTION id=\"1\" cat=\"1\" card=\"1\">T").repeated(n)
+        << 1 << uR"(Q 1 1 1 "T" [] 0 "")"_s << 1;
+
+    QByteArray many = head;
+    for (int i = 1; i <= n; ++i)
+        many += "<QUESTION id=\"" + QByteArray::number(i) + "\" cat=\"1\" card=\"1\"/>";
+    QTest::newRow("many questions") << many + tail << n << uR"(Q 1 1 1 "" [] 0 "")"_s << n;
+
+    QTest::newRow("many answers")
+        << head + question + QByteArray("<ANSWER correct='YES'>A</ANSWER>").repeated(n) + "</QUESTION>" + tail << 1
+        << uR"(Q 1 1 1 "T" [%1] %2 "")"_s.arg(QStringList(n + 1, u"\"A\""_s).join(u' ')).arg(n) << 1;
+    QTest::newRow("many attributes, first wins")
+        << head + "<QUESTION id=\"1\"" + QByteArray(" id=\"x\" cat=\"2\"").repeated(n) + " cat=\"1\" card=\"1\">T</QUESTION>" + tail
+        << 1 << uR"(Q 1 2 1 "T" [] 0 "")"_s << 0;
+    QTest::newRow("many comments and siblings")
+        << head + QByteArray("<!--c-->").repeated(n) + question + QByteArray("<x/><!--c-->").repeated(n) + "</QUESTION>" + tail
+        << 1 << uR"(Q 1 1 1 "T" ["A"] 0 "")"_s << 1;
+    QTest::newRow("one long text")
+        << head + "<QUESTION id=\"1\" cat=\"1\" card=\"1\">T" + QByteArray("&amp; ").repeated(n) + "</QUESTION>" + tail
+        << 1 << uR"(Q 1 1 1 "T%1" [] 0 "")"_s.arg(QStringList(n, u"&amp;"_s).join(u' ')) << 1;
+}
+
+// Nesting far deeper than a recursive reader's stack allows, and many siblings, attributes and
+// answers, which any step that is not linear in the file would make hang.
+void TestBank::deepAndWideFiles()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, questions);
+    QFETCH(QString, firstQuestion);
+    QFETCH(int, filedInCategory);
+    TExamBank bank;
+    QCOMPARE(Load(bank, xml), QString());
+    QCOMPARE(bank.QuestionCount, questions);
+    QCOMPARE(QuestionLine(bank.Questions.at(0)), firstQuestion);
+    QCOMPARE(bank.Categories.at(0).QuestionIndexes.size(), filedInCategory);
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+void TestBank::missingFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + u"/нет/examdata.xml"_s;
+    TExamBank bank;
+    bank.Categories.resize(1);
+    bank.CategoryCount = 1;
+    try {
+        bank.LoadExamData(dir.path() + u"/нет/../нет/./examdata.xml"_s);
+        QFAIL("no error raised");
+    } catch (const TMavoError &e) {
+        QCOMPARE(e.message(), u"Cannot open file \"%1\". %2"_s.arg(QDir::toNativeSeparators(path), OpenFailure(path)));
+    }
+    QCOMPARE(Dump(bank), u"counts 0 1 0\nC 0 \"\" []"_s);
+}
+
+void TestBank::unopenableFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + u"/examdata.xml"_s;
+    QVERIFY(QDir().mkpath(path));
+    TExamBank bank;
+    try {
+        bank.LoadExamData(path);
+        QFAIL("no error raised");
+    } catch (const TMavoError &e) {
+        const QString prefix = u"Cannot open file \"%1\". "_s.arg(QDir::toNativeSeparators(path));
+        QVERIFY2(e.message().startsWith(prefix), qPrintable(e.message()));
+        const QString reason = e.message().mid(prefix.size());
+        QVERIFY2(!reason.isEmpty() && !reason.endsWith(u'.') && !reason.endsWith(u' '), qPrintable(e.message()));
+    }
+    QCOMPARE(Dump(bank), u"counts 0 0 0"_s);
+}
+
+void TestBank::readsFromWorkingDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
+    const QString expectedPath = QDir::toNativeSeparators(QDir::currentPath() + u"/examdata.xml"_s);
+
+    TExamBank bank;
+    try {
+        bank.LoadExamData();
+        QFAIL("no error raised");
+    } catch (const TMavoError &e) {
+        QCOMPARE(e.message(), u"Cannot open file \"%1\". %2"_s.arg(expectedPath, OpenFailure(expectedPath)));
+    }
+
+    QVERIFY(QFile::copy(TestUtil::Fixture(u"bank/example.xml"_s), u"examdata.xml"_s));
+    bank.LoadExamData();
+    QCOMPARE(bank.QuestionCount, 2);
+    QCOMPARE(bank.Cards.at(0).QuestionIndexes, QVector<qint32>({0, 1}));
+}
+
+void TestBank::realBank()
+{
+    const QString dir = TestUtil::RealBankDir();
+    if (dir.isEmpty())
+        QSKIP("The real question bank (../shared/data/real-bank/examdata.xml) is not present");
+    TExamBank bank;
+    bank.LoadExamData(dir + u"/examdata.xml"_s);
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+    QVERIFY(bank.QuestionCount > 0);
+    QVERIFY(bank.CategoryCount > 0);
+    QVERIFY(bank.CardCount > 0);
+
+    // Every question of that file keeps its rules, so each is filed once by category and once
+    // by card, and has its own number, a text and a marked answer among at least two.
+    qsizetype inCategories = 0, inCards = 0;
+    for (const TCategory &c : bank.Categories) {
+        QVERIFY(!c.Name.isEmpty());
+        inCategories += c.QuestionIndexes.size();
+    }
+    for (const TCard &c : bank.Cards) {
+        QVERIFY(!c.Name.isEmpty());
+        inCards += c.QuestionIndexes.size();
+    }
+    QCOMPARE(inCategories, bank.QuestionCount);
+    QCOMPARE(inCards, bank.QuestionCount);
+    for (qint32 i = 0; i < bank.QuestionCount; ++i) {
+        const TQuestion &q = bank.Questions[i];
+        QCOMPARE(q.Id, i + 1);
+        QVERIFY2(!q.Text.isEmpty() && q.Answers.size() >= 2, qPrintable(u"question %1"_s.arg(q.Id)));
+        QVERIFY2(q.Text.front().unicode() > 32 && q.Text.back().unicode() > 32, qPrintable(u"question %1"_s.arg(q.Id)));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBank)
+#include "tst_bank.moc"
