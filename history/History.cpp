@@ -112,12 +112,15 @@ void THistoryForm::FillTables()
     const QVector<TResultRecord> &history = m_app.History.ResultHistory;
     resultsGridCat->SetCells(Tables.FillTexts(history, false, locale).Cells);
     resultsGridCard->SetCells(Tables.FillTexts(history, true, locale).Cells);
+    // A grid that is shown takes the no-data text away, even when the other grid's no-data
+    // look, set just before while this grid was still hidden, had put it up.
     if (Tables.CategoryTotals.isEmpty()) {
         ShowNoData(true, false);
     } else {
         resultsGridCat->show();
         catTitle->setText(QStringLiteral("Категории вопросов:"));
         catTitle->adjustSize();
+        noDataText->hide();
     }
     if (Tables.CardTotals.isEmpty()) {
         ShowNoData(false, true);
@@ -125,6 +128,7 @@ void THistoryForm::FillTables()
         resultsGridCard->show();
         cardTitle->setText(QStringLiteral("Билеты:"));
         cardTitle->adjustSize();
+        noDataText->hide();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "history/HistoryTables.h"
 
 #include <QDate>
+#include <QHash>
 #include <QTime>
 
 #include <algorithm>
@@ -8,45 +9,40 @@
 #include <limits>
 
 namespace {
-qint32 Saturate(qint64 v)
-{
-    return static_cast<qint32>(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(),
-                                                   std::numeric_limits<qint32>::max()));
-}
-
 void Collect(QVector<TResultTotal> &totals, const QVector<TResultRecord> &history,
              QVector<TResultItem> TResultRecord::*list)
 {
     totals.clear();
-    QVector<qint64> answered;
-    QVector<qint64> correct;
+    QHash<qint32, qsizetype> position; // id -> index in totals
     for (const TResultRecord &record : history) {
         for (const TResultItem &item : record.*list) {
-            int at = -1;
-            for (int i = 0; i < totals.size(); ++i) {
-                if (totals[i].Id == item.Id) {
-                    at = i;
-                    break;
-                }
-            }
-            if (at < 0) {
+            auto at = position.constFind(item.Id);
+            if (at == position.constEnd()) {
+                at = position.insert(item.Id, totals.size());
                 totals.append(TResultTotal{item.Id, 0, 0, 0});
-                answered.append(0);
-                correct.append(0);
-                at = static_cast<int>(totals.size()) - 1;
             }
-            answered[at] += item.Answered;
-            correct[at] += item.Correct;
+            TResultTotal &total = totals[*at];
+            total.Answered += item.Answered;
+            total.Correct += item.Correct;
         }
     }
-    for (int i = 0; i < totals.size(); ++i) {
-        totals[i].Answered = Saturate(answered[i]);
-        totals[i].Correct = Saturate(correct[i]);
-        totals[i].Percent = SuccessPercent(totals[i].Answered, totals[i].Correct);
-    }
+    for (TResultTotal &total : totals)
+        total.Percent = THistoryTables::TotalPercent(total.Answered, total.Correct);
     std::sort(totals.begin(), totals.end(), [](const TResultTotal &a, const TResultTotal &b) {
         return a.Percent != b.Percent ? a.Percent > b.Percent : a.Id < b.Id;
     });
+}
+
+// Where each id's first tally of one test lies.
+QHash<qint32, qsizetype> FirstTallies(const QVector<TResultItem> &items)
+{
+    QHash<qint32, qsizetype> first;
+    first.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (!first.contains(items[i].Id))
+            first.insert(items[i].Id, i);
+    }
+    return first;
 }
 
 QString TwoDigits(int v)
@@ -94,6 +90,24 @@ QString THistoryTables::HeaderText(const TResultRecord &record, const QLocale &l
     return when + QLatin1Char(' ') + StatusSuffix(record.Status);
 }
 
+qint32 THistoryTables::TotalPercent(qint64 answered, qint64 correct)
+{
+    constexpr qint64 Low = std::numeric_limits<qint32>::min();
+    constexpr qint64 High = std::numeric_limits<qint32>::max();
+    if (answered >= Low && answered <= High && correct >= Low && correct <= High)
+        return SuccessPercent(static_cast<qint32>(answered), static_cast<qint32>(correct));
+    if (answered <= 0)
+        return 0;
+    // Sums this large come only from damaged files. The quotient is exact enough in long
+    // double for the rounding to the even neighbour to be that of SuccessPercent.
+    const long double percent = std::nearbyint(static_cast<long double>(correct) * 100 / answered);
+    if (percent >= static_cast<long double>(High))
+        return static_cast<qint32>(High);
+    if (percent <= static_cast<long double>(Low))
+        return static_cast<qint32>(Low);
+    return static_cast<qint32>(percent);
+}
+
 QString THistoryTables::ResultText(qint32 answered, qint32 correct)
 {
     return QString::number(SuccessPercent(answered, correct)) + QStringLiteral("% (") + QString::number(correct)
@@ -115,15 +129,27 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     }
     grid.Cells.append(header);
     const QString prefix = cards ? QStringLiteral("Билет №") : QStringLiteral("Категория №");
+    const auto tallies = [&](int k) -> const QVector<TResultItem> & {
+        return cards ? history[n - k].CardResults : history[n - k].CategoryResults;
+    };
+    QVector<QHash<qint32, qsizetype>> first(n + 1);
+    for (int k = 1; k <= n; ++k)
+        first[k] = FirstTallies(tallies(k));
+    grid.Cells.reserve(totals.size() + 1);
     for (const TResultTotal &total : totals) {
         QStringList row;
+        row.reserve(n + 1);
         row << prefix + QString::number(total.Id) + QStringLiteral(": ") + QString::number(total.Percent)
                 + QStringLiteral("% (") + QString::number(total.Correct) + QStringLiteral(" из ")
                 + QString::number(total.Answered) + QLatin1Char(')');
         for (int k = 1; k <= n; ++k) {
-            const QVector<TResultItem> &items = cards ? history[n - k].CardResults : history[n - k].CategoryResults;
-            auto it = std::find_if(items.begin(), items.end(), [&](const TResultItem &i) { return i.Id == total.Id; });
-            row << (it == items.end() ? QStringLiteral("---") : ResultText(it->Answered, it->Correct));
+            const auto at = first[k].constFind(total.Id);
+            if (at == first[k].constEnd()) {
+                row << QStringLiteral("---");
+            } else {
+                const TResultItem &item = tallies(k)[*at];
+                row << ResultText(item.Answered, item.Correct);
+            }
         }
         grid.Cells.append(row);
     }

@@ -9,10 +9,12 @@
 #include <QStringList>
 #include <QVector>
 
+// Answered and Correct are sums over every test: 64 bits, so that the tallies of damaged
+// files, each up to 32 bits, add up without overflow.
 struct TResultTotal {
     qint32 Id = 0;
-    qint32 Answered = 0;
-    qint32 Correct = 0;
+    qint64 Answered = 0;
+    qint64 Correct = 0;
     qint32 Percent = 0;
 };
 
@@ -41,6 +43,8 @@ public:
     static QString StatusSuffix(qint32 status);
     // "85% (17 из 20)"
     static QString ResultText(qint32 answered, qint32 correct);
+    // SuccessPercent of sums that may exceed 32 bits.
+    static qint32 TotalPercent(qint64 answered, qint64 correct);
 
     // Fill colours as 0xRRGGBB.
     static constexpr quint32 Green = 0x86FA95;

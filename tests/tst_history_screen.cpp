@@ -1,0 +1,574 @@
+// The history screen in a whole program: what a showing builds and saves, clearing the
+// history, the reset button, and the colours the two grids really draw.
+
+#include "app/Start.h"
+#include "history/History.h"
+#include "setup/SelectMode.h"
+#include "support/AppFixture.h"
+#include "support/TestUtil.h"
+#include "testing/Testing.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+using Tallies = QVector<TResultItem>;
+using History = QVector<TResultRecord>;
+
+namespace {
+TResultRecord Test(qint32 status, double startedAt, const Tallies &categories, const Tallies &cards)
+{
+    TResultRecord r;
+    r.Status = status;
+    r.StartedAt = startedAt;
+    r.CategoryResults = categories;
+    r.CardResults = cards;
+    for (const TResultItem &item : categories) {
+        r.AnsweredCount += item.Answered;
+        r.CorrectCount += item.Correct;
+    }
+    return r;
+}
+
+// Writes the history files of `records` as they lie on disk, whatever their number.
+void WriteHistoryFiles(const QString &dir, const History &records)
+{
+    QVERIFY(TestUtil::WriteFile(dir + QStringLiteral("/mavohist.mav"), EncodeSummaryRecords(records)));
+    for (int n = 0; n < records.size(); ++n) {
+        QVERIFY(TestUtil::WriteFile(dir + QStringLiteral("/ct%1.mav").arg(n), EncodeTallyRecords(records[n].CategoryResults)));
+        QVERIFY(TestUtil::WriteFile(dir + QStringLiteral("/crd%1.mav").arg(n), EncodeTallyRecords(records[n].CardResults)));
+    }
+}
+
+// Every *.mav file of the directory with its bytes.
+QMap<QString, QByteArray> HistoryFiles(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    const QStringList names = QDir(dir).entryList({QStringLiteral("*.mav")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names)
+        files.insert(name, TestUtil::ReadFile(QDir(dir).filePath(name)));
+    return files;
+}
+
+QMap<QString, QByteArray> FilesOf(const History &records)
+{
+    QMap<QString, QByteArray> files;
+    files.insert(QStringLiteral("mavohist.mav"), EncodeSummaryRecords(records));
+    for (int n = 0; n < records.size(); ++n) {
+        files.insert(QStringLiteral("ct%1.mav").arg(n), EncodeTallyRecords(records[n].CategoryResults));
+        files.insert(QStringLiteral("crd%1.mav").arg(n), EncodeTallyRecords(records[n].CardResults));
+    }
+    return files;
+}
+
+QPushButton *Button(QWidget *screen, const char *name)
+{
+    auto *b = screen->findChild<QPushButton *>(QLatin1String(name));
+    if (!b)
+        qFatal("no button %s", name);
+    return b;
+}
+
+// From the mode selection screen: a test over every category with one right answer, ended
+// by "Завершить тест". Leaves the history screen shown.
+void FinishTest(TAppFixture &f)
+{
+    TSelectModeForm *s = f.App->SelectModeForm;
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
+    Button(s, "toExamBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    TTestingForm *t = f.App->TestingForm;
+    t->option[0]->click();
+    t->answerBtn->click();
+    f.Boxes.Yes();
+    t->cancelTestBtn->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+}
+
+QStringList Column(const TStringGrid *grid, int col)
+{
+    QStringList texts;
+    for (int r = 0; r < grid->RowCount(); ++r)
+        texts << grid->Cell(col, r);
+    return texts;
+}
+
+// The fill of a cell as the grid draws it now: a pixel near its top left corner, where no
+// text reaches.
+quint32 Fill(TStringGrid *grid, int col, int row)
+{
+    const QImage image = grid->viewport()->grab().toImage();
+    const QPoint at = grid->CellRect(col, row).topLeft() + QPoint(2, 2);
+    if (!image.rect().contains(at))
+        return 0xFFFFFFFFu; // not in view
+    return image.pixel(at) & 0xFFFFFFu;
+}
+
+// Scrolls so that a cell of a test column is in view (fixed cells are always in view).
+void Reveal(TStringGrid *grid, int col, int row)
+{
+    const int stepX = grid->ColWidth() + 1;
+    const int stepY = grid->RowHeight() + 1;
+    grid->horizontalScrollBar()->setValue(col <= 1 ? 0 : (col - 1) * stepX);
+    grid->verticalScrollBar()->setValue(row <= 1 ? 0 : (row - 1) * stepY);
+}
+
+QByteArray Hex(quint32 rgb) { return QByteArray::number(rgb, 16); }
+
+constexpr quint32 Green = 0x86FA95, Yellow = 0xF7DE98, Red = 0xF08D8E, Orange = 0xFFA55D;
+} // namespace
+
+class TestHistoryScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void elevenTestsShownTenKept();
+    void clearHistory_data();
+    void clearHistory();
+    void resetButtonFollowsHistoryExists_data();
+    void resetButtonFollowsHistoryExists();
+    void showingRewritesStoredHistory_data();
+    void showingRewritesStoredHistory();
+    void onlyCardTalliesHideNoDataText();
+    void drawnFills();
+    void currentCellOrangeOnlyWithFocus();
+    void mouseRangeDrawnLikeOtherCells();
+    void keyboardScrollsToEveryCell();
+
+private:
+    QByteArray m_bank;
+};
+
+void TestHistoryScreen::init()
+{
+    m_bank = TestUtil::BankXml(40, 2, 2);
+}
+
+void TestHistoryScreen::cleanup()
+{
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// Ten stored tests and one finished: eleven columns, ten tests on disk; after the next test
+// the oldest of those eleven is gone, with the category that only it had.
+void TestHistoryScreen::elevenTestsShownTenKept()
+{
+    TAppFixture f(m_bank);
+    History stored;
+    stored << Test(2, 40000.25, {{9, 20, 17}}, {{7, 20, 17}});
+    for (int i = 1; i < 10; ++i)
+        stored << Test(i % 2 ? 1 : 5, 40000.25 + i, {{1, 20, 15 + i % 5}}, {{1, 20, 15 + i % 5}});
+    WriteHistoryFiles(f.HistoryDir(), stored);
+    f.Start();
+    QCOMPARE(f.App->History.ResultHistory.size(), 10);
+    f.App->StartForm->proceedBtn->click();
+    FinishTest(f);
+
+    THistoryForm *h = f.App->HistoryForm;
+    QCOMPARE(h->resultsGridCat->ColCount(), 12);
+    QCOMPARE(h->resultsGridCard->ColCount(), 12);
+    QVERIFY(h->resultsGridCat->Cell(1, 0).endsWith(QStringLiteral(" (прерван)")));
+    QVERIFY(h->resultsGridCat->Cell(11, 0).endsWith(QStringLiteral(" (3 ошибки!)")));
+    QVERIFY(Column(h->resultsGridCat, 0).contains(QStringLiteral("Категория №9: 85% (17 из 20)")));
+    QVERIFY(Column(h->resultsGridCard, 0).contains(QStringLiteral("Билет №7: 85% (17 из 20)")));
+
+    // The oldest is dropped on disk; the newest ten are kept in order.
+    const History onDisk = DecodeSummaryRecords(TestUtil::ReadFile(f.HistoryDir() + QStringLiteral("/mavohist.mav")));
+    QCOMPARE(onDisk.size(), 10);
+    QCOMPARE(onDisk.first().StartedAt, stored[1].StartedAt);
+    QCOMPARE(onDisk.last().Status, qint32(esAborted));
+    QCOMPARE(TestUtil::ReadFile(f.HistoryDir() + QStringLiteral("/ct0.mav")), EncodeTallyRecords(stored[1].CategoryResults));
+    QVERIFY(!QFileInfo::exists(f.HistoryDir() + QStringLiteral("/ct10.mav")));
+
+    Button(h, "toExamBtn")->click();
+    FinishTest(f);
+    QCOMPARE(h->resultsGridCat->ColCount(), 12);
+    QVERIFY(h->resultsGridCat->Cell(11, 0).endsWith(QStringLiteral(" (СДАН)"))); // the former second oldest
+    for (const QString &label : Column(h->resultsGridCat, 0))
+        QVERIFY2(!label.startsWith(QStringLiteral("Категория №9:")), qPrintable(label));
+    for (const QString &label : Column(h->resultsGridCard, 0))
+        QVERIFY2(!label.startsWith(QStringLiteral("Билет №7:")), qPrintable(label));
+}
+
+// "Очистить историю" answered "Да" or "Нет"; after "Да", a new test brings the tables back.
+void TestHistoryScreen::clearHistory_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Да") << true;
+    QTest::newRow("Нет") << false;
+}
+
+void TestHistoryScreen::clearHistory()
+{
+    QFETCH(bool, yes);
+    TAppFixture f(m_bank);
+    const History stored{Test(1, 40000.5, {{1, 20, 19}, {2, 5, 5}}, {{1, 25, 24}}),
+                         Test(3, 40001.5, {{2, 20, 10}}, {{2, 20, 10}})};
+    WriteHistoryFiles(f.HistoryDir(), stored);
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    THistoryForm *h = f.App->HistoryForm;
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    const QMap<QString, QByteArray> before = HistoryFiles(f.HistoryDir());
+    QCOMPARE(before.size(), 5);
+
+    f.Boxes.Log.clear();
+    yes ? f.Boxes.Yes() : f.Boxes.No();
+    h->resetHistoryBtn->click();
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Очистить историю тестирований?")});
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QVERIFY(h->resetHistoryBtn->isEnabled());
+
+    if (!yes) {
+        QVERIFY(h->resultsGridCat->isVisible());
+        QVERIFY(h->resultsGridCard->isVisible());
+        QVERIFY(!h->noDataText->isVisible());
+        QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов:"));
+        QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты:"));
+        QCOMPARE(h->resultsGridCat->ColCount(), 3);
+        QCOMPARE(HistoryFiles(f.HistoryDir()), before);
+        QCOMPARE(f.App->History.ResultHistory.size(), 2);
+        return;
+    }
+
+    QVERIFY(!h->resultsGridCat->isVisible());
+    QVERIFY(!h->resultsGridCard->isVisible());
+    QVERIFY(h->noDataText->isVisible());
+    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов: (нет данных)"));
+    QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты: (нет данных)"));
+    QCOMPARE(h->noDataText->text(), QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
+                                                   "Пройдите хотя бы один тест, чтобы получить информацию о результатах."));
+    QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
+    QVERIFY(f.App->History.ResultHistory.isEmpty());
+    QVERIFY(!f.App->History.HistoryExists);
+
+    // Pressed again: asks again and finds nothing to delete.
+    f.Boxes.Yes();
+    h->resetHistoryBtn->click();
+    QCOMPARE(f.Boxes.Take().size(), 2);
+    QVERIFY(h->noDataText->isVisible());
+
+    Button(h, "toExamBtn")->click();
+    FinishTest(f);
+    QVERIFY(h->resultsGridCat->isVisible());
+    QVERIFY(h->resultsGridCard->isVisible());
+    QVERIFY(!h->noDataText->isVisible());
+    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов:"));
+    QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты:"));
+    QCOMPARE(h->resultsGridCat->ColCount(), 2);
+    QCOMPARE(h->resultsGridCat->RowCount(), 2); // one answer: one category
+    QCOMPARE(h->resultsGridCard->ColCount(), 2);
+    QCOMPARE(h->resultsGridCard->RowCount(), 2);
+    // The history was cleared, so the summary file did not exist at the last load.
+    QVERIFY(!h->resetHistoryBtn->isEnabled());
+    QCOMPARE(HistoryFiles(f.HistoryDir()).keys(),
+             (QStringList{QStringLiteral("crd0.mav"), QStringLiteral("ct0.mav"), QStringLiteral("mavohist.mav")}));
+}
+
+// The reset button takes HistoryExists of the last load at every showing.
+void TestHistoryScreen::resetButtonFollowsHistoryExists_data()
+{
+    QTest::addColumn<QString>("stored"); // "none", "empty summary file", "one test"
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("tables");
+    QTest::newRow("first test on a new machine") << QStringLiteral("none") << false << true;
+    QTest::newRow("empty summary file") << QStringLiteral("empty summary file") << true << false;
+    QTest::newRow("one stored test") << QStringLiteral("one test") << true << true;
+}
+
+void TestHistoryScreen::resetButtonFollowsHistoryExists()
+{
+    QFETCH(QString, stored);
+    QFETCH(bool, enabled);
+    QFETCH(bool, tables);
+    TAppFixture f(m_bank);
+    if (stored == QStringLiteral("empty summary file"))
+        WriteHistoryFiles(f.HistoryDir(), {});
+    else if (stored == QStringLiteral("one test"))
+        WriteHistoryFiles(f.HistoryDir(), {Test(1, 40000.5, {{1, 20, 20}}, {{1, 20, 20}})});
+    f.Start();
+    THistoryForm *h = f.App->HistoryForm;
+    if (stored == QStringLiteral("none")) {
+        QVERIFY(!f.App->StartForm->toHistoryBtn->isEnabled());
+        f.App->StartForm->proceedBtn->click();
+        FinishTest(f);
+    } else {
+        f.App->StartForm->toHistoryBtn->click();
+    }
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QCOMPARE(h->resetHistoryBtn->isEnabled(), enabled);
+    QCOMPARE(h->resultsGridCat->isVisible(), tables);
+    QCOMPARE(h->noDataText->isVisible(), !tables);
+    QVERIFY(QFileInfo::exists(f.HistoryDir() + QStringLiteral("/mavohist.mav")));
+
+    // Shown again after a reload, the button follows the files.
+    Button(h, "toExamBtn")->click();
+    Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QVERIFY(h->resetHistoryBtn->isEnabled());
+}
+
+// "Моя история" rewrites what is stored: the same bytes, or the newest ten tests of more.
+void TestHistoryScreen::showingRewritesStoredHistory_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("fromStart"); // else from the mode selection screen
+    for (int count : {3, 12})
+        for (bool fromStart : {true, false})
+            QTest::addRow("%d tests, from the %s screen", count, fromStart ? "start" : "mode selection")
+                << count << fromStart;
+}
+
+void TestHistoryScreen::showingRewritesStoredHistory()
+{
+    QFETCH(int, count);
+    QFETCH(bool, fromStart);
+    TAppFixture f(m_bank);
+    History stored;
+    for (int i = 0; i < count; ++i) {
+        // Fractions of a day that are not exact in binary, every status, an empty card tally.
+        stored << Test(i % 7, 40407.0 + i + 0.1 * (i + 1), {{i % 3 + 1, 20, 20 - i}, {4, 3, i % 4}},
+                       i == 1 ? Tallies{} : Tallies{{i + 1, 20, 17}});
+    }
+    WriteHistoryFiles(f.HistoryDir(), stored);
+    f.Start();
+    if (fromStart) {
+        f.App->StartForm->toHistoryBtn->click();
+    } else {
+        f.App->StartForm->proceedBtn->click();
+        Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+    }
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QCOMPARE(f.App->HistoryForm->resultsGridCat->ColCount(), count + 1);
+    QCOMPARE(HistoryFiles(f.HistoryDir()), FilesOf(stored.mid(std::max(0, count - 10))));
+}
+
+// Tallies of cards only (an empty category file): the card table shows, and the no-data
+// text does not cover it.
+void TestHistoryScreen::onlyCardTalliesHideNoDataText()
+{
+    TAppFixture f(m_bank);
+    WriteHistoryFiles(f.HistoryDir(), {Test(1, 40000.5, {}, {{3, 20, 20}})});
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    THistoryForm *h = f.App->HistoryForm;
+    QVERIFY(!h->resultsGridCat->isVisible());
+    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов: (нет данных)"));
+    QVERIFY(h->resultsGridCard->isVisible());
+    QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты:"));
+    QVERIFY(!h->noDataText->isVisible());
+    QCOMPARE(Column(h->resultsGridCard, 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Билет №3: 100% (20 из 20)")}));
+
+    // Back to both tables after a showing with category tallies.
+    Button(h, "toExamBtn")->click();
+    FinishTest(f);
+    QVERIFY(h->resultsGridCat->isVisible());
+    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов:"));
+    QVERIFY(!h->noDataText->isVisible());
+}
+
+// Headers by status, rows by their totals, in every column; the card grid by its own totals.
+void TestHistoryScreen::drawnFills()
+{
+    TAppFixture f(m_bank);
+    const QVector<qint32> statuses{0, 1, 2, 3, 4, 5, 6, 99};
+    History stored;
+    for (int i = 0; i < statuses.size(); ++i) {
+        Tallies cats{{1, 0, 0}};
+        Tallies cards;
+        if (i == 0) cats = {{3, 10, 10}};                  // category 3: 16 of 20 = 80 %
+        if (i == 1) cats = {{3, 10, 6}, {4, 200, 158}};    // category 4: 79 %
+        if (i == 2) cats = {{1, 20, 20}};                  // category 1: 100 %
+        if (i == 3) cats = {{2, 20, 19}};                  // category 2: 95 %
+        if (i == 6) cards = {{6, 20, 20}};                 // card 6: 100 %
+        if (i == 7) cards = {{5, 20, 4}};                  // card 5: 20 %
+        if (i == 5) cards = {{8, 20, 17}};                 // card 8: 85 %
+        stored << Test(statuses[i], 40000.5 + i, cats, cards);
+    }
+    WriteHistoryFiles(f.HistoryDir(), stored);
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    THistoryForm *h = f.App->HistoryForm;
+    Button(h, "exitBtn")->setFocus(); // no current cell drawn orange here
+    QTRY_VERIFY(Button(h, "exitBtn")->hasFocus());
+
+    TStringGrid *cat = h->resultsGridCat;
+    QCOMPARE(Column(cat, 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Категория №1: 100% (20 из 20)"),
+                                          QStringLiteral("Категория №2: 95% (19 из 20)"), QStringLiteral("Категория №3: 80% (16 из 20)"),
+                                          QStringLiteral("Категория №4: 79% (158 из 200)")}));
+    const QVector<quint32> rowFills{Green, Green, Yellow, Red};
+    for (int c = 1; c < cat->ColCount(); ++c) {
+        const qint32 status = statuses[statuses.size() - c];
+        Reveal(cat, c, 1);
+        const quint32 header = Fill(cat, c, 0);
+        QVERIFY2(header == (status == 1 ? Green : Red), Hex(header));
+        QCOMPARE(cat->Cell(c, 0).endsWith(QStringLiteral(" (СДАН)")), header == Green);
+        for (int r = 1; r < cat->RowCount(); ++r)
+            QVERIFY2(Fill(cat, c, r) == rowFills[r - 1], QByteArray::number(c) + "," + QByteArray::number(r) + ": " + Hex(Fill(cat, c, r)));
+        // The label column stays in place while the tests scroll.
+        for (int r = 1; r < cat->RowCount(); ++r)
+            QVERIFY2(Fill(cat, 0, r) == rowFills[r - 1], QByteArray::number(r) + ": " + Hex(Fill(cat, 0, r)));
+    }
+
+    TStringGrid *card = h->resultsGridCard;
+    QCOMPARE(Column(card, 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Билет №6: 100% (20 из 20)"),
+                                           QStringLiteral("Билет №8: 85% (17 из 20)"), QStringLiteral("Билет №5: 20% (4 из 20)")}));
+    const QVector<quint32> cardFills{Green, Yellow, Red};
+    for (int c = 0; c < card->ColCount(); ++c) {
+        Reveal(card, c, 1);
+        for (int r = 1; r < card->RowCount(); ++r)
+            QVERIFY2(Fill(card, c, r) == cardFills[r - 1], QByteArray::number(c) + "," + QByteArray::number(r) + ": " + Hex(Fill(card, c, r)));
+    }
+}
+
+// The current cell is orange while its grid has the keyboard focus, and only then.
+void TestHistoryScreen::currentCellOrangeOnlyWithFocus()
+{
+    TAppFixture f(m_bank);
+    WriteHistoryFiles(f.HistoryDir(), {Test(2, 40000.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}}),
+                                       Test(1, 40001.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}})});
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    THistoryForm *h = f.App->HistoryForm;
+    QVERIFY(QTest::qWaitForWindowActive(h));
+    TStringGrid *cat = h->resultsGridCat;
+    TStringGrid *card = h->resultsGridCard;
+
+    Button(h, "toExamBtn")->setFocus();
+    QTRY_VERIFY(Button(h, "toExamBtn")->hasFocus());
+    QCOMPARE(Fill(cat, 1, 1), Green);
+
+    cat->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(cat->hasFocus());
+    QCOMPARE(Fill(cat, 1, 1), Orange);
+    QCOMPARE(Fill(cat, 2, 1), Green);
+    QCOMPARE(Fill(cat, 1, 2), Red);
+
+    QTest::keyClick(cat, Qt::Key_Down);
+    QCOMPARE(Fill(cat, 1, 1), Green);
+    QCOMPARE(Fill(cat, 1, 2), Orange);
+    QTest::keyClick(cat, Qt::Key_Right);
+    QCOMPARE(Fill(cat, 1, 2), Red);
+    QCOMPARE(Fill(cat, 2, 2), Orange);
+    // Fixed cells never take the current cell.
+    QTest::keyClick(cat, Qt::Key_Up);
+    QTest::keyClick(cat, Qt::Key_Up);
+    QCOMPARE(cat->Row(), 1);
+    QCOMPARE(Fill(cat, 2, 0), Red);
+    QCOMPARE(Fill(cat, 2, 1), Orange);
+
+    // Tab moves the focus to the card grid: the category grid shows no orange any more.
+    QTest::keyClick(cat, Qt::Key_Tab);
+    QTRY_VERIFY(card->hasFocus());
+    QCOMPARE(Fill(cat, 2, 1), Green);
+    QCOMPARE(Fill(card, 1, 1), Orange);
+
+    // A window that loses the activation takes the focus with it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    QTRY_VERIFY(!card->hasFocus());
+    QCOMPARE(Fill(card, 1, 1), Green);
+}
+
+// A range dragged with the mouse has no look of its own: only the grid's current cell
+// differs from its row.
+void TestHistoryScreen::mouseRangeDrawnLikeOtherCells()
+{
+    TAppFixture f(m_bank);
+    WriteHistoryFiles(f.HistoryDir(), {Test(2, 40000.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}}),
+                                       Test(1, 40001.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}})});
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    THistoryForm *h = f.App->HistoryForm;
+    QVERIFY(QTest::qWaitForWindowActive(h));
+    TStringGrid *cat = h->resultsGridCat;
+    QWidget *vp = cat->viewport();
+    const QVector<quint32> rowFills{Green, Yellow, Red};
+
+    const QPoint from = cat->CellRect(1, 1).center();
+    const QPoint to = cat->CellRect(2, 3).topLeft() + QPoint(10, 10); // column 2 is partly in view
+    QTest::mousePress(vp, Qt::LeftButton, {}, from);
+    QTest::mouseMove(vp, (from + to) / 2);
+    QTest::mouseMove(vp, to);
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+    QTRY_VERIFY(cat->hasFocus());
+
+    int orange = 0;
+    for (int c = 0; c <= 2; ++c) {
+        for (int r = 1; r <= 3; ++r) {
+            const quint32 fill = Fill(cat, c, r);
+            if (c >= 1 && c == cat->Col() && r == cat->Row()) {
+                QCOMPARE(fill, Orange);
+                ++orange;
+            } else {
+                QVERIFY2(fill == rowFills[r - 1], QByteArray::number(c) + "," + QByteArray::number(r) + ": " + Hex(fill));
+            }
+        }
+    }
+    QCOMPARE(orange, 1);
+    QCOMPARE(Fill(cat, 1, 0), Green);
+    QCOMPARE(Fill(cat, 2, 0), Red);
+}
+
+// Eleven tests of fifteen categories: the arrows reach the far corner, which comes fully into
+// view, while the label column and the header row stay in place with their own fills.
+void TestHistoryScreen::keyboardScrollsToEveryCell()
+{
+    TAppFixture f(m_bank);
+    History stored;
+    for (int i = 0; i < 11; ++i) {
+        Tallies cats;
+        for (int id = 1; id <= 15; ++id)
+            cats << TResultItem{id, 10, 10 - (id - 1) / 2}; // 100 % down to 30 %
+        stored << Test(i == 0 ? 1 : 3, 40000.5 + i, cats, {{1, 10, 10}});
+    }
+    WriteHistoryFiles(f.HistoryDir(), stored);
+    f.Start();
+    f.App->StartForm->toHistoryBtn->click();
+    THistoryForm *h = f.App->HistoryForm;
+    QVERIFY(QTest::qWaitForWindowActive(h));
+    TStringGrid *cat = h->resultsGridCat;
+    QCOMPARE(cat->ColCount(), 12);
+    QCOMPARE(cat->RowCount(), 16);
+    cat->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(cat->hasFocus());
+
+    QTest::keyClick(cat, Qt::Key_End);
+    for (int i = 0; i < 20; ++i)
+        QTest::keyClick(cat, Qt::Key_Down);
+    QCOMPARE(cat->Col(), 11);
+    QCOMPARE(cat->Row(), 15);
+    const QRect corner = cat->CellRect(11, 15);
+    QVERIFY2(cat->viewport()->rect().contains(corner), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                                                       .arg(corner.x()).arg(corner.y())
+                                                                       .arg(corner.width()).arg(corner.height())
+                                                                       .arg(cat->viewport()->width()).arg(cat->viewport()->height())));
+    QCOMPARE(Fill(cat, 11, 15), Orange);
+    QCOMPARE(Fill(cat, 11, 14), Red);      // category 14: 40 %
+    QCOMPARE(Fill(cat, 0, 15), Red);       // its label, scrolled down with the rows
+    QCOMPARE(Fill(cat, 11, 0), Green);     // the oldest test passed
+    QCOMPARE(cat->CellRect(0, 0).topLeft(), QPoint(0, 0));
+    QCOMPARE(cat->CellRect(0, 15).left(), 0);
+    QCOMPARE(cat->CellRect(11, 0).top(), 0);
+
+    QTest::keyClick(cat, Qt::Key_Home);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(cat, Qt::Key_PageUp);
+    QCOMPARE(cat->Col(), 1);
+    QCOMPARE(cat->Row(), 1);
+    QCOMPARE(cat->CellRect(1, 1).topLeft(), QPoint(cat->ColWidth() + 1, cat->RowHeight() + 1));
+    QCOMPARE(Fill(cat, 1, 1), Orange);
+    QCOMPARE(Fill(cat, 1, 0), Red);
+    QCOMPARE(Fill(cat, 1, 2), Green);      // category 2: 100 %
+}
+
+QTEST_MAIN(TestHistoryScreen)
+#include "tst_history_screen.moc"
