@@ -5,6 +5,8 @@
 #include "app/Skin.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <algorithm>
 #include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
@@ -38,6 +40,17 @@ QLabel *ShadowLabel(QWidget *parent, const char *name, const QRect &geometry, co
     effect->setOffset(1, 1);
     label->setGraphicsEffect(effect);
     return label;
+}
+
+void FitToWidth(QLabel *label, int maxWidth, int minPixelSize)
+{
+    QFont font = label->font();
+    int px = font.pixelSize();
+    while (px > minPixelSize && QFontMetrics(font).horizontalAdvance(label->text()) > maxWidth) {
+        font.setPixelSize(--px);
+    }
+    label->setFont(font);
+    label->resize(std::min(maxWidth, QFontMetrics(font).horizontalAdvance(label->text()) + 2), label->height());
 }
 
 QPixmap LoadPixmap(const QString &path)

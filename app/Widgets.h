@@ -21,6 +21,9 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
 // A button with a picture at its left, bold Tahoma 13 px and a hand cursor.
 QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
                            const QString &iconPath, int iconSize);
+// Widens a one-line label up to maxWidth for its text, and where even that is too narrow
+// makes the font smaller (down to minPixelSize) so that nothing is cut.
+void FitToWidth(QLabel *label, int maxWidth, int minPixelSize);
 // Loads a picture; a missing or broken file gives a null pixmap.
 QPixmap LoadPixmap(const QString &path);
 } // namespace Ui

@@ -34,6 +34,9 @@ THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
     legendGreenText = Ui::Label(this, "legendGreenText", QRect(320, 574, 625, 19),
                                 QStringLiteral("- зеленый цвет: сданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым выше 95%"),
                                 Skin::Font(11), brown);
+    // The legend keeps to the window's width whatever the font.
+    for (QLabel *legend : {legendRedText, legendYellowText, legendGreenText})
+        Ui::FitToWidth(legend, 1000 - 8 - legend->x(), 9);
     noDataText = Ui::Label(this, "noDataText", QRect(216, 275, 591, 42),
                            QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
                                           "Пройдите хотя бы один тест, чтобы получить информацию о результатах."),
