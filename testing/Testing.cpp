@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 const QString kStripFiles[] = {
     QStringLiteral("images/questions/qbg_new.png"),
@@ -222,7 +224,7 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         qImage[n]->repaint();
     }
     infoText->setText(view.InfoText);
-    FitQuestionText(view.QuestionText);
+    QWidget *const hadFocus = focusWidget();
     for (int k = 0; k < MaxOptions; ++k) {
         QRadioButton *radio = option[k];
         const bool shown = k < view.Options.size();
@@ -240,7 +242,13 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         radio->setVisible(shown);
         optionBG[k]->setVisible(shown);
     }
+    // A new question takes the keyboard back to its options when it was on the answer button
+    // (about to be switched off) or on an option that is gone.
+    if (!hadFocus || hadFocus == answerBtn || (IsOption(hadFocus) && hadFocus->isHidden()))
+        FocusFirstOption();
+    // The picture decides the text's width, and the width its font.
     ShowPicture(view.PicturePath);
+    FitQuestionText(view.QuestionText);
     settingComments->setChecked(view.CommentsChecked);
     processText->setText(view.ProcessText);
     if (view.WarningIcon) {
@@ -294,12 +302,31 @@ void TTestingForm::ShowPicture(const QString &path)
     questionImage->setPixmap(picture);
     questionImage->show();
     questionImage->repaint();
-    // Readjust the text with its new width.
-    FitQuestionText(questionText->text());
+}
+
+bool TTestingForm::IsOption(const QWidget *w) const
+{
+    return std::find(option.begin(), option.end(), w) != option.end();
+}
+
+void TTestingForm::FocusFirstOption()
+{
+    for (QRadioButton *radio : option) {
+        if (!radio->isHidden()) {
+            radio->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // No option to choose: the screen itself, where Enter finds the answer button off.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void TTestingForm::SetAnswerEnabled(bool enabled)
 {
+    // Switching off the focused button would pass the focus on to "Выход", and the next Enter
+    // would press it.
+    if (!enabled && focusWidget() == answerBtn)
+        FocusFirstOption();
     answerBtn->setEnabled(enabled);
 }
 
@@ -330,9 +357,10 @@ void TTestingForm::LeaveToHistory()
 
 void TTestingForm::keyPressEvent(QKeyEvent *event)
 {
-    // Keys 1 to 4 choose the options shown.
+    // Keys 1 to 4, on the main keyboard or the keypad, choose the options shown.
     const int k = event->key() - Qt::Key_1 + 1;
-    if (event->modifiers() == Qt::NoModifier && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
         option[k - 1]->setFocus(Qt::ShortcutFocusReason);
         option[k - 1]->click();
         return;

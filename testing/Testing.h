@@ -68,4 +68,7 @@ protected:
 private:
     void ShowPicture(const QString &path);
     void FitQuestionText(const QString &text);
+    bool IsOption(const QWidget *w) const;
+    // Gives the keyboard to the first option shown, or to the screen when none is.
+    void FocusFirstOption();
 };

@@ -1,0 +1,599 @@
+// The testing screen through its widgets: the strip, the options, the question picture, the
+// keyboard, the info and process lines, the countdown's caption, and leaving the program.
+
+#include "app/Start.h"
+#include "history/History.h"
+#include "setup/SelectMode.h"
+#include "support/AppFixture.h"
+#include "support/TestUtil.h"
+#include "testing/Testing.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+const QString kCurrent = QStringLiteral("images/questions/qbg_current.png");
+const QString kNew = QStringLiteral("images/questions/qbg_new.png");
+const QString kPassed = QStringLiteral("images/questions/qbg_passed.png");
+const QString kFailed = QStringLiteral("images/questions/qbg_failed.png");
+const QString kProcessInfo = QStringLiteral("images/process_info.png");
+const QString kWarning = QStringLiteral("images/warning.png");
+
+struct TBankQuestion {
+    int Answers = 3;
+    QString Text; // empty: "Вопрос <id>"
+};
+
+// A bank with one card ("Билет 1") holding every question, so that an exam asks them in file
+// order; question i (from 1) has Id i, category (i - 1) % 2 + 1, its first answer right.
+QByteArray Bank(const QVector<TBankQuestion> &questions)
+{
+    QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<EXAMDATA>\n<CATEGORIESLIST>\n"
+                               "<CATEGORY id=\"1\">Знаки</CATEGORY>\n<CATEGORY id=\"2\">Разметка</CATEGORY>\n"
+                               "</CATEGORIESLIST>\n<CARDSLIST>\n<CARD id=\"1\">Билет 1</CARD>\n</CARDSLIST>\n"
+                               "<QUESTIONSLIST>\n");
+    for (int i = 1; i <= questions.size(); ++i) {
+        const TBankQuestion &q = questions[i - 1];
+        x += QStringLiteral("<QUESTION id=\"%1\" cat=\"%2\" card=\"1\">%3\n")
+                 .arg(i)
+                 .arg((i - 1) % 2 + 1)
+                 .arg(q.Text.isEmpty() ? QStringLiteral("Вопрос %1").arg(i) : q.Text);
+        for (int a = 1; a <= q.Answers; ++a)
+            x += a == 1 ? QStringLiteral("<ANSWER correct=\"YES\">Ответ %1.%2</ANSWER>\n").arg(i).arg(a)
+                        : QStringLiteral("<ANSWER>Ответ %1.%2</ANSWER>\n").arg(i).arg(a);
+        x += QStringLiteral("<COMMENT>Пояснение %1</COMMENT>\n</QUESTION>\n").arg(i);
+    }
+    x += QStringLiteral("</QUESTIONSLIST>\n</EXAMDATA>\n");
+    return TestUtil::Cp1251(x);
+}
+
+QByteArray Bank(int questions)
+{
+    return Bank(QVector<TBankQuestion>(questions));
+}
+
+QImage Image(const QPixmap &p)
+{
+    return p.toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage Solid(QSize size, QColor colour)
+{
+    QImage img(size, QImage::Format_ARGB32);
+    img.fill(colour);
+    return img;
+}
+
+// From the start screen through the selection screen into a test over every item.
+TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comments = true)
+{
+    if (!f.App->StartForm)
+        f.Start();
+    if (f.App->StartForm->isVisible())
+        f.App->StartForm->proceedBtn->click();
+    TSelectModeForm *s = f.App->SelectModeForm;
+    if (exam)
+        QTest::mouseClick(s->modeExam, Qt::LeftButton, {}, QPoint(8, s->modeExam->height() / 2));
+    if (timed)
+        QTest::mouseClick(s->settingTiming, Qt::LeftButton, {}, QPoint(8, s->settingTiming->height() / 2));
+    if (!comments)
+        QTest::mouseClick(s->settingComments, Qt::LeftButton, {}, QPoint(8, s->settingComments->height() / 2));
+    QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
+    s->toExamBtn->click();
+    // The platform activates the shown screen through its event queue; keys go where the
+    // focus is only in the active window.
+    QCoreApplication::processEvents();
+    return f.App->TestingForm;
+}
+
+void Choose(TTestingForm *t, int k)
+{
+    QRadioButton *o = t->option[k - 1];
+    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
+}
+
+void Answer(TTestingForm *t, int k)
+{
+    Choose(t, k);
+    QTest::mouseClick(t->answerBtn, Qt::LeftButton);
+}
+
+// Presses a key where the keyboard's focus is, as a real key press would arrive.
+void Press(TTestingForm *t, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+{
+    QWidget *target = QApplication::focusWidget();
+    QTest::keyClick(target && target->window() == t ? target : t, key, mods);
+}
+
+QStringList StoredFiles(const TAppFixture &f)
+{
+    return QDir(f.HistoryDir()).entryList({QStringLiteral("*.mav")}, QDir::Files);
+}
+} // namespace
+
+class TestTestingScreen : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup();
+
+    void stripAtTheStart();
+    void stripAfterARightAndAWrongAnswer();
+    void optionsFollowTheAnswers_data();
+    void optionsFollowTheAnswers();
+    void questionPicture_data();
+    void questionPicture();
+    void questionTextFontDependsOnlyOnItsOwnWidth();
+    void statePicturesFromFilesOrBuiltIn_data();
+    void statePicturesFromFilesOrBuiltIn();
+    void answerButtonAndEnter();
+    void digitKeysChooseOptions_data();
+    void digitKeysChooseOptions();
+    void infoLine_data();
+    void infoLine();
+    void processLineAfterGoingOnAndNextTest();
+    void timerCaption_data();
+    void timerCaption();
+    void timeOutContinuedShowsTheQuestionAfresh();
+    void leavingTheProgramMidTestStoresNothing_data();
+    void leavingTheProgramMidTestStoresNothing();
+};
+
+void TestTestingScreen::cleanup()
+{
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+void TestTestingScreen::stripAtTheStart()
+{
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true);
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    QCOMPARE(Image(t->qImage[0]->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(t->qImage[0]->accessibleName(), QStringLiteral("Вопрос 1: текущий"));
+    for (int n = 2; n <= StripPlaces; ++n) {
+        QCOMPARE(Image(t->qImage[n - 1]->pixmap()), Image(TTestingForm::StatePicture(kNew)));
+        QCOMPARE(t->qImage[n - 1]->accessibleName(), QStringLiteral("Вопрос %1: без ответа").arg(n));
+        QCOMPARE(t->qLabel[n - 1]->text(), QString::number(n));
+    }
+    QCOMPARE(t->processText->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
+    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
+    QCOMPARE(t->modeNameText->text(), QStringLiteral("Экзамен"));
+    QCOMPARE(t->questionText->text(), QStringLiteral("Вопрос 1"));
+    QVERIFY(t->settingComments->isChecked());
+    QVERIFY(f.Boxes.Log.isEmpty());
+}
+
+void TestTestingScreen::stripAfterARightAndAWrongAnswer()
+{
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true);
+    Answer(t, 1);
+    QCOMPARE(Image(t->qImage[0]->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
+    QCOMPARE(Image(t->qImage[1]->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    Answer(t, 3);
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("msg: Вы дали неправильный ответ. Пояснение 2")});
+
+    const QStringList names = {QStringLiteral("Вопрос 1: верно"), QStringLiteral("Вопрос 2: неверно"),
+                               QStringLiteral("Вопрос 3: текущий"), QStringLiteral("Вопрос 4: без ответа")};
+    const QStringList pictures = {kPassed, kFailed, kCurrent, kNew};
+    for (int n = 1; n <= 4; ++n) {
+        QCOMPARE(t->qImage[n - 1]->accessibleName(), names[n - 1]);
+        QCOMPARE(Image(t->qImage[n - 1]->pixmap()), Image(TTestingForm::StatePicture(pictures[n - 1])));
+    }
+    // The four state pictures differ, so the comparisons above tell the states apart.
+    QVERIFY(Image(TTestingForm::StatePicture(kPassed)) != Image(TTestingForm::StatePicture(kFailed)));
+    QVERIFY(Image(TTestingForm::StatePicture(kCurrent)) != Image(TTestingForm::StatePicture(kNew)));
+    QVERIFY(Image(TTestingForm::StatePicture(kPassed)) != Image(TTestingForm::StatePicture(kNew)));
+    QCOMPARE(t->processText->text(), QStringLiteral("Идет тестирование: вопрос 3 из 20"));
+}
+
+void TestTestingScreen::optionsFollowTheAnswers_data()
+{
+    QTest::addColumn<int>("answers");
+    QTest::newRow("two answers") << 2;
+    QTest::newRow("three answers") << 3;
+    QTest::newRow("four answers") << 4;
+    QTest::newRow("six answers") << 6;
+    QTest::newRow("no answer") << 0;
+}
+
+void TestTestingScreen::optionsFollowTheAnswers()
+{
+    QFETCH(int, answers);
+    QVector<TBankQuestion> questions(20);
+    questions[1].Answers = answers; // the second question; the first one has three
+    TAppFixture f(Bank(questions));
+    TTestingForm *t = StartTest(f, true);
+    Answer(t, 3); // option 3 was checked before the question changes
+    f.Boxes.Log.clear();
+
+    const int shown = qMin(answers, MaxOptions);
+    for (int k = 1; k <= MaxOptions; ++k) {
+        QRadioButton *o = t->option[k - 1];
+        QCOMPARE(o->isVisible(), k <= shown);
+        QCOMPARE(t->optionBG[k - 1]->isVisible(), k <= shown);
+        QVERIFY(!o->isChecked());
+        QCOMPARE(o->text(), k <= shown ? QStringLiteral("Ответ 2.%1").arg(k) : QString());
+    }
+    QVERIFY(!t->answerBtn->isEnabled());
+    if (shown == 0) {
+        // Nothing can be answered; the test can still be ended.
+        Press(t, Qt::Key_1);
+        Press(t, Qt::Key_Return);
+        QCOMPARE(f.App->Run.CurrentQuestionNo, 2);
+        QVERIFY(!t->answerBtn->isEnabled());
+        f.Boxes.Yes();
+        t->cancelTestBtn->click();
+        QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    }
+    QCOMPARE(f.Boxes.Log, shown == 0 ? QStringList{QStringLiteral("ask: Вы уверены, что хотите преврать тестирование? "
+                                                                 "Экзамен будет считаться не сданным.")}
+                                     : QStringList());
+}
+
+void TestTestingScreen::questionPicture_data()
+{
+    QTest::addColumn<QString>("file");       // what pictures/1.jpg holds: none, jpeg, big, broken
+    QTest::addColumn<int>("textWidth");
+    QTest::addColumn<QSize>("pictureSize"); // empty: no picture shown
+
+    QTest::newRow("no picture file") << QStringLiteral("none") << 935 << QSize();
+    QTest::newRow("small picture") << QStringLiteral("jpeg") << 469 << QSize(200, 100);
+    QTest::newRow("big picture, scaled down") << QStringLiteral("big") << 469 << QSize(352, 176);
+    QTest::newRow("file that is no picture") << QStringLiteral("broken") << 469 << QSize(460, 176);
+}
+
+void TestTestingScreen::questionPicture()
+{
+    QFETCH(QString, file);
+    QFETCH(int, textWidth);
+    QFETCH(QSize, pictureSize);
+    TAppFixture f(Bank(20));
+    const QString path = f.WorkDir() + QStringLiteral("/pictures/1.jpg");
+    QDir().mkpath(f.WorkDir() + QStringLiteral("/pictures"));
+    if (file == QStringLiteral("jpeg"))
+        QVERIFY(Solid(QSize(200, 100), Qt::darkGreen).save(path, "JPG"));
+    else if (file == QStringLiteral("big"))
+        QVERIFY(Solid(QSize(1000, 500), Qt::darkGreen).save(path, "JPG"));
+    else if (file == QStringLiteral("broken"))
+        QVERIFY(TestUtil::WriteFile(path, QByteArray("\xff\xd8\xff\xe0 not really a picture")));
+    // The second question has a picture, the third has none.
+    QVERIFY(Solid(QSize(300, 150), Qt::darkRed).save(f.WorkDir() + QStringLiteral("/pictures/2.jpg"), "JPG"));
+
+    TTestingForm *t = StartTest(f, true);
+    QCOMPARE(t->questionText->width(), textWidth);
+    QCOMPARE(t->questionImage->isVisible(), pictureSize.isValid());
+    if (pictureSize.isValid()) {
+        QCOMPARE(t->questionImage->pixmap().size(), pictureSize);
+        QCOMPARE(t->questionImage->geometry(), QRect(523, 217, 460, 176));
+    }
+    QVERIFY(f.Boxes.Log.isEmpty());
+
+    // Each question sets the width afresh.
+    Answer(t, 1);
+    QCOMPARE(t->questionText->width(), 469);
+    QVERIFY(t->questionImage->isVisible());
+    QCOMPARE(t->questionImage->pixmap().size(), QSize(300, 150));
+    Answer(t, 1);
+    QCOMPARE(t->questionText->width(), 935);
+    QVERIFY(!t->questionImage->isVisible());
+    QVERIFY(f.Boxes.Log.isEmpty());
+}
+
+void TestTestingScreen::questionTextFontDependsOnlyOnItsOwnWidth()
+{
+    // A text that needs four lines or more beside a picture and fits across the full width.
+    const QString longText = QStringLiteral(
+        "Какие из перечисленных знаков и указателей разрешают водителю легкового автомобиля "
+        "продолжить движение по правой полосе в прямом направлении, если на перекрёстке "
+        "установлен светофор с дополнительной секцией, а впереди идущее транспортное средство "
+        "остановилось перед стоп-линией?");
+    QVector<TBankQuestion> questions(20);
+    questions[1].Text = longText; // after a question with a picture
+    questions[3].Text = longText; // after a question without one
+    questions[4].Text = longText; // with a picture of its own
+    TAppFixture f(Bank(questions));
+    QDir().mkpath(f.WorkDir() + QStringLiteral("/pictures"));
+    for (int id : {1, 5})
+        QVERIFY(Solid(QSize(100, 100), Qt::darkGreen).save(f.WorkDir() + QStringLiteral("/pictures/%1.jpg").arg(id), "JPG"));
+
+    TTestingForm *t = StartTest(f, true);
+    QList<int> sizes;
+    for (int n = 1; n <= 5; ++n) {
+        sizes << t->questionText->font().pixelSize();
+        Answer(t, 1);
+    }
+    // The same text across the full width gets the same font whatever stood there before,
+    // and a larger one than beside a picture.
+    QCOMPARE(sizes[1], sizes[3]);
+    QVERIFY2(sizes[4] < sizes[3], qPrintable(QStringLiteral("font sizes %1, %2").arg(sizes[4]).arg(sizes[3])));
+}
+
+void TestTestingScreen::statePicturesFromFilesOrBuiltIn_data()
+{
+    QTest::addColumn<QString>("files"); // none, pictures, broken
+    QTest::newRow("no images folder") << QStringLiteral("none");
+    QTest::newRow("pictures of their own") << QStringLiteral("pictures");
+    QTest::newRow("unreadable files") << QStringLiteral("broken");
+}
+
+void TestTestingScreen::statePicturesFromFilesOrBuiltIn()
+{
+    QFETCH(QString, files);
+    TAppFixture f(Bank(20));
+    const QList<QPair<QString, QColor>> own = {{kCurrent, Qt::red}, {kNew, Qt::blue}, {kPassed, Qt::green},
+                                               {kProcessInfo, Qt::yellow}, {kWarning, Qt::magenta}};
+    for (const auto &[path, colour] : own) {
+        const QString full = f.WorkDir() + QLatin1Char('/') + path;
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        if (files == QStringLiteral("pictures"))
+            QVERIFY(Solid(QSize(path.contains(QStringLiteral("qbg")) ? 28 : 24, path.contains(QStringLiteral("qbg")) ? 50 : 24),
+                          colour)
+                        .save(full, "PNG"));
+        else if (files == QStringLiteral("broken"))
+            QVERIFY(TestUtil::WriteFile(full, QByteArray("\x89PNG broken")));
+    }
+    auto expected = [&](const QString &path) {
+        if (files == QStringLiteral("pictures")) {
+            QImage img;
+            img.load(f.WorkDir() + QLatin1Char('/') + path);
+            return img.convertToFormat(QImage::Format_ARGB32);
+        }
+        return Image(QPixmap(QStringLiteral(":/pictures/") + QFileInfo(path).fileName()));
+    };
+
+    TTestingForm *t = StartTest(f, true);
+    QVERIFY(!expected(kCurrent).isNull());
+    QCOMPARE(Image(t->qImage[0]->pixmap()), expected(kCurrent));
+    QCOMPARE(Image(t->qImage[1]->pixmap()), expected(kNew));
+    QCOMPARE(Image(t->iconProcess->pixmap()), expected(kProcessInfo));
+    Answer(t, 1);
+    QCOMPARE(Image(t->qImage[0]->pixmap()), expected(kPassed));
+    // Three wrong answers and going on: the warning icon.
+    f.Boxes.Yes();
+    for (int i = 0; i < 3; ++i)
+        Answer(t, 2);
+    QCOMPARE(Image(t->iconProcess->pixmap()), expected(kWarning));
+    QCOMPARE(f.Boxes.Log.filter(QStringLiteral("error:")), QStringList());
+}
+
+void TestTestingScreen::answerButtonAndEnter()
+{
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true);
+    QVERIFY(t->isActiveWindow());
+    TTestRun &run = f.App->Run;
+
+    // No option yet: Enter does nothing.
+    QVERIFY(!t->answerBtn->isEnabled());
+    Press(t, Qt::Key_Return);
+    Press(t, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(run.CurrentQuestionNo, 1);
+    QVERIFY(f.Boxes.Log.isEmpty());
+
+    // Choosing by key, answering by Enter.
+    Press(t, Qt::Key_2);
+    QVERIFY(t->option[1]->isChecked());
+    QVERIFY(t->answerBtn->isEnabled());
+    Press(t, Qt::Key_Return);
+    QCOMPARE(run.CurrentQuestionNo, 2);
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("msg: Вы дали неправильный ответ. Пояснение 1")});
+    QVERIFY(!t->answerBtn->isEnabled());
+    Press(t, Qt::Key_Return);
+    QCOMPARE(run.CurrentQuestionNo, 2);
+
+    // Answering with the mouse; the next question again waits for a choice.
+    Answer(t, 1);
+    QCOMPARE(run.CurrentQuestionNo, 3);
+    QVERIFY(!t->answerBtn->isEnabled());
+    Press(t, Qt::Key_Return);
+    Press(t, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(run.CurrentQuestionNo, 3);
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("msg: Вы дали неправильный ответ. Пояснение 1")});
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+
+    // Once chosen, the button stays enabled while the choice moves.
+    Choose(t, 1);
+    Choose(t, 3);
+    QVERIFY(t->answerBtn->isEnabled());
+    QVERIFY(!t->option[0]->isChecked());
+    QVERIFY(t->option[2]->isChecked());
+    QCOMPARE(run.SelectedOption, 3);
+}
+
+void TestTestingScreen::digitKeysChooseOptions_data()
+{
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<bool>("keypad");
+    QTest::addColumn<int>("chosen"); // 0: none
+
+    QTest::newRow("1") << 4 << QStringLiteral("1") << false << 1;
+    QTest::newRow("2") << 4 << QStringLiteral("2") << false << 2;
+    QTest::newRow("3") << 4 << QStringLiteral("3") << false << 3;
+    QTest::newRow("4") << 4 << QStringLiteral("4") << false << 4;
+    QTest::newRow("1 then 3") << 4 << QStringLiteral("13") << false << 3;
+    QTest::newRow("4 of three options") << 3 << QStringLiteral("4") << false << 0;
+    QTest::newRow("3 of two options") << 2 << QStringLiteral("3") << false << 0;
+    QTest::newRow("5") << 4 << QStringLiteral("5") << false << 0;
+    QTest::newRow("0") << 4 << QStringLiteral("0") << false << 0;
+    QTest::newRow("2 on the keypad") << 4 << QStringLiteral("2") << true << 2;
+}
+
+void TestTestingScreen::digitKeysChooseOptions()
+{
+    QFETCH(int, answers);
+    QFETCH(QString, keys);
+    QFETCH(bool, keypad);
+    QFETCH(int, chosen);
+    QVector<TBankQuestion> questions(20);
+    questions[0].Answers = answers;
+    TAppFixture f(Bank(questions));
+    TTestingForm *t = StartTest(f, true);
+    QVERIFY(t->isActiveWindow());
+    for (QChar c : keys)
+        Press(t, static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    for (int k = 1; k <= MaxOptions; ++k)
+        QCOMPARE(t->option[k - 1]->isChecked(), k == chosen);
+    QCOMPARE(f.App->Run.SelectedOption, chosen);
+    QCOMPARE(t->answerBtn->isEnabled(), chosen > 0);
+    QVERIFY(f.Boxes.Log.isEmpty());
+}
+
+void TestTestingScreen::infoLine_data()
+{
+    QTest::addColumn<bool>("exam");
+    QTest::newRow("exam") << true;
+    QTest::newRow("knowledge check") << false;
+}
+
+void TestTestingScreen::infoLine()
+{
+    QFETCH(bool, exam);
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, exam);
+    const TTestRun &run = f.App->Run;
+    for (int n = 1; n <= 3; ++n) {
+        QCOMPARE(run.CurrentQuestionNo, n);
+        const TQuestion &q = f.App->Bank.Questions[f.App->Plan.SessionQuestions[n - 1]];
+        const QString category = q.CategoryId == 1 ? QStringLiteral("Знаки") : QStringLiteral("Разметка");
+        QCOMPARE(t->infoText->text(), exam ? QStringLiteral("Билет 1") : QStringLiteral("Категория: ") + category);
+        QCOMPARE(t->questionText->text(), QStringLiteral("Вопрос %1").arg(q.Id));
+        Answer(t, 1);
+    }
+    QCOMPARE(t->modeNameText->text(), exam ? QStringLiteral("Экзамен") : QStringLiteral("Проверка знаний"));
+}
+
+void TestTestingScreen::processLineAfterGoingOnAndNextTest()
+{
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true);
+    f.Boxes.Yes();
+    for (int i = 0; i < 3; ++i)
+        Answer(t, 2);
+    const QString continued = QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки.");
+    QCOMPARE(t->processText->text(), continued);
+    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
+    QVERIFY(Image(TTestingForm::StatePicture(kWarning)) != Image(TTestingForm::StatePicture(kProcessInfo)));
+    Answer(t, 1);
+    QCOMPARE(t->processText->text(), continued);
+    QCOMPARE(Image(t->qImage[3]->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
+
+    // "Завершить тест": the history screen, whose showing stores the test.
+    f.Boxes.Yes();
+    t->cancelTestBtn->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QCOMPARE(f.App->History.ResultHistory.size(), 1);
+    QCOMPARE(f.App->History.ResultHistory[0].Status, 4);
+    QCOMPARE(f.App->History.ResultHistory[0].AnsweredCount, 4);
+    QVERIFY(StoredFiles(f).contains(QStringLiteral("mavohist.mav")));
+
+    // The next test starts with the info icon and the question number again.
+    f.App->HistoryForm->findChild<QPushButton *>(QStringLiteral("toExamBtn"))->click();
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    t = StartTest(f, true);
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    QCOMPARE(t->processText->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
+    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
+    QCOMPARE(Image(t->qImage[3]->pixmap()), Image(TTestingForm::StatePicture(kNew)));
+}
+
+void TestTestingScreen::timerCaption_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::newRow("time counted") << true;
+    QTest::newRow("time not counted") << false;
+}
+
+void TestTestingScreen::timerCaption()
+{
+    QFETCH(bool, timed);
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true, timed);
+    QCOMPARE(t->timerText->text(), timed ? QStringLiteral("Оставшееся время: ") : QStringLiteral("Время: не учитывается"));
+    QCOMPARE(t->timerText->isEnabled(), timed);
+    QCOMPARE(t->iconTimer->isEnabled(), timed);
+    QCOMPARE(t->countdownTimer->isActive(), timed);
+    QCOMPARE(t->countdownTimer->interval(), timed ? 1000 : 0);
+
+    t->raiseTimer();
+    QCOMPARE(t->timerText->text(), timed ? QStringLiteral("Оставшееся время: [ 19:59 ]") : QStringLiteral("Время: не учитывается"));
+    QCOMPARE(t->timerText->width(), t->timerText->sizeHint().width());
+
+    // "Выход", "Нет": the timer is stopped while the question is open and runs again after it
+    // only if it ran before.
+    bool activeWhileOpen = true;
+    f.Boxes.OnBox = [&](const QString &) { activeWhileOpen = t->countdownTimer->isActive(); };
+    f.Boxes.No();
+    t->exitBtn->click();
+    f.Boxes.OnBox = nullptr;
+    QVERIFY(!activeWhileOpen);
+    QCOMPARE(t->countdownTimer->isActive(), timed);
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+
+    // The end of the test stops it for good.
+    f.Boxes.Yes();
+    t->cancelTestBtn->click();
+    QVERIFY(!t->countdownTimer->isActive());
+    QCOMPARE(t->countdownTimer->interval(), 0);
+}
+
+void TestTestingScreen::timeOutContinuedShowsTheQuestionAfresh()
+{
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true, true);
+    Answer(t, 1);
+    Choose(t, 2);
+    QVERIFY(t->answerBtn->isEnabled());
+    f.Boxes.Yes();
+    for (int i = 0; i < TestSeconds; ++i)
+        t->raiseTimer();
+    QCOMPARE(f.Boxes.Log, (QStringList{QStringLiteral("msg: Экзамен не сдан! Время истекло!"),
+                                       QStringLiteral("ask: Продолжить тестирование, несмотря на истекшее время?")}));
+    QCOMPARE(t->timerText->text(), QStringLiteral("Оставшееся время: [ 00:00 ]"));
+    QVERIFY(!t->countdownTimer->isActive());
+    QVERIFY(!t->option[1]->isChecked());
+    QVERIFY(!t->answerBtn->isEnabled());
+    QCOMPARE(t->questionText->text(), QStringLiteral("Вопрос 2"));
+    QCOMPARE(t->processText->text(),
+             QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на истекшее время."));
+    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
+    QCOMPARE(Image(t->qImage[1]->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+}
+
+void TestTestingScreen::leavingTheProgramMidTestStoresNothing_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("Выход") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestTestingScreen::leavingTheProgramMidTestStoresNothing()
+{
+    QFETCH(bool, closeBox);
+    TAppFixture f(Bank(20));
+    TTestingForm *t = StartTest(f, true, true);
+    Answer(t, 1);
+    Answer(t, 2);
+    f.Boxes.Log.clear();
+    f.Boxes.Yes();
+    if (closeBox)
+        t->close();
+    else
+        t->exitBtn->click();
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Завершить программу?")});
+    QVERIFY(f.App->Closing());
+    QCOMPARE(f.Visible(), QString());
+    QVERIFY(!t->countdownTimer->isActive());
+    QCOMPARE(StoredFiles(f), QStringList());
+    // The test's record stays in memory as it was, never ended.
+    QCOMPARE(f.App->History.ResultHistory.size(), 1);
+    QCOMPARE(f.App->History.ResultHistory[0].Status, 0);
+    QCOMPARE(f.App->History.ResultHistory[0].AnsweredCount, 2);
+}
+
+QTEST_MAIN(TestTestingScreen)
+#include "tst_testing_screen.moc"

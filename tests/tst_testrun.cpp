@@ -1,0 +1,861 @@
+// The running test without a window: verdicts, the countdown and its time-out, the exit
+// question's pause, and the history record of each test.
+
+#include "app/Boxes.h"
+#include "bank/mavoXML.h"
+#include "history/mavoHistory.h"
+#include "setup/TestPlan.h"
+#include "support/ScriptedBoxes.h"
+#include "testing/TestRun.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const QString kPassed = QStringLiteral("Экзамен сдан!");
+const QString kThreeErrors = QStringLiteral("Экзамен не сдан! Три неправильных ответа!");
+const QString kTimeOut = QStringLiteral("Экзамен не сдан! Время истекло!");
+const QString kGoOnErrors = QStringLiteral("Продолжить тестирование, несмотря на ошибки?");
+const QString kGoOnTimeout = QStringLiteral("Продолжить тестирование, несмотря на истекшее время?");
+const QString kStopped = QStringLiteral("Тестирование окончено, экзамен не сдан.");
+const QString kQuestionsOver = QStringLiteral("Вопросы закончились, экзамен не сдан.");
+const QString kCancel = QStringLiteral("Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
+const QString kContinuedAfterErrors =
+    QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки.");
+const QString kContinuedAfterTimeout =
+    QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на истекшее время.");
+
+QString Msg(const QString &text) { return QStringLiteral("msg: ") + text; }
+QString Ask(const QString &text) { return QStringLiteral("ask: ") + text; }
+// The comment box of a wrong answer to the question at place `pos` of a plain world (its Id
+// is 100 + pos).
+QString Comment(int pos) { return Msg(QStringLiteral("Вы дали неправильный ответ. Пояснение %1").arg(100 + pos)); }
+
+QStringList Repeat(const QString &s, int n)
+{
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << s;
+    return l;
+}
+
+// Remembers what the running test told its screen.
+class TFakeScreen : public ITestScreen {
+public:
+    QString ModeName;
+    QVector<TQuestionView> Views;
+    bool AnswerEnabled = false;
+    QString TimerCaption;
+    bool TimerEnabled = false;
+    bool TimerRunning = false;
+    int Leaves = 0;
+
+    void ShowModeName(const QString &name) override { ModeName = name; }
+    void ShowQuestionView(const TQuestionView &view) override { Views << view; }
+    void SetAnswerEnabled(bool enabled) override { AnswerEnabled = enabled; }
+    void ShowTimer(const QString &caption, bool enabled) override
+    {
+        TimerCaption = caption;
+        TimerEnabled = enabled;
+    }
+    void SetCountdownTimer(bool running) override { TimerRunning = running; }
+    void LeaveToHistory() override { ++Leaves; }
+};
+
+struct TBankEntry {
+    qint32 Category = 1;
+    qint32 Card = 1;
+    int Answers = 3;
+    qint32 Correct = 0;
+    QString Comment = QStringLiteral("*"); // "*": "Пояснение <Id>"
+};
+
+QVector<TBankEntry> Plain(int n)
+{
+    QVector<TBankEntry> entries(n);
+    for (int i = 0; i < n; ++i)
+        entries[i].Category = i % 3 + 1;
+    return entries;
+}
+
+// One running test over a small bank: question i (from 0) has Id 101 + i and stands at place
+// i + 1 of the list; its answers are "Ответ 1" …; a temporary history directory.
+struct TWorld {
+    explicit TWorld(const QVector<TBankEntry> &entries)
+    {
+        qint32 categories = 0;
+        qint32 cards = 0;
+        for (int i = 0; i < entries.size(); ++i) {
+            const TBankEntry &s = entries[i];
+            TQuestion q;
+            q.Id = 101 + i;
+            q.CategoryId = s.Category;
+            q.CardId = s.Card;
+            q.Text = QStringLiteral("Вопрос %1").arg(q.Id);
+            for (int a = 1; a <= s.Answers; ++a)
+                q.Answers << QStringLiteral("Ответ %1").arg(a);
+            q.CorrectAnswer = s.Correct;
+            q.Comment = s.Comment == QStringLiteral("*") ? QStringLiteral("Пояснение %1").arg(q.Id) : s.Comment;
+            Bank.Questions << q;
+            Plan.SessionQuestions << i;
+            categories = qMax(categories, s.Category);
+            cards = qMax(cards, s.Card);
+        }
+        for (qint32 c = 1; c <= categories; ++c)
+            Bank.Categories << TCategory{c, QStringLiteral("Категория %1").arg(c), {}};
+        for (qint32 c = 1; c <= cards; ++c)
+            Bank.Cards << TCard{c, QStringLiteral("Билет %1").arg(c), {}};
+        Bank.QuestionCount = static_cast<qint32>(Bank.Questions.size());
+        Bank.CategoryCount = static_cast<qint32>(Bank.Categories.size());
+        Bank.CardCount = static_cast<qint32>(Bank.Cards.size());
+        Plan.TestMode = 2;
+        Run.SetScreen(&Screen);
+    }
+
+    // Chooses the right (or a wrong) option of the question on screen and answers.
+    void Answer(bool right)
+    {
+        const TQuestion &q = Bank.Questions[Plan.SessionQuestions[Run.CurrentQuestionNo - 1]];
+        Run.ChooseOption(right ? q.CorrectAnswer + 1 : (q.CorrectAnswer == 0 ? 2 : 1));
+        Run.AnswerQuestion();
+    }
+
+    // Ticks until the countdown stops by itself.
+    void RunOutOfTime()
+    {
+        for (int i = 0; i <= TestSeconds && Run.CountdownRunning(); ++i)
+            Run.Tick();
+    }
+
+    // Ticks until `seconds` are left.
+    void TickTo(qint32 seconds)
+    {
+        while (Run.CountdownRunning() && Run.SecondsLeft > seconds)
+            Run.Tick();
+    }
+
+    // Actions: r = right answer, w = wrong answer, c = "Завершить тест", t = the time runs out.
+    // Replies: y = "Да", n = "Нет", given to the questions in order.
+    void Play(const QString &actions, const QString &replies)
+    {
+        for (QChar r : replies)
+            Boxes.Answers.enqueue(r == QLatin1Char('y') ? mrYes : mrCancel);
+        for (QChar a : actions) {
+            switch (a.toLatin1()) {
+            case 'r': Answer(true); break;
+            case 'w': Answer(false); break;
+            case 'c': Run.CancelTest(); break;
+            case 't': RunOutOfTime(); break;
+            default: QFAIL("unknown action");
+            }
+        }
+    }
+
+    QTemporaryDir Dir;
+    TExamBank Bank;
+    TTestPlan Plan;
+    THistoryStore History{Dir.path()};
+    TScriptedBoxes Boxes;
+    TFakeScreen Screen;
+    TTestRun Run{Bank, Plan, History, Boxes};
+};
+
+QString Describe(const QVector<TResultItem> &items)
+{
+    QStringList parts;
+    for (const TResultItem &it : items)
+        parts << QStringLiteral("%1:%2/%3").arg(it.Id).arg(it.Correct).arg(it.Answered);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString Describe(const TResultRecord &r)
+{
+    return QStringLiteral("at %1, %2/%3, status %4, categories [%5], cards [%6]")
+        .arg(r.StartedAt, 0, 'f', 8)
+        .arg(r.CorrectCount)
+        .arg(r.AnsweredCount)
+        .arg(r.Status)
+        .arg(Describe(r.CategoryResults), Describe(r.CardResults));
+}
+
+QStringList Strip(const TQuestionView &v)
+{
+    QStringList l;
+    for (TStripState s : v.Strip)
+        l << (s == TStripState::Current ? QStringLiteral("cur")
+              : s == TStripState::New   ? QStringLiteral("new")
+              : s == TStripState::Passed ? QStringLiteral("ok")
+                                         : QStringLiteral("bad"));
+    return l;
+}
+} // namespace
+
+class TestTestRun : public QObject {
+    Q_OBJECT
+private slots:
+    void verdicts_data();
+    void verdicts();
+    void answerJudgement_data();
+    void answerJudgement();
+
+    void startCaptions_data();
+    void startCaptions();
+    void countdownCaptions_data();
+    void countdownCaptions();
+    void timeOutContinuedShowsTheQuestionAfresh();
+    void exitQuestionPausesTheCountdown_data();
+    void exitQuestionPausesTheCountdown();
+    void timeOutWhileABoxIsOpen_data();
+    void timeOutWhileABoxIsOpen();
+    void eachTestStartsAfresh();
+
+    void recordTallies();
+    void recordKeepsTheLoadedHistory_data();
+    void recordKeepsTheLoadedHistory();
+    void examCardBeyondTwentyQuestions();
+};
+
+// Whole tests played as answer sequences, in both modes (the mode does not matter to the
+// verdicts).
+void TestTestRun::verdicts_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("comments");
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("replies");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("answered"); // -1: the test leaves no record
+    QTest::addColumn<int>("correct");
+
+    struct Row {
+        const char *name;
+        int questions;
+        bool comments;
+        bool timed;
+        QString actions;
+        QString replies;
+        QStringList boxes;
+        int status;
+        int answered;
+        int correct;
+    };
+    const QString r18 = QString(18, QLatin1Char('r'));
+    const QString r16 = QString(16, QLatin1Char('r'));
+    const QString threeErrors = QStringLiteral("wrrww"); // five answers, two of them right
+    const QStringList afterThreeErrors = {Comment(1), Comment(4), Comment(5), Msg(kThreeErrors), Ask(kGoOnErrors)};
+    const QList<Row> rows = {
+        {"twenty answers, two wrong", 20, true, false, QStringLiteral("w") + r18 + QStringLiteral("w"), {},
+         {Comment(1), Comment(20), Msg(kPassed)}, esPassed, 20, 18},
+        {"two wrong, comments off", 20, false, false, QStringLiteral("w") + r18 + QStringLiteral("w"), {},
+         {Msg(kPassed)}, esPassed, 20, 18},
+        {"third wrong, Нет", 20, true, false, QStringLiteral("rwwrw"), QStringLiteral("n"),
+         {Comment(2), Comment(3), Comment(5), Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)}, esThreeErrors, 5, 2},
+        {"third wrong, Нет, comments off", 20, false, false, QStringLiteral("rwwrw"), QStringLiteral("n"),
+         {Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)}, esThreeErrors, 5, 2},
+        {"third wrong, Да; a fourth wrong asks nothing", 20, true, false, QStringLiteral("wwww") + r16, QStringLiteral("y"),
+         {Comment(1), Comment(2), Comment(3), Msg(kThreeErrors), Ask(kGoOnErrors), Comment(4), Msg(kQuestionsOver)},
+         esContinuedAfterErrors, 20, 16},
+        {"third wrong on the last question, Да", 20, true, false, QString(17, QLatin1Char('r')) + QStringLiteral("www"),
+         QStringLiteral("y"),
+         {Comment(18), Comment(19), Comment(20), Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kQuestionsOver)},
+         esContinuedAfterErrors, 20, 17},
+        {"Завершить тест, Нет, then to the end", 20, true, false, QStringLiteral("rc") + QString(19, QLatin1Char('r')),
+         QStringLiteral("n"), {Ask(kCancel), Msg(kPassed)}, esPassed, 20, 20},
+        {"Завершить тест, Да at status 0", 20, true, false, QStringLiteral("rrwrrc"), QStringLiteral("y"),
+         {Comment(3), Ask(kCancel)}, esAborted, 5, 4},
+        {"Завершить тест, Да at status 5", 20, true, false, threeErrors + QStringLiteral("c"), QStringLiteral("yy"),
+         afterThreeErrors + QStringList{Ask(kCancel)}, esAborted, 5, 2},
+        {"Завершить тест, Нет, then Да at status 5", 20, true, false, threeErrors + QStringLiteral("cc"),
+         QStringLiteral("yny"), afterThreeErrors + QStringList{Ask(kCancel), Ask(kCancel)}, esAborted, 5, 2},
+        {"Завершить тест, Да at status 6", 20, true, true, QStringLiteral("rtc"), QStringLiteral("yy"),
+         {Msg(kTimeOut), Ask(kGoOnTimeout), Ask(kCancel)}, esAborted, 1, 1},
+        {"Завершить тест, Нет at status 6, then to the end", 20, true, true, QStringLiteral("rtcwww") + r16,
+         QStringLiteral("yn"),
+         {Msg(kTimeOut), Ask(kGoOnTimeout), Ask(kCancel), Comment(2), Comment(3), Comment(4), Msg(kQuestionsOver)},
+         esContinuedAfterTimeout, 20, 17},
+        {"Завершить тест, Да before the first answer", 20, true, false, QStringLiteral("c"), QStringLiteral("y"),
+         {Ask(kCancel)}, esAborted, -1, 0},
+        {"time-out before the first answer, Нет", 20, true, true, QStringLiteral("t"), QStringLiteral("n"),
+         {Msg(kTimeOut), Ask(kGoOnTimeout), Msg(kStopped)}, esTimeOut, -1, 0},
+        {"time-out at status 0, Нет", 20, true, true, QStringLiteral("rwt"), QStringLiteral("n"),
+         {Comment(2), Msg(kTimeOut), Ask(kGoOnTimeout), Msg(kStopped)}, esTimeOut, 2, 1},
+        {"time-out at status 0, Да; wrong answers change nothing", 20, true, true, QStringLiteral("rtwww") + r16,
+         QStringLiteral("y"),
+         {Msg(kTimeOut), Ask(kGoOnTimeout), Comment(2), Comment(3), Comment(4), Msg(kQuestionsOver)},
+         esContinuedAfterTimeout, 20, 17},
+        {"time-out at status 5 shows nothing", 20, true, true, QStringLiteral("wwwt") + QString(17, QLatin1Char('r')),
+         QStringLiteral("y"),
+         {Comment(1), Comment(2), Comment(3), Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kQuestionsOver)},
+         esContinuedAfterErrors, 20, 17},
+    };
+    for (int mode : {2, 1})
+        for (const Row &r : rows)
+            QTest::addRow("%s, %s", mode == 2 ? "exam" : "knowledge check", r.name)
+                << mode << r.questions << r.comments << r.timed << r.actions << r.replies << r.boxes << r.status
+                << r.answered << r.correct;
+}
+
+void TestTestRun::verdicts()
+{
+    QFETCH(int, mode);
+    QFETCH(int, questions);
+    QFETCH(bool, comments);
+    QFETCH(bool, timed);
+    QFETCH(QString, actions);
+    QFETCH(QString, replies);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, status);
+    QFETCH(int, answered);
+    QFETCH(int, correct);
+
+    TWorld w(Plain(questions));
+    w.Plan.TestMode = mode;
+    w.Plan.CommentErrors = comments;
+    w.Plan.CountTime = timed;
+    w.Run.StartTest();
+    w.Play(actions, replies);
+
+    QCOMPARE(w.Boxes.Log, boxes);
+    QVERIFY2(w.Boxes.Answers.isEmpty(), "a scripted reply was never asked for");
+    QVERIFY(w.Run.Ended());
+    QCOMPARE(w.Screen.Leaves, 1);
+    QCOMPARE(w.Run.ExamStatus, status);
+    QVERIFY(!w.Run.CountdownRunning());
+    QVERIFY(!w.Screen.TimerRunning);
+    if (answered < 0) {
+        QVERIFY(w.History.ResultHistory.isEmpty());
+        return;
+    }
+    QCOMPARE(w.History.ResultHistory.size(), 1);
+    const TResultRecord &rec = w.History.ResultHistory[0];
+    QCOMPARE(rec.Status, status);
+    QCOMPARE(rec.AnsweredCount, answered);
+    QCOMPARE(rec.CorrectCount, correct);
+    QCOMPARE(w.Run.AnswersGiven, answered);
+    QCOMPARE(w.Run.WrongAnswers, answered - correct);
+}
+
+// Which option is right, and which choices the screen accepts at all.
+void TestTestRun::answerJudgement_data()
+{
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<int>("correctAnswer");
+    QTest::addColumn<QString>("comment");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<int>("judged"); // 1 right, 0 wrong, -1 the choice is refused
+
+    QTest::newRow("first option right") << 3 << 0 << QStringLiteral("П") << 1 << 1;
+    QTest::newRow("third option right") << 3 << 2 << QStringLiteral("П") << 3 << 1;
+    QTest::newRow("first option, third is right") << 3 << 2 << QStringLiteral("П") << 1 << 0;
+    QTest::newRow("fourth of five, fifth is right") << 5 << 4 << QStringLiteral("П") << 4 << 0;
+    QTest::newRow("right answer beyond the answers") << 3 << 7 << QStringLiteral("П") << 3 << 0;
+    QTest::newRow("negative right answer") << 3 << -1 << QStringLiteral("П") << 1 << 0;
+    QTest::newRow("empty comment") << 3 << 0 << QString() << 2 << 0;
+    QTest::newRow("third option of two") << 2 << 0 << QStringLiteral("П") << 3 << -1;
+    QTest::newRow("fifth option of five") << 5 << 0 << QStringLiteral("П") << 5 << -1;
+    QTest::newRow("question without answers") << 0 << 0 << QStringLiteral("П") << 1 << -1;
+    QTest::newRow("no option") << 3 << 0 << QStringLiteral("П") << 0 << -1;
+}
+
+void TestTestRun::answerJudgement()
+{
+    QFETCH(int, answers);
+    QFETCH(int, correctAnswer);
+    QFETCH(QString, comment);
+    QFETCH(int, option);
+    QFETCH(int, judged);
+
+    QVector<TBankEntry> entries = Plain(20);
+    entries[0].Answers = answers;
+    entries[0].Correct = correctAnswer;
+    entries[0].Comment = comment;
+    TWorld w(entries);
+    w.Run.StartTest();
+    w.Run.ChooseOption(option);
+    QCOMPARE(w.Screen.AnswerEnabled, judged >= 0);
+    w.Run.AnswerQuestion();
+    if (judged < 0) {
+        QCOMPARE(w.Run.CurrentQuestionNo, 1);
+        QCOMPARE(w.Run.AnswersGiven, 0);
+        QVERIFY(w.History.ResultHistory.isEmpty());
+        QVERIFY(w.Boxes.Log.isEmpty());
+        return;
+    }
+    const bool right = judged == 1;
+    QCOMPARE(w.Run.CurrentQuestionNo, 2);
+    QCOMPARE(w.Run.AnswerMarks[1].QuestionIndex, 0);
+    QCOMPARE(w.Run.AnswerMarks[1].IsCorrect, right);
+    QCOMPARE(w.History.ResultHistory.size(), 1);
+    QCOMPARE(w.History.ResultHistory[0].CorrectCount, right ? 1 : 0);
+    QCOMPARE(w.Boxes.Log, right ? QStringList() : QStringList{Msg(QStringLiteral("Вы дали неправильный ответ. ") + comment)});
+    // The next question starts with no option and the answer button off.
+    QCOMPARE(w.Run.SelectedOption, 0);
+    QVERIFY(!w.Screen.AnswerEnabled);
+}
+
+void TestTestRun::startCaptions_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::newRow("time counted") << true;
+    QTest::newRow("time not counted") << false;
+}
+
+void TestTestRun::startCaptions()
+{
+    QFETCH(bool, timed);
+    TWorld w(Plain(20));
+    w.Plan.CountTime = timed;
+    w.Run.StartTest();
+    QCOMPARE(w.Screen.TimerCaption, timed ? QStringLiteral("Оставшееся время: ") : QStringLiteral("Время: не учитывается"));
+    QCOMPARE(w.Screen.TimerEnabled, timed);
+    QCOMPARE(w.Run.CountdownRunning(), timed);
+    QCOMPARE(w.Screen.TimerRunning, timed);
+    if (timed)
+        QCOMPARE(w.Run.SecondsLeft, TestSeconds);
+
+    // Without time nothing ticks, also after "Нет" to the exit question; such a test is never
+    // failed by time.
+    if (!timed) {
+        const qint32 before = w.Run.SecondsLeft;
+        for (int i = 0; i < 2 * TestSeconds; ++i)
+            w.Run.Tick();
+        w.Boxes.No();
+        QVERIFY(!w.Run.AskExit());
+        QVERIFY(!w.Run.CountdownRunning());
+        QVERIFY(!w.Screen.TimerRunning);
+        for (int i = 0; i < 2 * TestSeconds; ++i)
+            w.Run.Tick();
+        QCOMPARE(w.Run.SecondsLeft, before);
+        QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Время: не учитывается"));
+        QCOMPARE(w.Boxes.Log, QStringList{Ask(QStringLiteral("Завершить программу?"))});
+        QCOMPARE(w.Run.ExamStatus, esInProgress);
+    }
+}
+
+void TestTestRun::countdownCaptions_data()
+{
+    QTest::addColumn<int>("secondsLeft");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("after one second") << 1199 << QStringLiteral("Оставшееся время: [ 19:59 ]");
+    QTest::newRow("545 seconds left") << 545 << QStringLiteral("Оставшееся время: [ 09:05 ]");
+    QTest::newRow("one minute left") << 60 << QStringLiteral("Оставшееся время: [ 01:00 ]");
+    QTest::newRow("time-out") << 0 << QStringLiteral("Оставшееся время: [ 00:00 ]");
+}
+
+void TestTestRun::countdownCaptions()
+{
+    QFETCH(int, secondsLeft);
+    QFETCH(QString, caption);
+    TWorld w(Plain(20));
+    w.Plan.CountTime = true;
+    w.Run.StartTest();
+    for (int i = 0; i < TestSeconds - secondsLeft; ++i)
+        w.Run.Tick();
+    QCOMPARE(w.Run.SecondsLeft, secondsLeft);
+    QCOMPARE(w.Screen.TimerCaption, caption);
+    QVERIFY(w.Screen.TimerEnabled);
+    QCOMPARE(w.Run.CountdownRunning(), secondsLeft > 0);
+    // Nothing is judged before the time is out.
+    QCOMPARE(w.Boxes.Log.isEmpty(), secondsLeft > 0);
+}
+
+void TestTestRun::timeOutContinuedShowsTheQuestionAfresh()
+{
+    TWorld w(Plain(20));
+    w.Plan.CountTime = true;
+    w.Run.StartTest();
+    w.Answer(true);
+    w.Run.ChooseOption(2);
+    QVERIFY(w.Screen.AnswerEnabled);
+    const qsizetype views = w.Screen.Views.size();
+    w.Boxes.Yes();
+    w.RunOutOfTime();
+
+    QCOMPARE(w.Boxes.Log, (QStringList{Msg(kTimeOut), Ask(kGoOnTimeout)}));
+    QCOMPARE(w.Run.ExamStatus, esContinuedAfterTimeout);
+    QCOMPARE(w.Run.CurrentQuestionNo, 2);
+    QCOMPARE(w.Run.SelectedOption, 0);
+    QVERIFY(!w.Screen.AnswerEnabled);
+    QCOMPARE(w.Screen.Views.size(), views + 1);
+    const TQuestionView &v = w.Screen.Views.last();
+    QCOMPARE(v.QuestionText, QStringLiteral("Вопрос 102"));
+    QCOMPARE(v.ProcessText, kContinuedAfterTimeout);
+    QVERIFY(v.WarningIcon);
+    QCOMPARE(Strip(v).mid(0, 3), (QStringList{QStringLiteral("ok"), QStringLiteral("cur"), QStringLiteral("new")}));
+    QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Оставшееся время: [ 00:00 ]"));
+
+    // The question must be chosen again; the countdown stays at 00:00 for good.
+    w.Run.AnswerQuestion();
+    QCOMPARE(w.Run.CurrentQuestionNo, 2);
+    w.Run.Tick();
+    QVERIFY(!w.Run.CountdownRunning());
+    QCOMPARE(w.Run.SecondsLeft, 0);
+    QCOMPARE(w.Boxes.Log.size(), 2);
+    QVERIFY(!w.Run.Ended());
+}
+
+void TestTestRun::exitQuestionPausesTheCountdown_data()
+{
+    QTest::addColumn<bool>("timed");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("timed, Нет") << true << false;
+    QTest::newRow("timed, Да") << true << true;
+    QTest::newRow("untimed, Нет") << false << false;
+    QTest::newRow("untimed, Да") << false << true;
+}
+
+void TestTestRun::exitQuestionPausesTheCountdown()
+{
+    QFETCH(bool, timed);
+    QFETCH(bool, yes);
+    TWorld w(Plain(20));
+    w.Plan.CountTime = timed;
+    w.Run.StartTest();
+    w.Answer(true);
+    w.TickTo(12 * 60 + 34);
+    const QString before = w.Screen.TimerCaption;
+    if (timed)
+        QCOMPARE(before, QStringLiteral("Оставшееся время: [ 12:34 ]"));
+    const qint32 secondsBefore = w.Run.SecondsLeft;
+
+    // However long the question is open, its ticks count nothing.
+    bool runningWhileOpen = true;
+    w.Boxes.OnBox = [&](const QString &) {
+        runningWhileOpen = w.Run.CountdownRunning() || w.Screen.TimerRunning;
+        for (int i = 0; i < 2 * TestSeconds; ++i)
+            w.Run.Tick();
+    };
+    w.Boxes.Answers.enqueue(yes ? mrYes : mrCancel);
+    QCOMPARE(w.Run.AskExit(), yes);
+    w.Boxes.OnBox = nullptr;
+
+    QCOMPARE(w.Boxes.Log, QStringList{Ask(QStringLiteral("Завершить программу?"))});
+    QVERIFY(!runningWhileOpen);
+    QCOMPARE(w.Run.SecondsLeft, secondsBefore);
+    QCOMPARE(w.Screen.TimerCaption, before);
+    QCOMPARE(w.Run.ExamStatus, esInProgress);
+    QVERIFY(!w.Run.Ended());
+    QCOMPARE(w.Run.CountdownRunning(), timed && !yes);
+    QCOMPARE(w.Screen.TimerRunning, timed && !yes);
+    if (timed && !yes) {
+        w.Run.Tick();
+        QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Оставшееся время: [ 12:33 ]"));
+    }
+    // Leaving the program is no end of the test: its record keeps status 0 and nothing else.
+    QCOMPARE(w.Screen.Leaves, 0);
+    QCOMPARE(w.History.ResultHistory.size(), 1);
+    QCOMPARE(w.History.ResultHistory[0].Status, esInProgress);
+}
+
+// The time runs out while a box of the answer step or the question of "Завершить тест" is
+// open. Questions: five; the clock has one second left before the actions.
+void TestTestRun::timeOutWhileABoxIsOpen_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("openBox"); // the box during which the last second passes
+    QTest::addColumn<QString>("replies");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("answered"); // -1: no record
+    QTest::addColumn<int>("timeOutAt"); // question on screen when the time-out is told; 0: never told
+
+    const QStringList threeWrong = {Comment(1), Comment(2), Comment(3), Msg(kThreeErrors), Ask(kGoOnErrors)};
+    const QStringList timeOut = {Msg(kTimeOut), Ask(kGoOnTimeout)};
+
+    QTest::newRow("comment of the first answer, Нет")
+        << QStringLiteral("w") << Comment(1) << QStringLiteral("n")
+        << QStringList{Comment(1), Msg(kTimeOut), Ask(kGoOnTimeout), Msg(kStopped)} << 3 << 1 << 2;
+    QTest::newRow("comment of the second wrong answer, Нет")
+        << QStringLiteral("rww") << Comment(3) << QStringLiteral("n")
+        << QStringList{Comment(2), Comment(3), Msg(kTimeOut), Ask(kGoOnTimeout), Msg(kStopped)} << 3 << 3 << 4;
+    QTest::newRow("comment of the second wrong answer, Да")
+        << QStringLiteral("rwwrr") << Comment(3) << QStringLiteral("y")
+        << QStringList{Comment(2), Comment(3), Msg(kTimeOut), Ask(kGoOnTimeout), Msg(kQuestionsOver)} << 6 << 5 << 4;
+    QTest::newRow("comment of the last answer, second wrong: the answer counts")
+        << QStringLiteral("rrrww") << Comment(5) << QString() << QStringList{Comment(4), Comment(5), Msg(kPassed)} << 1
+        << 5 << 0;
+    QTest::newRow("comment of the third wrong answer, Да")
+        << QStringLiteral("wwwrr") << Comment(3) << QStringLiteral("y") << threeWrong + QStringList{Msg(kQuestionsOver)}
+        << 5 << 5 << 0;
+    QTest::newRow("comment of the third wrong answer, Нет")
+        << QStringLiteral("www") << Comment(3) << QStringLiteral("n") << threeWrong + QStringList{Msg(kStopped)} << 2 << 3
+        << 0;
+    QTest::newRow("three-errors message, Да")
+        << QStringLiteral("wwwrr") << Msg(kThreeErrors) << QStringLiteral("y")
+        << threeWrong + QStringList{Msg(kQuestionsOver)} << 5 << 5 << 0;
+    QTest::newRow("three-errors question, Да")
+        << QStringLiteral("wwwrr") << Ask(kGoOnErrors) << QStringLiteral("y")
+        << threeWrong + QStringList{Msg(kQuestionsOver)} << 5 << 5 << 0;
+    QTest::newRow("three-errors question, Нет")
+        << QStringLiteral("www") << Ask(kGoOnErrors) << QStringLiteral("n") << threeWrong + QStringList{Msg(kStopped)}
+        << 2 << 3 << 0;
+    QTest::newRow("closing message after Нет")
+        << QStringLiteral("www") << Msg(kStopped) << QStringLiteral("n") << threeWrong + QStringList{Msg(kStopped)} << 2
+        << 3 << 0;
+    QTest::newRow("comment of the last answer at status 5")
+        << QStringLiteral("wwwrw") << Comment(5) << QStringLiteral("y")
+        << threeWrong + QStringList{Comment(5), Msg(kQuestionsOver)} << 5 << 5 << 0;
+    QTest::newRow("questions-over message")
+        << QStringLiteral("wwwrr") << Msg(kQuestionsOver) << QStringLiteral("y")
+        << threeWrong + QStringList{Msg(kQuestionsOver)} << 5 << 5 << 0;
+    QTest::newRow("pass message") << QStringLiteral("rrrrr") << Msg(kPassed) << QString() << QStringList{Msg(kPassed)}
+                                  << 1 << 5 << 0;
+    QTest::newRow("Завершить тест, Да")
+        << QStringLiteral("rc") << Ask(kCancel) << QStringLiteral("y") << QStringList{Ask(kCancel)} << 4 << 1 << 0;
+    QTest::newRow("Завершить тест, Нет, time-out Нет")
+        << QStringLiteral("rc") << Ask(kCancel) << QStringLiteral("nn")
+        << QStringList{Ask(kCancel)} + timeOut + QStringList{Msg(kStopped)} << 3 << 1 << 2;
+    QTest::newRow("Завершить тест, Нет, time-out Да")
+        << QStringLiteral("rcrrrr") << Ask(kCancel) << QStringLiteral("ny")
+        << QStringList{Ask(kCancel)} + timeOut + QStringList{Msg(kQuestionsOver)} << 6 << 5 << 2;
+    QTest::newRow("Завершить тест before the first answer, Нет, time-out Нет")
+        << QStringLiteral("c") << Ask(kCancel) << QStringLiteral("nn")
+        << QStringList{Ask(kCancel)} + timeOut + QStringList{Msg(kStopped)} << 3 << -1 << 1;
+    QTest::newRow("Завершить тест at status 5, Нет: nothing about time")
+        << QStringLiteral("wwwcrr") << Ask(kCancel) << QStringLiteral("yn")
+        << threeWrong + QStringList{Ask(kCancel), Msg(kQuestionsOver)} << 5 << 5 << 0;
+}
+
+void TestTestRun::timeOutWhileABoxIsOpen()
+{
+    QFETCH(QString, actions);
+    QFETCH(QString, openBox);
+    QFETCH(QString, replies);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, status);
+    QFETCH(int, answered);
+    QFETCH(int, timeOutAt);
+
+    TWorld w(Plain(5));
+    w.Plan.CountTime = true;
+    w.Run.StartTest();
+    w.TickTo(1);
+
+    bool ranOut = false;
+    bool open = false;
+    bool nested = false;
+    int shownAtTimeOut = 0;
+    w.Boxes.OnBox = [&](const QString &entry) {
+        nested = nested || open;
+        open = true;
+        if (entry == Msg(kTimeOut))
+            shownAtTimeOut = w.Run.CurrentQuestionNo;
+        if (entry == openBox && !ranOut) {
+            ranOut = true;
+            for (int i = 0; i < 3; ++i)
+                w.Run.Tick();
+            QCOMPARE(w.Run.SecondsLeft, 0);
+            QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Оставшееся время: [ 00:00 ]"));
+        }
+        open = false;
+    };
+    w.Play(actions, replies);
+
+    QVERIFY2(ranOut, "the chosen box never opened");
+    QVERIFY2(!nested, "a box opened while another one was open");
+    QCOMPARE(w.Boxes.Log, boxes);
+    QVERIFY2(w.Boxes.Answers.isEmpty(), "a scripted reply was never asked for");
+    QCOMPARE(shownAtTimeOut, timeOutAt);
+    QCOMPARE(w.Run.ExamStatus, status);
+    QVERIFY(w.Run.Ended());
+    QCOMPARE(w.Screen.Leaves, 1);
+    QVERIFY(!w.Run.CountdownRunning());
+    if (answered < 0) {
+        QVERIFY(w.History.ResultHistory.isEmpty());
+    } else {
+        QCOMPARE(w.History.ResultHistory.size(), 1);
+        QCOMPARE(w.History.ResultHistory[0].Status, status);
+        QCOMPARE(w.History.ResultHistory[0].AnsweredCount, answered);
+    }
+    // Nothing comes after the end.
+    w.Run.Tick();
+    w.Run.CancelTest();
+    w.Answer(true);
+    QCOMPARE(w.Boxes.Log, boxes);
+    QCOMPARE(w.Screen.Leaves, 1);
+}
+
+void TestTestRun::eachTestStartsAfresh()
+{
+    TWorld w(Plain(20));
+    // First test: three wrong answers, going on, then the time runs out while a comment box is
+    // open and the test is ended from the "Завершить тест" question.
+    w.Plan.CountTime = true;
+    w.Run.StartTest();
+    w.Play(QStringLiteral("www"), QStringLiteral("y"));
+    w.TickTo(1);
+    w.Boxes.OnBox = [&](const QString &) { w.Run.Tick(); };
+    w.Play(QStringLiteral("wc"), QStringLiteral("y"));
+    w.Boxes.OnBox = nullptr;
+    QCOMPARE(w.Run.ExamStatus, esAborted);
+    QCOMPARE(w.Screen.Leaves, 1);
+
+    // A second test, untimed: nothing of the first one is left.
+    w.Boxes.Log.clear();
+    w.Plan.CountTime = false;
+    w.Run.StartTest();
+    QCOMPARE(w.Run.ExamStatus, esInProgress);
+    QCOMPARE(w.Run.CurrentQuestionNo, 1);
+    QCOMPARE(w.Run.AnswersGiven, 0);
+    QCOMPARE(w.Run.WrongAnswers, 0);
+    QVERIFY(!w.Run.CountdownRunning());
+    const TQuestionView &v = w.Screen.Views.last();
+    QCOMPARE(Strip(v), QStringList{QStringLiteral("cur")} + Repeat(QStringLiteral("new"), StripPlaces - 1));
+    QCOMPARE(v.ProcessText, QStringLiteral("Идет тестирование: вопрос 1 из 20"));
+    QVERIFY(!v.WarningIcon);
+    w.Play(QStringLiteral("ww"), QString());
+    QCOMPARE(w.Boxes.Log, (QStringList{Comment(1), Comment(2)}));
+    QCOMPARE(w.Run.ExamStatus, esInProgress);
+
+    // A third one, timed: the full 1200 seconds again.
+    w.Plan.CountTime = true;
+    w.Run.StartTest();
+    QCOMPARE(w.Run.SecondsLeft, TestSeconds);
+    QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Оставшееся время: "));
+    QVERIFY(w.Run.CountdownRunning());
+    QCOMPARE(w.Run.WrongAnswers, 0);
+}
+
+void TestTestRun::recordTallies()
+{
+    // Categories 3, 1, 3, 2, 1 and cards 2, 2, 1, 2, 3, answered right, wrong, right, right, wrong.
+    QVector<TBankEntry> entries(5);
+    const qint32 cats[] = {3, 1, 3, 2, 1};
+    const qint32 cards[] = {2, 2, 1, 2, 3};
+    for (int i = 0; i < 5; ++i) {
+        entries[i].Category = cats[i];
+        entries[i].Card = cards[i];
+    }
+    TWorld w(entries);
+    QDateTime clock(QDate(2024, 3, 15), QTime(10, 30, 0));
+    w.Run.Now = [&] { return clock; };
+    w.Run.StartTest();
+    // The learner thinks for five minutes before the first answer, and longer on the others.
+    clock = clock.addSecs(5 * 60);
+    w.Answer(true);
+    for (bool right : {false, true, true, false}) {
+        clock = clock.addSecs(90);
+        w.Answer(right);
+    }
+
+    QCOMPARE(w.History.ResultHistory.size(), 1);
+    QCOMPARE(w.History.CurrentResult, 0);
+    const TResultRecord &r = w.History.ResultHistory[0];
+    QCOMPARE(r.StartedAt, 45366.44097222222); // 2024-03-15 10:35:00
+    QCOMPARE(Describe(r.CategoryResults), QStringLiteral("3:2/2 1:0/2 2:1/1"));
+    QCOMPARE(Describe(r.CardResults), QStringLiteral("2:2/3 1:1/1 3:0/1"));
+    QCOMPARE(r.AnsweredCount, 5);
+    QCOMPARE(r.CorrectCount, 3);
+    QCOMPARE(r.Status, esPassed);
+    for (const QVector<TResultItem> *items : {&r.CategoryResults, &r.CardResults}) {
+        qint32 answered = 0;
+        qint32 correct = 0;
+        for (const TResultItem &it : *items) {
+            answered += it.Answered;
+            correct += it.Correct;
+        }
+        QCOMPARE(answered, r.AnsweredCount);
+        QCOMPARE(correct, r.CorrectCount);
+    }
+}
+
+void TestTestRun::recordKeepsTheLoadedHistory_data()
+{
+    QTest::addColumn<int>("stored");   // records saved to disk and loaded
+    QTest::addColumn<int>("inMemory"); // further records in memory that the last load did not count
+
+    QTest::newRow("empty history") << 0 << 0;
+    QTest::newRow("three stored tests") << 3 << 0;
+    QTest::newRow("ten stored tests") << 10 << 0;
+    QTest::newRow("records left by a failed load") << 0 << 2;
+}
+
+void TestTestRun::recordKeepsTheLoadedHistory()
+{
+    QFETCH(int, stored);
+    QFETCH(int, inMemory);
+    TWorld w(Plain(20));
+    QVector<TResultRecord> earlier;
+    for (int i = 0; i < stored + inMemory; ++i) {
+        TResultRecord r;
+        r.StartedAt = 45000.25 + i;
+        r.AnsweredCount = 20;
+        r.CorrectCount = 10 + i;
+        r.Status = i % 6 + 1;
+        r.CategoryResults = {{i + 1, 20, 10 + i}};
+        r.CardResults = {{7, 20, 10 + i}};
+        earlier << r;
+    }
+    if (stored > 0) {
+        THistoryStore disk(w.Dir.path());
+        disk.ResultHistory = earlier.mid(0, stored);
+        disk.SaveHistory();
+    }
+    w.History.LoadHistory();
+    QCOMPARE(w.History.HistoryCount, stored);
+    w.History.ResultHistory += earlier.mid(stored);
+
+    QStringList before;
+    for (const TResultRecord &r : std::as_const(w.History.ResultHistory))
+        before << Describe(r);
+    QCOMPARE(before.size(), stored + inMemory);
+
+    w.Run.StartTest();
+    w.Play(QStringLiteral("rwc"), QStringLiteral("y"));
+
+    QCOMPARE(w.History.ResultHistory.size(), stored + inMemory + 1);
+    QCOMPARE(w.History.HistoryCount, stored);
+    QCOMPARE(w.History.CurrentResult, stored + inMemory);
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(Describe(w.History.ResultHistory[i]), before[i]);
+    const TResultRecord &mine = w.History.ResultHistory.last();
+    QCOMPARE(mine.Status, esAborted);
+    QCOMPARE(mine.AnsweredCount, 2);
+    QCOMPARE(mine.CorrectCount, 1);
+}
+
+void TestTestRun::examCardBeyondTwentyQuestions()
+{
+    // One card of 25 questions; wrong answers at places 2 and 22.
+    QVector<TBankEntry> entries = Plain(25);
+    TWorld w(entries);
+    w.Plan.TestMode = 2;
+    w.Plan.CommentErrors = false;
+    w.Run.StartTest();
+    for (int pos = 1; pos <= 20; ++pos)
+        w.Answer(pos != 2);
+
+    QStringList expected = {QStringLiteral("ok"), QStringLiteral("bad")};
+    expected += Repeat(QStringLiteral("ok"), 18);
+    TQuestionView v = w.Screen.Views.last();
+    QCOMPARE(w.Run.CurrentQuestionNo, 21);
+    QCOMPARE(Strip(v), expected); // no place is the current one
+    QCOMPARE(v.ProcessText, QStringLiteral("Идет тестирование: вопрос 21 из 25"));
+
+    for (int pos = 21; pos <= 24; ++pos)
+        w.Answer(pos != 22);
+    v = w.Screen.Views.last();
+    QCOMPARE(Strip(v), expected);
+    QCOMPARE(v.ProcessText, QStringLiteral("Идет тестирование: вопрос 25 из 25"));
+    QCOMPARE(v.InfoText, QStringLiteral("Билет 1"));
+    QCOMPARE(v.QuestionText, QStringLiteral("Вопрос 125"));
+    w.Answer(true);
+
+    QCOMPARE(w.Boxes.Log, QStringList{Msg(kPassed)});
+    QCOMPARE(w.Run.AnswersGiven, 25);
+    for (int n = 1; n <= StripPlaces; ++n) {
+        QCOMPARE(w.Run.AnswerMarks[n].QuestionIndex, n - 1);
+        QCOMPARE(w.Run.AnswerMarks[n].IsCorrect, n != 2);
+    }
+    const TResultRecord &r = w.History.ResultHistory.value(0);
+    QCOMPARE(r.AnsweredCount, 25);
+    QCOMPARE(r.CorrectCount, 23);
+    QCOMPARE(Describe(r.CardResults), QStringLiteral("1:23/25"));
+    QCOMPARE(Describe(r.CategoryResults), QStringLiteral("1:8/9 2:7/8 3:8/8"));
+}
+
+QTEST_GUILESS_MAIN(TestTestRun)
+#include "tst_testrun.moc"
