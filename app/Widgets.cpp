@@ -148,7 +148,8 @@ void TScreen::SetDefaultButton(QPushButton *button)
 void TScreen::keyPressEvent(QKeyEvent *event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && event->modifiers() == Qt::NoModifier && m_defaultButton && m_defaultButton->isEnabled()
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (enter && mods == Qt::NoModifier && m_defaultButton && m_defaultButton->isEnabled()
         && m_defaultButton->isVisible()) {
         m_defaultButton->click();
         return;

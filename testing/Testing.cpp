@@ -111,7 +111,7 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
         radio->move(100, 412 + 36 * (k - 1));
         radio->setFont(Skin::Font(12));
         radio->setCursor(Qt::PointingHandCursor);
-        // The options' ground colour; the text is white on it.
+        // White text straight on the option bar, whose dark golden ground it needs.
         radio->setStyleSheet(QStringLiteral(
             "QRadioButton { color: white; background: transparent; spacing: 8px; }"
             "QRadioButton:focus { text-decoration: underline; }"
@@ -162,8 +162,18 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
     m_app.Run.SetScreen(this);
 }
 
+const QPixmap &TTestingForm::CachedPicture(const QString &relativePath)
+{
+    auto it = m_pictures.find(relativePath);
+    if (it == m_pictures.end())
+        it = m_pictures.insert(relativePath, StatePicture(relativePath));
+    return *it;
+}
+
 void TTestingForm::FormShow()
 {
+    // The state pictures are read afresh for every test, then kept while it runs.
+    m_pictures.clear();
     m_app.Run.StartTest();
 }
 
@@ -212,14 +222,14 @@ void TTestingForm::raiseTimer()
 void TTestingForm::ShowModeName(const QString &name)
 {
     modeNameText->setText(name);
-    iconProcess->setPixmap(StatePicture(kProcessInfo));
+    iconProcess->setPixmap(CachedPicture(kProcessInfo));
     iconProcess->setAccessibleName(QStringLiteral("Информация"));
 }
 
 void TTestingForm::ShowQuestionView(const TQuestionView &view)
 {
     for (int n = 0; n < StripPlaces; ++n) {
-        qImage[n]->setPixmap(StatePicture(StripFile(view.Strip[n])));
+        qImage[n]->setPixmap(CachedPicture(StripFile(view.Strip[n])));
         qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
         qImage[n]->repaint();
     }
@@ -252,7 +262,7 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
     settingComments->setChecked(view.CommentsChecked);
     processText->setText(view.ProcessText);
     if (view.WarningIcon) {
-        iconProcess->setPixmap(StatePicture(kWarning));
+        iconProcess->setPixmap(CachedPicture(kWarning));
         iconProcess->setAccessibleName(QStringLiteral("Предупреждение"));
     }
 }

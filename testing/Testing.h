@@ -5,6 +5,7 @@
 #include "app/Widgets.h"
 #include "testing/TestRun.h"
 
+#include <QHash>
 #include <QPixmap>
 #include <array>
 
@@ -71,4 +72,8 @@ private:
     bool IsOption(const QWidget *w) const;
     // Gives the keyboard to the first option shown, or to the screen when none is.
     void FocusFirstOption();
+    // A state picture, read once per test.
+    const QPixmap &CachedPicture(const QString &relativePath);
+
+    QHash<QString, QPixmap> m_pictures;
 };
