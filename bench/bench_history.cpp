@@ -1,5 +1,6 @@
 // Saving and loading a full history: ten tests of 20 answers, each with a few category tallies
-// and card tallies, in a temporary data directory. Prints the median time of each operation.
+// and card tallies, in a temporary data directory. Prints the median time of each
+// operation and their ratio.
 // Usage: bench_history [runs]
 
 #include "history/mavoHistory.h"
@@ -77,5 +78,7 @@ int main(int argc, char **argv)
     out << "history of " << loaded << " tests (21 files) in " << temp.path() << ", " << runs << " runs\n";
     out << "SaveHistory: median " << QString::number(Median(saveMs), 'f', 3) << " ms\n";
     out << "LoadHistory: median " << QString::number(Median(loadMs), 'f', 3) << " ms\n";
+    // A save writes and flushes 21 files and replaces the old ones; a load only reads them.
+    out << "save/load ratio " << QString::number(Median(saveMs) / Median(loadMs), 'f', 1) << "\n";
     return 0;
 }

@@ -111,7 +111,11 @@ void THistoryForm::BuildTables()
 
 void THistoryForm::FillTables()
 {
-    const QLocale locale = QLocale::system();
+    // The user's date format; a machine without any locale setting gets the Russian one, the
+    // language of the whole program, rather than the bare C format.
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Russian, QLocale::Russia);
     const QVector<TResultRecord> &history = m_app.History.ResultHistory;
     resultsGridCat->SetCells(Tables.FillTexts(history, false, locale).Cells);
     resultsGridCard->SetCells(Tables.FillTexts(history, true, locale).Cells);
