@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -19,9 +20,13 @@ QString ApplicationTitle()
 
 namespace {
 
-// Places the box in the middle of the screen once its size is known.
+// Places the box, complete with its buttons, in the middle of the screen.
 void Centre(QMessageBox &box)
 {
+    // A short question still gets a box of a comfortable width (the text keeps its wrapping).
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(320, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
     box.adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 
 // The pictures are compiled into the UI library; a static library must register them itself.
@@ -105,6 +106,18 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QAbstractScrollArea::corner { background: #EFE3BF; }
 )CSS";
+// Fusion, with the buttons of every message box centred below its text.
+class TSkinStyle : public QProxyStyle {
+public:
+    TSkinStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_MessageBox_CenterButtons)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 } // namespace
 
 QString Family()
@@ -125,8 +138,7 @@ void Apply(QApplication &app)
 {
     InitResources();
     ChooseFamily();
-    if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+    app.setStyle(new TSkinStyle);
 
     QPalette pal;
     pal.setColor(QPalette::Window, Cream);
