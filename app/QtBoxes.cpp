@@ -67,12 +67,14 @@ int TQtBoxes::AskYesNo(const QString &text)
     return box.clickedButton() == yes ? mrYes : mrCancel;
 }
 
-void TQtBoxes::ShowMessage(const QString &text)
+namespace {
+// A box with one "OK" button, which Enter, Escape and the close box all press.
+void ShowOkBox(const char *name, const QString &text, QMessageBox::Icon icon)
 {
     QMessageBox box;
-    box.setObjectName(QStringLiteral("messageBox"));
+    box.setObjectName(QLatin1String(name));
     PrepareBox(box, text);
-    box.setIcon(QMessageBox::NoIcon);
+    box.setIcon(icon);
     QPushButton *ok = box.addButton(QMessageBox::Ok);
     ok->setText(QStringLiteral("OK"));
     box.setDefaultButton(ok);
@@ -80,17 +82,14 @@ void TQtBoxes::ShowMessage(const QString &text)
     Centre(box);
     box.exec();
 }
+} // namespace
+
+void TQtBoxes::ShowMessage(const QString &text)
+{
+    ShowOkBox("messageBox", text, QMessageBox::NoIcon);
+}
 
 void TQtBoxes::ShowError(const QString &message)
 {
-    QMessageBox box;
-    box.setObjectName(QStringLiteral("errorBox"));
-    PrepareBox(box, ErrorBoxText(message));
-    box.setIcon(QMessageBox::Critical);
-    QPushButton *ok = box.addButton(QMessageBox::Ok);
-    ok->setText(QStringLiteral("OK"));
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    Centre(box);
-    box.exec();
+    ShowOkBox("errorBox", ErrorBoxText(message), QMessageBox::Critical);
 }

@@ -114,9 +114,9 @@ TStartForm::TStartForm(TMavoApp &app)
                        static_cast<QWidget *>(gotoSiteLabel), static_cast<QWidget *>(bgImage)})
         w->setFocusPolicy(Qt::NoFocus);
 
-    connect(proceedBtn, &QPushButton::clicked, this, [this] { Guarded(m_app.Boxes(), [this] { proceedBtnClick(); }); });
-    connect(toHistoryBtn, &QPushButton::clicked, this, [this] { Guarded(m_app.Boxes(), [this] { toHistoryBtnClick(); }); });
-    connect(exitBtn, &QPushButton::clicked, this, [this] { Guarded(m_app.Boxes(), [this] { exitBtnClick(); }); });
+    Ui::OnSignal(proceedBtn, &QPushButton::clicked, this, m_app.Boxes(), [this] { proceedBtnClick(); });
+    Ui::OnSignal(toHistoryBtn, &QPushButton::clicked, this, m_app.Boxes(), [this] { toHistoryBtnClick(); });
+    Ui::OnSignal(exitBtn, &QPushButton::clicked, this, m_app.Boxes(), [this] { exitBtnClick(); });
 
     // The last step of creating the window; an error ends it and goes to the error box.
     Guarded(m_app.Boxes(), [this] { FormCreate(); });

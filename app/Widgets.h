@@ -2,6 +2,8 @@
 // Building blocks of the screens: controls placed at fixed positions in the skin, and the
 // base of the three secondary windows.
 
+#include "app/Boxes.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -24,6 +26,12 @@ QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geome
 // Widens a one-line label up to maxWidth for its text, and where even that is too narrow
 // makes the font smaller (down to minPixelSize) so that nothing is cut.
 void FitToWidth(QLabel *label, int maxWidth, int minPixelSize);
+// Runs handler, guarded, each time sender emits signal (its arguments are not used).
+template <typename Sender, typename Signal, typename Handler>
+void OnSignal(Sender *sender, Signal signal, QObject *context, IBoxes &boxes, Handler handler)
+{
+    QObject::connect(sender, signal, context, [&boxes, handler] { Guarded(boxes, handler); });
+}
 // Loads a picture; a missing or broken file gives a null pixmap.
 QPixmap LoadPixmap(const QString &path);
 } // namespace Ui

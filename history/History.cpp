@@ -79,9 +79,9 @@ THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
     setTabOrder(toExamBtn, resetHistoryBtn);
 
     IBoxes &boxes = m_app.Boxes();
-    connect(exitBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { exitBtnClick(); }); });
-    connect(toExamBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { toExamBtnClick(); }); });
-    connect(resetHistoryBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { resetHistoryBtnClick(); }); });
+    Ui::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
+    Ui::OnSignal(toExamBtn, &QPushButton::clicked, this, boxes, [this] { toExamBtnClick(); });
+    Ui::OnSignal(resetHistoryBtn, &QPushButton::clicked, this, boxes, [this] { resetHistoryBtnClick(); });
 }
 
 void THistoryForm::FormShow()

@@ -135,17 +135,17 @@ TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
     setTabOrder(toHistoryBtn, exitBtn);
 
     IBoxes &boxes = m_app.Boxes();
-    connect(modeCheck, &QRadioButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { modeCheckClick(); }); });
-    connect(modeExam, &QRadioButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { modeExamClick(); }); });
+    Ui::OnSignal(modeCheck, &QRadioButton::clicked, this, boxes, [this] { modeCheckClick(); });
+    Ui::OnSignal(modeExam, &QRadioButton::clicked, this, boxes, [this] { modeExamClick(); });
     listingBox->setItemDelegate(new TItemToggleDelegate(listingBox, [this, &boxes](int row) {
         Guarded(boxes, [this, row] { listingItemClick(listingBox->item(row)); });
     }));
-    connect(selectAll, &TMouseUpCheckBox::mouseUp, this, [this, &boxes] { Guarded(boxes, [this] { selectAllMouseUp(); }); });
-    connect(settingComments, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingCommentsClick(); }); });
-    connect(settingTiming, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingTimingClick(); }); });
-    connect(toExamBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { toExamBtnClick(); }); });
-    connect(toHistoryBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { toHistoryBtnClick(); }); });
-    connect(exitBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { exitBtnClick(); }); });
+    Ui::OnSignal(selectAll, &TMouseUpCheckBox::mouseUp, this, boxes, [this] { selectAllMouseUp(); });
+    Ui::OnSignal(settingComments, &QCheckBox::clicked, this, boxes, [this] { settingCommentsClick(); });
+    Ui::OnSignal(settingTiming, &QCheckBox::clicked, this, boxes, [this] { settingTimingClick(); });
+    Ui::OnSignal(toExamBtn, &QPushButton::clicked, this, boxes, [this] { toExamBtnClick(); });
+    Ui::OnSignal(toHistoryBtn, &QPushButton::clicked, this, boxes, [this] { toHistoryBtnClick(); });
+    Ui::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
 }
 
 void TSelectModeForm::FormShow()

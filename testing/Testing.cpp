@@ -121,7 +121,7 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
             "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
             "  fx:0.5, fy:0.5, stop:0 #FFFFFF, stop:0.55 #FFFFFF, stop:0.65 rgba(255,255,255,30), stop:1 rgba(255,255,255,30)); }"));
         option[k - 1] = radio;
-        connect(radio, &QRadioButton::clicked, this, [this, k] { Guarded(m_app.Boxes(), [this, k] { optionClick(k); }); });
+        Ui::OnSignal(radio, &QRadioButton::clicked, this, m_app.Boxes(), [this, k] { optionClick(k); });
     }
 
     answerBtn = Ui::PictureButton(this, "answerBtn", QRect(473, 615, 179, 33), QStringLiteral("Ответить на вопрос"),
@@ -153,11 +153,11 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
     setTabOrder(cancelTestBtn, settingComments);
 
     IBoxes &boxes = m_app.Boxes();
-    connect(answerBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { answerBtnClick(); }); });
-    connect(exitBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { exitBtnClick(); }); });
-    connect(cancelTestBtn, &QPushButton::clicked, this, [this, &boxes] { Guarded(boxes, [this] { cancelTestBtnClick(); }); });
-    connect(settingComments, &QCheckBox::clicked, this, [this, &boxes] { Guarded(boxes, [this] { settingCommentsClick(); }); });
-    connect(countdownTimer, &QTimer::timeout, this, [this, &boxes] { Guarded(boxes, [this] { raiseTimer(); }); });
+    Ui::OnSignal(answerBtn, &QPushButton::clicked, this, boxes, [this] { answerBtnClick(); });
+    Ui::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
+    Ui::OnSignal(cancelTestBtn, &QPushButton::clicked, this, boxes, [this] { cancelTestBtnClick(); });
+    Ui::OnSignal(settingComments, &QCheckBox::clicked, this, boxes, [this] { settingCommentsClick(); });
+    Ui::OnSignal(countdownTimer, &QTimer::timeout, this, boxes, [this] { raiseTimer(); });
 
     m_app.Run.SetScreen(this);
 }

@@ -19,19 +19,6 @@ using Tallies = QVector<TResultItem>;
 using History = QVector<TResultRecord>;
 
 namespace {
-TResultRecord Test(qint32 status, double startedAt, const Tallies &categories, const Tallies &cards)
-{
-    TResultRecord r;
-    r.Status = status;
-    r.StartedAt = startedAt;
-    r.CategoryResults = categories;
-    r.CardResults = cards;
-    for (const TResultItem &item : categories) {
-        r.AnsweredCount += item.Answered;
-        r.CorrectCount += item.Correct;
-    }
-    return r;
-}
 
 // Writes the history files of `records` as they lie on disk, whatever their number.
 void WriteHistoryFiles(const QString &dir, const History &records)
@@ -161,9 +148,9 @@ void TestHistoryScreen::elevenTestsShownTenKept()
 {
     TAppFixture f(m_bank);
     History stored;
-    stored << Test(2, 40000.25, {{9, 20, 17}}, {{7, 20, 17}});
+    stored << TestUtil::Record(2, 40000.25, {{9, 20, 17}}, {{7, 20, 17}});
     for (int i = 1; i < 10; ++i)
-        stored << Test(i % 2 ? 1 : 5, 40000.25 + i, {{1, 20, 15 + i % 5}}, {{1, 20, 15 + i % 5}});
+        stored << TestUtil::Record(i % 2 ? 1 : 5, 40000.25 + i, {{1, 20, 15 + i % 5}}, {{1, 20, 15 + i % 5}});
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     QCOMPARE(f.App->History.ResultHistory.size(), 10);
@@ -208,8 +195,8 @@ void TestHistoryScreen::clearHistory()
 {
     QFETCH(bool, yes);
     TAppFixture f(m_bank);
-    const History stored{Test(1, 40000.5, {{1, 20, 19}, {2, 5, 5}}, {{1, 25, 24}}),
-                         Test(3, 40001.5, {{2, 20, 10}}, {{2, 20, 10}})};
+    const History stored{TestUtil::Record(1, 40000.5, {{1, 20, 19}, {2, 5, 5}}, {{1, 25, 24}}),
+                         TestUtil::Record(3, 40001.5, {{2, 20, 10}}, {{2, 20, 10}})};
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
@@ -291,7 +278,7 @@ void TestHistoryScreen::resetButtonFollowsHistoryExists()
     if (stored == QStringLiteral("empty summary file"))
         WriteHistoryFiles(f.HistoryDir(), {});
     else if (stored == QStringLiteral("one test"))
-        WriteHistoryFiles(f.HistoryDir(), {Test(1, 40000.5, {{1, 20, 20}}, {{1, 20, 20}})});
+        WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 20, 20}}, {{1, 20, 20}})});
     f.Start();
     THistoryForm *h = f.App->HistoryForm;
     if (stored == QStringLiteral("none")) {
@@ -333,7 +320,7 @@ void TestHistoryScreen::showingRewritesStoredHistory()
     History stored;
     for (int i = 0; i < count; ++i) {
         // Fractions of a day that are not exact in binary, every status, an empty card tally.
-        stored << Test(i % 7, 40407.0 + i + 0.1 * (i + 1), {{i % 3 + 1, 20, 20 - i}, {4, 3, i % 4}},
+        stored << TestUtil::Record(i % 7, 40407.0 + i + 0.1 * (i + 1), {{i % 3 + 1, 20, 20 - i}, {4, 3, i % 4}},
                        i == 1 ? Tallies{} : Tallies{{i + 1, 20, 17}});
     }
     WriteHistoryFiles(f.HistoryDir(), stored);
@@ -354,7 +341,7 @@ void TestHistoryScreen::showingRewritesStoredHistory()
 void TestHistoryScreen::onlyCardTalliesHideNoDataText()
 {
     TAppFixture f(m_bank);
-    WriteHistoryFiles(f.HistoryDir(), {Test(1, 40000.5, {}, {{3, 20, 20}})});
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {}, {{3, 20, 20}})});
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
     THistoryForm *h = f.App->HistoryForm;
@@ -389,7 +376,7 @@ void TestHistoryScreen::drawnFills()
         if (i == 6) cards = {{6, 20, 20}};                 // card 6: 100 %
         if (i == 7) cards = {{5, 20, 4}};                  // card 5: 20 %
         if (i == 5) cards = {{8, 20, 17}};                 // card 8: 85 %
-        stored << Test(statuses[i], 40000.5 + i, cats, cards);
+        stored << TestUtil::Record(statuses[i], 40000.5 + i, cats, cards);
     }
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
@@ -431,8 +418,8 @@ void TestHistoryScreen::drawnFills()
 void TestHistoryScreen::currentCellOrangeOnlyWithFocus()
 {
     TAppFixture f(m_bank);
-    WriteHistoryFiles(f.HistoryDir(), {Test(2, 40000.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}}),
-                                       Test(1, 40001.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}})});
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(2, 40000.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}}),
+                                       TestUtil::Record(1, 40001.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}})});
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
     THistoryForm *h = f.App->HistoryForm;
@@ -483,8 +470,8 @@ void TestHistoryScreen::currentCellOrangeOnlyWithFocus()
 void TestHistoryScreen::mouseRangeDrawnLikeOtherCells()
 {
     TAppFixture f(m_bank);
-    WriteHistoryFiles(f.HistoryDir(), {Test(2, 40000.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}}),
-                                       Test(1, 40001.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}})});
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(2, 40000.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}}),
+                                       TestUtil::Record(1, 40001.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}})});
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
     THistoryForm *h = f.App->HistoryForm;
@@ -528,7 +515,7 @@ void TestHistoryScreen::keyboardScrollsToEveryCell()
         Tallies cats;
         for (int id = 1; id <= 15; ++id)
             cats << TResultItem{id, 10, 10 - (id - 1) / 2}; // 100 % down to 30 %
-        stored << Test(i == 0 ? 1 : 3, 40000.5 + i, cats, {{1, 10, 10}});
+        stored << TestUtil::Record(i == 0 ? 1 : 3, 40000.5 + i, cats, {{1, 10, 10}});
     }
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();

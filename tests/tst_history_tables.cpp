@@ -3,6 +3,7 @@
 
 #include "history/HistoryTables.h"
 
+#include "support/TestUtil.h"
 #include <QtTest>
 
 #include <cmath>
@@ -22,19 +23,6 @@ constexpr qint32 IntMin = std::numeric_limits<qint32>::min();
 // 17.08.2010 09:05 as an OLE Automation date, and the following days at the same time.
 double Day(int n = 0) { return 40407.0 + n + (9 * 60 + 5) / 1440.0; }
 
-TResultRecord Test(qint32 status, double startedAt, const Tallies &categories, const Tallies &cards = {})
-{
-    TResultRecord r;
-    r.Status = status;
-    r.StartedAt = startedAt;
-    r.CategoryResults = categories;
-    r.CardResults = cards;
-    for (const TResultItem &item : categories) {
-        r.AnsweredCount += item.Answered;
-        r.CorrectCount += item.Correct;
-    }
-    return r;
-}
 
 QLocale Russian() { return QLocale(QLocale::Russian, QLocale::Russia); }
 
@@ -78,19 +66,19 @@ void TestHistoryTables::tables_data()
     const quint32 G = THistoryTables::Green, Y = THistoryTables::Yellow, R = THistoryTables::Red;
 
     QTest::newRow("one passed test, 18 of 20 in category 3")
-        << History{Test(1, Day(), {{3, 20, 18}})} << false
+        << History{TestUtil::Record(1, Day(), {{3, 20, 18}})} << false
         << Cells{{Text("Предмет оценки"), Header(0, "(СДАН)")},
                  {Text("Категория №3: 90% (18 из 20)"), Text("90% (18 из 20)")}}
         << Colors{G} << Colors{Y};
 
     QTest::newRow("newer passed, older failed by three errors")
-        << History{Test(2, Day(0), {{1, 20, 17}}), Test(1, Day(1), {{1, 20, 19}})} << false
+        << History{TestUtil::Record(2, Day(0), {{1, 20, 17}}), TestUtil::Record(1, Day(1), {{1, 20, 19}})} << false
         << Cells{{Text("Предмет оценки"), Header(1, "(СДАН)"), Header(0, "(3 ошибки!)")},
                  {Text("Категория №1: 90% (36 из 40)"), Text("95% (19 из 20)"), Text("85% (17 из 20)")}}
         << Colors{G, R} << Colors{Y};
 
     QTest::newRow("category only in the older test")
-        << History{Test(5, Day(0), {{1, 10, 9}, {4, 10, 5}}), Test(1, Day(1), {{1, 10, 10}})} << false
+        << History{TestUtil::Record(5, Day(0), {{1, 10, 9}, {4, 10, 5}}), TestUtil::Record(1, Day(1), {{1, 10, 10}})} << false
         << Cells{{Text("Предмет оценки"), Header(1, "(СДАН)"), Header(0, "(не сдан)")},
                  {Text("Категория №1: 95% (19 из 20)"), Text("100% (10 из 10)"), Text("90% (9 из 10)")},
                  {Text("Категория №4: 50% (5 из 10)"), Text("---"), Text("50% (5 из 10)")}}
@@ -98,7 +86,7 @@ void TestHistoryTables::tables_data()
 
     // Met in the order 5, 1, 2; 2 and 5 tie at 100 %, 1 has 96 %.
     QTest::newRow("equal percentages ordered by id")
-        << History{Test(1, Day(), {{5, 10, 10}, {1, 25, 24}, {2, 4, 4}})} << false
+        << History{TestUtil::Record(1, Day(), {{5, 10, 10}, {1, 25, 24}, {2, 4, 4}})} << false
         << Cells{{Text("Предмет оценки"), Header(0, "(СДАН)")},
                  {Text("Категория №2: 100% (4 из 4)"), Text("100% (4 из 4)")},
                  {Text("Категория №5: 100% (10 из 10)"), Text("100% (10 из 10)")},
@@ -107,33 +95,33 @@ void TestHistoryTables::tables_data()
 
     // A category whose total is low sorts below one that is high in the newer test only.
     QTest::newRow("rows follow the totals, not the newest cells")
-        << History{Test(3, Day(0), {{7, 20, 2}, {8, 20, 19}}), Test(4, Day(1), {{7, 2, 2}, {8, 20, 15}})} << false
+        << History{TestUtil::Record(3, Day(0), {{7, 20, 2}, {8, 20, 19}}), TestUtil::Record(4, Day(1), {{7, 2, 2}, {8, 20, 15}})} << false
         << Cells{{Text("Предмет оценки"), Header(1, "(прерван)"), Header(0, "(время!)")},
                  {Text("Категория №8: 85% (34 из 40)"), Text("75% (15 из 20)"), Text("95% (19 из 20)")},
                  {Text("Категория №7: 18% (4 из 22)"), Text("100% (2 из 2)"), Text("10% (2 из 20)")}}
         << Colors{R, R} << Colors{Y, R};
 
     QTest::newRow("card table")
-        << History{Test(1, Day(), {{1, 20, 20}}, {{12, 20, 20}})} << true
+        << History{TestUtil::Record(1, Day(), {{1, 20, 20}}, {{12, 20, 20}})} << true
         << Cells{{Text("Предмет оценки"), Header(0, "(СДАН)")},
                  {Text("Билет №12: 100% (20 из 20)"), Text("100% (20 из 20)")}}
         << Colors{G} << Colors{G};
 
     QTest::newRow("card table of tests without card tallies")
-        << History{Test(6, Day(0), {{1, 20, 20}}), Test(1, Day(1), {{1, 20, 20}})} << true
+        << History{TestUtil::Record(6, Day(0), {{1, 20, 20}}), TestUtil::Record(1, Day(1), {{1, 20, 20}})} << true
         << Cells{{Text("Предмет оценки"), Header(1, "(СДАН)"), Header(0, "(не сдан)")}}
         << Colors{G, R} << Colors{};
 
     // A damaged file may repeat an id within one test: the total counts every tally, the
     // test's cell shows the first one.
     QTest::newRow("repeated id within a test")
-        << History{Test(1, Day(), {{2, 10, 10}, {2, 10, 0}})} << false
+        << History{TestUtil::Record(1, Day(), {{2, 10, 10}, {2, 10, 0}})} << false
         << Cells{{Text("Предмет оценки"), Header(0, "(СДАН)")},
                  {Text("Категория №2: 50% (10 из 20)"), Text("100% (10 из 10)")}}
         << Colors{G} << Colors{R};
 
     QTest::newRow("ids taken as stored")
-        << History{Test(0, Day(), {{-4, 3, 3}, {0, 3, 3}})} << false
+        << History{TestUtil::Record(0, Day(), {{-4, 3, 3}, {0, 3, 3}})} << false
         << Cells{{Text("Предмет оценки"), Header(0, "(?\?)")},
                  {Text("Категория №-4: 100% (3 из 3)"), Text("100% (3 из 3)")},
                  {Text("Категория №0: 100% (3 из 3)"), Text("100% (3 из 3)")}}
@@ -199,7 +187,7 @@ void TestHistoryTables::rowTotalsAndColours()
     QFETCH(qint32, correct);
     QFETCH(QString, label);
     QFETCH(quint32, fill);
-    const History history{Test(1, Day(), {{1, answered, correct}})};
+    const History history{TestUtil::Record(1, Day(), {{1, answered, correct}})};
     THistoryTables tables;
     tables.BuildTotals(history);
     const TGridTexts grid = tables.FillTexts(history, false, Russian());
@@ -234,7 +222,7 @@ void TestHistoryTables::statusSuffixAndHeaderColour()
     QFETCH(qint32, status);
     QFETCH(QString, suffix);
     QFETCH(quint32, fill);
-    const History history{Test(status, Day(), {{1, 1, 1}})};
+    const History history{TestUtil::Record(status, Day(), {{1, 1, 1}})};
     THistoryTables tables;
     tables.BuildTotals(history);
     const TGridTexts grid = tables.FillTexts(history, false, Russian());
@@ -266,7 +254,7 @@ void TestHistoryTables::headerText()
     QFETCH(QString, text);
     // What a Russian system shows as its short date.
     QCOMPARE(Russian().dateFormat(QLocale::ShortFormat), QStringLiteral("dd.MM.yyyy"));
-    TResultRecord r = Test(1, startedAt, {});
+    TResultRecord r = TestUtil::Record(1, startedAt, {});
     QCOMPARE(THistoryTables::HeaderText(r, Russian()), text);
 }
 
@@ -289,7 +277,7 @@ void TestHistoryTables::headerOfUnreadableDate_data()
 void TestHistoryTables::headerOfUnreadableDate()
 {
     QFETCH(double, startedAt);
-    const History history{Test(2, startedAt, {{1, 1, 1}})};
+    const History history{TestUtil::Record(2, startedAt, {{1, 1, 1}})};
     THistoryTables tables;
     tables.BuildTotals(history);
     for (const QLocale &locale : {Russian(), QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates)}) {
@@ -307,38 +295,38 @@ void TestHistoryTables::hugeTallies_data()
     QTest::addColumn<Cells>("cells");
     QTest::addColumn<quint32>("fill");
     QTest::newRow("INT_MAX answered and right in two tests")
-        << History{Test(1, Day(0), {{1, IntMax, IntMax}}), Test(1, Day(1), {{1, IntMax, IntMax}})}
+        << History{TestUtil::Record(1, Day(0), {{1, IntMax, IntMax}}), TestUtil::Record(1, Day(1), {{1, IntMax, IntMax}})}
         << Cells{{Text("Категория №1: 100% (4294967294 из 4294967294)"), Text("100% (2147483647 из 2147483647)"),
                   Text("100% (2147483647 из 2147483647)")}}
         << THistoryTables::Green;
     QTest::newRow("INT_MAX answered in two tests, all right in one only")
-        << History{Test(1, Day(0), {{1, IntMax, IntMax}}), Test(1, Day(1), {{1, IntMax, 0}})}
+        << History{TestUtil::Record(1, Day(0), {{1, IntMax, IntMax}}), TestUtil::Record(1, Day(1), {{1, IntMax, 0}})}
         << Cells{{Text("Категория №1: 50% (2147483647 из 4294967294)"), Text("0% (0 из 2147483647)"),
                   Text("100% (2147483647 из 2147483647)")}}
         << THistoryTables::Red;
     // 2^32 answered: the rounding of halves to the even neighbour holds beyond 32 bits.
     QTest::newRow("12.5 % of 2^32")
-        << History{Test(1, Day(0), {{1, IntMax, 536870912}}), Test(1, Day(1), {{1, IntMax, 0}}), Test(1, Day(2), {{1, 2, 0}})}
+        << History{TestUtil::Record(1, Day(0), {{1, IntMax, 536870912}}), TestUtil::Record(1, Day(1), {{1, IntMax, 0}}), TestUtil::Record(1, Day(2), {{1, 2, 0}})}
         << Cells{{Text("Категория №1: 12% (536870912 из 4294967296)"), Text("0% (0 из 2)"), Text("0% (0 из 2147483647)"),
                   Text("25% (536870912 из 2147483647)")}}
         << THistoryTables::Red;
     QTest::newRow("87.5 % of 2^32")
-        << History{Test(1, Day(0), {{1, IntMax, IntMax}}), Test(1, Day(1), {{1, IntMax, 1610612737}}), Test(1, Day(2), {{1, 2, 0}})}
+        << History{TestUtil::Record(1, Day(0), {{1, IntMax, IntMax}}), TestUtil::Record(1, Day(1), {{1, IntMax, 1610612737}}), TestUtil::Record(1, Day(2), {{1, 2, 0}})}
         << Cells{{Text("Категория №1: 88% (3758096384 из 4294967296)"), Text("0% (0 из 2)"),
                   Text("75% (1610612737 из 2147483647)"), Text("100% (2147483647 из 2147483647)")}}
         << THistoryTables::Yellow;
     QTest::newRow("INT_MAX right of 1 answered, twice")
-        << History{Test(1, Day(0), {{1, 1, IntMax}}), Test(1, Day(1), {{1, 1, IntMax}})}
+        << History{TestUtil::Record(1, Day(0), {{1, 1, IntMax}}), TestUtil::Record(1, Day(1), {{1, 1, IntMax}})}
         << Cells{{Text("Категория №1: 2147483647% (4294967294 из 2)"), Text("2147483647% (2147483647 из 1)"),
                   Text("2147483647% (2147483647 из 1)")}}
         << THistoryTables::Green;
     QTest::newRow("INT_MIN everywhere")
-        << History{Test(1, Day(0), {{1, IntMin, IntMin}}), Test(1, Day(1), {{1, IntMin, IntMin}})}
+        << History{TestUtil::Record(1, Day(0), {{1, IntMin, IntMin}}), TestUtil::Record(1, Day(1), {{1, IntMin, IntMin}})}
         << Cells{{Text("Категория №1: 0% (-4294967296 из -4294967296)"), Text("0% (-2147483648 из -2147483648)"),
                   Text("0% (-2147483648 из -2147483648)")}}
         << THistoryTables::Red;
     QTest::newRow("INT_MIN right of 1 answered")
-        << History{Test(1, Day(0), {{1, 1, IntMin}})}
+        << History{TestUtil::Record(1, Day(0), {{1, 1, IntMin}})}
         << Cells{{Text("Категория №1: -2147483648% (-2147483648 из 1)"), Text("-2147483648% (-2147483648 из 1)")}}
         << THistoryTables::Red;
 }
@@ -358,7 +346,7 @@ void TestHistoryTables::hugeTallies()
 // Each build starts afresh: ids of tests no longer in the history leave the tables.
 void TestHistoryTables::rebuildForgetsDroppedTests()
 {
-    History history{Test(1, Day(0), {{9, 20, 20}}, {{40, 20, 20}}), Test(2, Day(1), {{1, 20, 17}}, {{3, 20, 17}})};
+    History history{TestUtil::Record(1, Day(0), {{9, 20, 20}}, {{40, 20, 20}}), TestUtil::Record(2, Day(1), {{1, 20, 17}}, {{3, 20, 17}})};
     THistoryTables tables;
     tables.BuildTotals(history);
     tables.FillTexts(history, false, Russian());
@@ -386,7 +374,7 @@ void TestHistoryTables::manyIdsOverSeveralTests()
             const qint32 id = t == 1 ? Ids - i : 1 + (i * 7919 + t) % Ids; // 7919 is prime to Ids
             items.append(TResultItem{id, 10, id % 11});
         }
-        history.append(Test(1, Day(t), items));
+        history.append(TestUtil::Record(1, Day(t), items));
     }
     THistoryTables tables;
     tables.BuildTotals(history);

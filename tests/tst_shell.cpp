@@ -17,20 +17,6 @@
 #include <QtTest>
 
 namespace {
-// One stored test, so that "Моя история" is enabled at start-up.
-void StoreOneTest(const QString &dir)
-{
-    THistoryStore store(dir);
-    TResultRecord r;
-    r.StartedAt = 45000.5;
-    r.AnsweredCount = 20;
-    r.CorrectCount = 19;
-    r.Status = 1;
-    r.CategoryResults = {{1, 20, 19}};
-    r.CardResults = {{1, 20, 19}};
-    store.ResultHistory = {r};
-    store.SaveHistory();
-}
 
 QPushButton *Button(QWidget *screen, const char *name)
 {
@@ -104,7 +90,7 @@ void TestShell::startupWithoutHistory()
 void TestShell::startupWithHistory()
 {
     TAppFixture f(m_bank);
-    StoreOneTest(f.HistoryDir());
+    TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
     QVERIFY(f.App->History.HistoryExists);
@@ -114,7 +100,7 @@ void TestShell::startupWithHistory()
 void TestShell::startupMissingBank()
 {
     TAppFixture f;
-    StoreOneTest(f.HistoryDir());
+    TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     const QString path = QDir::toNativeSeparators(QDir(f.WorkDir()).absoluteFilePath(QStringLiteral("examdata.xml")));
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: Cannot open file \"%1\". No such file or directory.").arg(path)});
@@ -141,7 +127,7 @@ void TestShell::startupBrokenBank()
 void TestShell::movesBetweenScreens()
 {
     TAppFixture f(m_bank);
-    StoreOneTest(f.HistoryDir());
+    TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     f.App->StartForm->proceedBtn->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
@@ -161,7 +147,7 @@ void TestShell::movesBetweenScreens()
 void TestShell::historyFromStartLeadsToSelection()
 {
     TAppFixture f(m_bank);
-    StoreOneTest(f.HistoryDir());
+    TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
@@ -192,7 +178,7 @@ void TestShell::exitQuestions()
     QFETCH(bool, closeBox);
     QFETCH(bool, yes);
     TAppFixture f(m_bank);
-    StoreOneTest(f.HistoryDir());
+    TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     QWidget *target = f.App->StartForm;
     if (screen != QStringLiteral("StartForm")) {

@@ -32,16 +32,6 @@ private slots:
 };
 
 namespace {
-void StoreOneTest(const QString &dir)
-{
-    THistoryStore store(dir);
-    TResultRecord r;
-    r.Status = 1;
-    r.AnsweredCount = 1;
-    r.CategoryResults = {{1, 1, 1}};
-    store.ResultHistory = {r};
-    store.SaveHistory();
-}
 
 void ShowAndActivate(TAppFixture &f)
 {
@@ -70,7 +60,7 @@ void TestStart::historyButton()
     QFETCH(bool, errorShown);
     TAppFixture f(situation == QStringLiteral("no bank") ? QByteArray() : TestUtil::BankXml(20, 1, 1));
     if (situation == QStringLiteral("stored") || situation == QStringLiteral("no bank"))
-        StoreOneTest(f.HistoryDir());
+        TestUtil::StoreOneTest(f.HistoryDir());
     if (situation == QStringLiteral("empty summary"))
         QVERIFY(TestUtil::WriteFile(f.HistoryDir() + QStringLiteral("/mavohist.mav"), QByteArray("")));
     if (situation == QStringLiteral("bad history"))
@@ -111,7 +101,7 @@ void TestStart::tabOrder()
     QFETCH(QStringList, order);
     TAppFixture f(TestUtil::BankXml(20, 1, 1));
     if (history)
-        StoreOneTest(f.HistoryDir());
+        TestUtil::StoreOneTest(f.HistoryDir());
     ShowAndActivate(f);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.App->StartForm->proceedBtn));
     QStringList seen;

@@ -72,3 +72,29 @@ QByteArray BankXml(int questions, int categories, int cards, int perCard)
 }
 
 } // namespace TestUtil
+
+namespace TestUtil {
+
+TResultRecord Record(qint32 status, double startedAt, const QVector<TResultItem> &categories,
+                     const QVector<TResultItem> &cards)
+{
+    TResultRecord r;
+    r.Status = status;
+    r.StartedAt = startedAt;
+    r.CategoryResults = categories;
+    r.CardResults = cards;
+    for (const TResultItem &item : categories) {
+        r.AnsweredCount += item.Answered;
+        r.CorrectCount += item.Correct;
+    }
+    return r;
+}
+
+void StoreOneTest(const QString &dir)
+{
+    THistoryStore store(dir);
+    store.ResultHistory = {Record(1, 45000.5, {{1, 20, 19}}, {{1, 20, 19}})};
+    store.SaveHistory();
+}
+
+} // namespace TestUtil

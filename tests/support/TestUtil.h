@@ -22,3 +22,13 @@ namespace TestUtil {
 // right unless i is in `correctSecond`, and every question has a comment "Пояснение <id>".
 QByteArray BankXml(int questions, int categories, int cards, int perCard = 20);
 }
+
+#include "history/mavoHistory.h"
+
+namespace TestUtil {
+// A finished test with its tallies; its counts are the sums of the category tallies.
+TResultRecord Record(qint32 status, double startedAt, const QVector<TResultItem> &categories,
+                     const QVector<TResultItem> &cards = {});
+// Stores one passed test in the data directory, so that a stored history exists.
+void StoreOneTest(const QString &dir);
+}
