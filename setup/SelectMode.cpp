@@ -190,6 +190,8 @@ void TSelectModeForm::FillListing()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(0, 20));
+        // A name too long for the list is cut with an ellipsis; the tool tip holds all of it.
+        item->setToolTip(it.Text);
     }
 }
 
