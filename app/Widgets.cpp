@@ -22,7 +22,6 @@ QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QS
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setFont(font);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);

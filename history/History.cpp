@@ -42,7 +42,10 @@ THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
                                           "Пройдите хотя бы один тест, чтобы получить информацию о результатах."),
                            Skin::Font(15, true), brown);
     noDataText->setAlignment(Qt::AlignCenter);
-    noDataText->setGeometry(150, 275, 700, 42);
+    // On a plate of its own, so that the two lines read as one notice over both panels.
+    noDataText->setGeometry(140, 266, 720, 60);
+    noDataText->setStyleSheet(QStringLiteral("color: #463413; background: #FBF4E0; border: 1px solid #8C6A2A;"
+                                             " border-radius: 8px;"));
     noDataText->hide();
 
     resultsGridCat = new TStringGrid(this);
