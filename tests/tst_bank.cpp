@@ -149,6 +149,18 @@ QByteArray WithOneCategoryAndCard(const QString &questions)
 
 const QString kCategoryAndCard = u"C 1 \"Кат\" [0]\nK 1 \"Бил\" [0]"_s;
 
+// The current row's xml loads without an error to the current row's dump, and the bank is
+// consistent.
+void LoadsCleanlyTo()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, dump);
+    TExamBank bank;
+    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
+    QCOMPARE(Dump(bank), dump);
+    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
 } // namespace
 
 class TestBank : public QObject {
@@ -368,12 +380,7 @@ void TestBank::document_data()
 
 void TestBank::document()
 {
-    QFETCH(QString, xml);
-    QFETCH(QString, dump);
-    TExamBank bank;
-    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
-    QCOMPARE(Dump(bank), dump);
-    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+    LoadsCleanlyTo();
 }
 
 void TestBank::syntaxErrorKeepsWhatWasRead_data()
@@ -434,12 +441,7 @@ void TestBank::syntaxErrorKeepsWhatWasRead_data()
 
 void TestBank::syntaxErrorKeepsWhatWasRead()
 {
-    QFETCH(QString, xml);
-    QFETCH(QString, dump);
-    TExamBank bank;
-    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
-    QCOMPARE(Dump(bank), dump);
-    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+    LoadsCleanlyTo();
 }
 
 void TestBank::integerValues_data()
@@ -616,12 +618,7 @@ void TestBank::filesBreakingTheBankRules_data()
 
 void TestBank::filesBreakingTheBankRules()
 {
-    QFETCH(QString, xml);
-    QFETCH(QString, dump);
-    TExamBank bank;
-    QCOMPARE(Load(bank, TestUtil::Cp1251(xml)), QString());
-    QCOMPARE(Dump(bank), dump);
-    QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+    LoadsCleanlyTo();
 }
 
 void TestBank::deepAndWideFiles_data()
