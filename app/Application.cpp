@@ -2,13 +2,12 @@
 
 #include "app/Boxes.h"
 #include "app/Start.h"
+#include "app/Widgets.h"
 #include "history/History.h"
 #include "setup/SelectMode.h"
 #include "testing/Testing.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QScreen>
 
 TMavoApp::TMavoApp(IBoxes &boxes, const QString &historyDir)
     : History(historyDir), Run(Bank, Plan, History, boxes), m_boxes(boxes)
@@ -37,11 +36,7 @@ void TMavoApp::Move(QWidget *from, QWidget *to)
 {
     if (from)
         from->hide();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = to->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        to->move(frame.topLeft());
-    }
+    Ui::CentreOnScreen(*to);
     to->show();
     to->activateWindow();
 }
@@ -52,6 +47,12 @@ void TMavoApp::CloseApplication()
         StartForm->close();
     else
         MainWindowClosed();
+}
+
+void TMavoApp::ExitOnConfirm()
+{
+    if (m_boxes.ConfirmExit())
+        CloseApplication();
 }
 
 void TMavoApp::MainWindowClosed()

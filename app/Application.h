@@ -44,6 +44,8 @@ public:
     void Move(QWidget *from, QWidget *to);
     // Closes the start screen, which ends the program.
     void CloseApplication();
+    // "Выход": asks "Завершить программу?" and ends the program on "Да".
+    void ExitOnConfirm();
     // Called when the main window has closed: the program ends.
     void MainWindowClosed();
     // True once the program is ending.

@@ -1,12 +1,12 @@
 #include "app/QtBoxes.h"
 
+#include "app/Widgets.h"
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 QString ApplicationTitle()
 {
@@ -28,12 +28,7 @@ void Centre(QMessageBox &box)
         grid->addItem(new QSpacerItem(320, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
     box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        QRect frame = box.frameGeometry();
-        frame.moveCenter(area.center());
-        box.move(frame.topLeft());
-    }
+    Ui::CentreOnScreen(box);
 }
 
 void PrepareBox(QMessageBox &box, const QString &text)

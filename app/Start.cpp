@@ -9,10 +9,8 @@
 
 #include <QCloseEvent>
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <QUrl>
 
 const char *const TStartForm::SiteHost = "mavo.example";
@@ -84,11 +82,7 @@ TStartForm::TStartForm(TMavoApp &app)
     setWindowTitle(QStringLiteral("Автошкола Маво: Экзамен ПДД"));
     setFixedSize(800, 600);
     setFont(Skin::Font(13));
-    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect r(QPoint(0, 0), size());
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    Ui::CentreOnScreen(*this);
 
     bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/start_bg.jpg"));
     const QColor white(Qt::white);
@@ -147,8 +141,7 @@ void TStartForm::toHistoryBtnClick()
 
 void TStartForm::exitBtnClick()
 {
-    if (m_app.Boxes().ConfirmExit())
-        m_app.CloseApplication();
+    m_app.ExitOnConfirm();
 }
 
 void TStartForm::closeEvent(QCloseEvent *event)

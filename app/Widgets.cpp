@@ -52,6 +52,15 @@ void FitToWidth(QLabel *label, int maxWidth, int minPixelSize)
     label->resize(std::min(maxWidth, QFontMetrics(font).horizontalAdvance(label->text()) + 2), label->height());
 }
 
+void CentreOnScreen(QWidget &window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
 QPixmap LoadPixmap(const QString &path)
 {
     QImageReader reader(path);

@@ -32,6 +32,8 @@ void OnSignal(Sender *sender, Signal signal, QObject *context, IBoxes &boxes, Ha
 {
     QObject::connect(sender, signal, context, [&boxes, handler] { Guarded(boxes, handler); });
 }
+// Puts a window (frame included) in the middle of the primary screen.
+void CentreOnScreen(QWidget &window);
 // Loads a picture; a missing or broken file gives a null pixmap.
 QPixmap LoadPixmap(const QString &path);
 } // namespace Ui

@@ -180,8 +180,7 @@ void THistoryForm::toExamBtnClick()
 
 void THistoryForm::exitBtnClick()
 {
-    if (m_app.Boxes().ConfirmExit())
-        m_app.CloseApplication();
+    m_app.ExitOnConfirm();
 }
 
 void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,

@@ -272,6 +272,5 @@ void TSelectModeForm::toHistoryBtnClick()
 
 void TSelectModeForm::exitBtnClick()
 {
-    if (m_app.Boxes().ConfirmExit())
-        m_app.CloseApplication();
+    m_app.ExitOnConfirm();
 }

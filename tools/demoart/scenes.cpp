@@ -274,6 +274,20 @@ void pedestrian(QPainter &p, QPointF feet)
     p.restore();
 }
 
+// The red car turns right from the south while the blue one comes from the left, straight on.
+void rightTurnAcrossOncoming(QPainter &p)
+{
+    QPainterPath right(QPointF(kNorthX, 134));
+    right.lineTo(kNorthX, kEastY + 20);
+    right.quadTo(kNorthX, kEastY + 4, kNorthX + 16, kEastY + 4);
+    right.lineTo(340, kEastY + 4);
+    // The blue arrow runs a little higher in the same lane, so that both stay visible.
+    arrow(p, line(QPointF(108, kEastY - 4), QPointF(400, kEastY - 4)), colour::other);
+    arrow(p, right, colour::learner);
+    car(p, QPointF(kNorthX, 152), 0, colour::learner);
+    car(p, QPointF(88, kEastY), 90, colour::other);
+}
+
 } // namespace
 
 void sceneEqualCrossroads(QPainter &p)
@@ -305,30 +319,14 @@ void sceneLeftTurnOnGreen(QPainter &p)
 void sceneSecondaryRoadRight(QPainter &p)
 {
     crossroads(p, false, true);
-    QPainterPath right(QPointF(kNorthX, 134));
-    right.lineTo(kNorthX, kEastY + 20);
-    right.quadTo(kNorthX, kEastY + 4, kNorthX + 16, kEastY + 4);
-    right.lineTo(340, kEastY + 4);
-    // The blue arrow runs a little higher in the same lane, so that both stay visible.
-    arrow(p, line(QPointF(108, kEastY - 4), QPointF(400, kEastY - 4)), colour::other);
-    arrow(p, right, colour::learner);
-    car(p, QPointF(kNorthX, 152), 0, colour::learner);
-    car(p, QPointF(88, kEastY), 90, colour::other);
+    rightTurnAcrossOncoming(p);
     roadsideSign(p, QPointF(kRoadRight + 24, kHeight - 6), signGiveWay, 26);
 }
 
 void sceneRightArrow(QPainter &p)
 {
     crossroads(p, true, true);
-    QPainterPath right(QPointF(kNorthX, 134));
-    right.lineTo(kNorthX, kEastY + 20);
-    right.quadTo(kNorthX, kEastY + 4, kNorthX + 16, kEastY + 4);
-    right.lineTo(340, kEastY + 4);
-    // The blue arrow runs a little higher in the same lane, so that both stay visible.
-    arrow(p, line(QPointF(108, kEastY - 4), QPointF(400, kEastY - 4)), colour::other);
-    arrow(p, right, colour::learner);
-    car(p, QPointF(kNorthX, 152), 0, colour::learner);
-    car(p, QPointF(88, kEastY), 90, colour::other);
+    rightTurnAcrossOncoming(p);
     trafficLight(p, QPointF(kRoadRight + 22, kRoadBottom + 6), 0, true);
 }
 
