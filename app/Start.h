@@ -13,7 +13,6 @@ class TLinkLabel : public QLabel {
     Q_OBJECT
 public:
     TLinkLabel(const QString &host, const QString &url, QWidget *parent);
-    QString Url() const { return m_url; }
 
 signals:
     void opened(const QString &url);
