@@ -2,8 +2,10 @@
 
 #include "app/Application.h"
 #include "app/Boxes.h"
+#include "app/FileRead.h"
 #include "app/Skin.h"
 
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <algorithm>
@@ -63,7 +65,13 @@ void CentreOnScreen(QWidget &window)
 
 QPixmap LoadPixmap(const QString &path)
 {
-    QImageReader reader(path);
+    // Read whole and capped first: a FIFO or a device named like a picture must not block.
+    TFileRead file = ReadRegularFile(path, MaxPictureFileBytes);
+    if (file.Status != TReadStatus::Ok)
+        return QPixmap();
+    QBuffer buffer(&file.Bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);

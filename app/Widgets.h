@@ -34,7 +34,10 @@ void OnSignal(Sender *sender, Signal signal, QObject *context, IBoxes &boxes, Ha
 }
 // Puts a window (frame included) in the middle of the primary screen.
 void CentreOnScreen(QWidget &window);
-// Loads a picture; a missing or broken file gives a null pixmap.
+// The largest picture file that is read (a question picture is a few dozen kilobytes).
+inline constexpr qint64 MaxPictureFileBytes = qint64(32) * 1024 * 1024;
+// Loads a picture, judged by its content; a missing, broken, oversized or irregular file (a
+// FIFO, a device) gives a null pixmap.
 QPixmap LoadPixmap(const QString &path);
 } // namespace Ui
 

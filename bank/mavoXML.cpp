@@ -1,10 +1,10 @@
 #include "bank/mavoXML.h"
 
 #include "app/Errors.h"
+#include "app/FileRead.h"
 #include "bank/XmlReader.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <limits>
@@ -152,19 +152,12 @@ QString DecodeWindows1251(QByteArrayView bytes)
 
 void TExamBank::LoadExamData(const QString &fileName)
 {
-    QFile file(fileName);
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-        QString reason = file.errorString();
-        while (!reason.isEmpty() && (reason.back() == u'.' || reason.back().unicode() <= 32))
-            reason.chop(1);
+    const TFileRead file = ReadRegularFile(fileName, MaxBankFileBytes);
+    if (file.Status != TReadStatus::Ok) {
         const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
-        throw TMavoError(QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + reason);
+        throw TMavoError(QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + file.Reason);
     }
-    file.close();
-    LoadExamDataFromBytes(bytes);
+    LoadExamDataFromBytes(file.Bytes);
 }
 
 void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes)

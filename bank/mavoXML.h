@@ -27,6 +27,10 @@ struct TQuestionGroup {
 using TCategory = TQuestionGroup;
 using TCard = TQuestionGroup;
 
+// The largest bank file that is read: far above any real bank (the full exam set is about
+// 0.5 MB), so that a link to an endless device gives a message instead of eating the memory.
+inline constexpr qint64 MaxBankFileBytes = qint64(256) * 1024 * 1024;
+
 class TExamBank {
 public:
     QVector<TQuestion> Questions;
@@ -38,7 +42,9 @@ public:
 
     // Reads the bank file (by default "examdata.xml" in the working directory) into the
     // lists. Does not clear them first. Throws TMavoError with
-    //   "Cannot open file \"<full path>\". <reason>"   when the file cannot be read, and
+    //   "Cannot open file \"<full path>\". <reason>"   when the file cannot be read (also when it
+    //                                                is no regular file or is larger than
+    //                                                MaxBankFileBytes), and
     //   "'<value>' is not a valid integer value"        when id, cat or card is no integer,
     // leaving the lists as the failed step left them.
     void LoadExamData(const QString &fileName = QStringLiteral("examdata.xml"));

@@ -1,25 +1,52 @@
 #include "history/mavoHistory.h"
 
 #include "app/Errors.h"
+#include "app/FileRead.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QtEndian>
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <limits>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
+
+// How a save works, so that the learner always finds one whole history, the old or the new:
+//  1. Under a lock file that every load, save and deletion takes, the stored history is read
+//     again and the tests of this run are added to it (another copy of the program may have
+//     saved meanwhile).
+//  2. Only the files whose bytes change are written, into a staging folder of this save's own
+//     (mavosave-<random>.tmp), each synced to disk; then a manifest ("commit") naming the files
+//     of the new history and the changed ones is written and the folder synced. Until the
+//     manifest exists, the data directory is untouched and an interrupted save is simply
+//     dropped.
+//  3. Each changed file replaces its old one, which moves into the staging folder's "old"
+//     subfolder, tally files first and the summary file last; then the data directory is
+//     synced and the *.mav files outside the new history are deleted.
+//  4. A failure in step 3 moves everything back. A save cut off in step 3 (the program killed,
+//     the power gone) is finished by the next load or save, which finds the manifest; should
+//     that fail, it is undone. For every file the three places (data directory, staging
+//     folder, "old") tell how far it got, so finishing and undoing can be repeated after any
+//     interruption of their own.
+
+struct THistoryEntry {
+    QString Name;
+    bool RealDirectory = false; // a directory, not a link to one
+    bool SymLink = false;
+    bool RegularFile = false;   // a regular file, or a link to one
+};
 
 namespace {
 
@@ -30,15 +57,23 @@ constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
 constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
 #endif
 
-// Files are read in chunks of whole records of both sizes.
-constexpr qsizetype ReadChunkSize = 2730 * SummaryRecordSize;
-static_assert(ReadChunkSize % TallyRecordSize == 0);
+constexpr qint64 MaxManifestBytes = 64 * 1024;
 
 QString SummaryFileName() { return QStringLiteral("mavohist.mav"); }
 QString CategoryFileName(qsizetype n) { return QStringLiteral("ct%1.mav").arg(n); }
 QString CardFileName(qsizetype n) { return QStringLiteral("crd%1.mav").arg(n); }
-// The subfolder of the staging folder that receives the replaced files.
+QString LockFileName() { return QStringLiteral("mavohist.lock"); }
+QString ManifestName() { return QStringLiteral("commit"); }
 QString BackupFolderName() { return QStringLiteral("old"); }
+
+// Staging folders: mavosave-<random>.tmp, and mavosave.tmp of earlier versions.
+bool IsStagingName(const QString &name)
+{
+    return name.startsWith(QLatin1String("mavosave"), FileNameCase) && name.endsWith(QLatin1String(".tmp"), FileNameCase);
+}
+
+// The stray-file rule matches "*.mav" as the system's wildcard does, in any letter case.
+bool IsMavName(const QString &name) { return name.endsWith(QLatin1String(".mav"), Qt::CaseInsensitive); }
 
 QString Shown(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -58,100 +93,35 @@ std::filesystem::path FsPath(const QString &path)
 #endif
 }
 
-void MakeDirectory(const QString &dir)
+QString FromFsName(const std::filesystem::path &name)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(FsPath(QDir::cleanPath(dir)), ec);
-    if (!ec && !QFileInfo(dir).isDir())
-        ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec)
-        Fail(QStringLiteral("создать папку"), dir, Reason(ec));
+#ifdef Q_OS_WIN
+    return QString::fromStdWString(name.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(name.string()));
+#endif
 }
 
-// A plain directory, not a link to one: the only kind of entry that deleting "a file" leaves.
-bool IsRealDirectory(const QFileInfo &entry) { return entry.isDir() && !entry.isSymLink(); }
-
-void RemoveEntry(const QString &path)
+bool IsRealDirectory(const QString &path)
 {
     const QFileInfo entry(path);
-    if (IsRealDirectory(entry))
-        QDir(path).removeRecursively();
-    else if (entry.exists() || entry.isSymLink())
-        QFile::remove(path);
+    return entry.isDir() && !entry.isSymLink();
 }
 
-// Moves a file within the data directory; an existing file at `to` is replaced.
-void MoveFile(const QString &from, const QString &to, const QString &shownPath)
+// Anything at the path but a directory: a file, a link (also a dangling one), a FIFO.
+bool IsNonDirectoryEntry(const QString &path)
 {
-    std::error_code ec;
-    std::filesystem::rename(FsPath(from), FsPath(to), ec);
-    if (ec)
-        Fail(QStringLiteral("заменить файл"), shownPath, Reason(ec));
+    const QFileInfo entry(path);
+    return (entry.exists() || entry.isSymLink()) && !(entry.isDir() && !entry.isSymLink());
 }
 
-bool TryMoveFile(const QString &from, const QString &to)
+bool Exists(const QString &path)
 {
-    std::error_code ec;
-    std::filesystem::rename(FsPath(from), FsPath(to), ec);
-    return !ec;
+    const QFileInfo entry(path);
+    return entry.exists() || entry.isSymLink();
 }
 
-// Writes the whole file and makes sure it reached the disk before anything relies on it.
-void WriteWholeFile(const QString &path, const QByteArray &bytes, const QString &shownPath)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        Fail(QStringLiteral("создать файл"), shownPath, file.errorString());
-    const char *data = bytes.constData();
-    qint64 left = bytes.size();
-    while (left > 0) {
-        // A short write is followed by another one, which then reports the cause.
-        const qint64 written = file.write(data, left);
-        if (written <= 0)
-            Fail(QStringLiteral("записать файл"), shownPath, file.errorString());
-        data += written;
-        left -= written;
-    }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        Fail(QStringLiteral("записать файл"), shownPath, Reason(std::error_code(errno, std::system_category())));
-#endif
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        Fail(QStringLiteral("записать файл"), shownPath, file.errorString());
-}
-
-// Reads an open file to its end and hands over its whole records, a chunk at a time; an
-// incomplete record at the end is dropped.
-void ReadRecords(QFile &file, qsizetype recordSize, const std::function<void(QByteArrayView)> &take)
-{
-    QByteArray buffer(ReadChunkSize, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        const qint64 got = file.read(buffer.data() + filled, buffer.size() - filled);
-        if (got < 0)
-            Fail(QStringLiteral("прочитать файл"), file.fileName(), file.errorString());
-        if (got == 0)
-            return;
-        filled += got;
-        const qsizetype whole = filled - filled % recordSize;
-        if (whole > 0) {
-            take(QByteArrayView(buffer.constData(), whole));
-            std::memmove(buffer.data(), buffer.constData() + whole, size_t(filled - whole));
-            filled -= whole;
-        }
-    }
-}
-
-void LoadTallies(const QString &path, QVector<TResultItem> &items)
-{
-    if (!QFileInfo(path).isFile())
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        Fail(QStringLiteral("открыть файл"), path, file.errorString());
-    ReadRecords(file, TallyRecordSize, [&](QByteArrayView chunk) { items += DecodeTallyRecords(chunk); });
-}
+QString Join(const QString &dir, const QString &name) { return QDir(dir).filePath(name); }
 
 qint32 ReadInt32(const char *p) { return qFromLittleEndian<qint32>(p); }
 
@@ -222,9 +192,156 @@ QString THistoryStore::DefaultDataDirectory()
 #endif
 }
 
-QString THistoryStore::FilePath(const QString &name) const { return QDir(m_dir).filePath(name); }
+QString THistoryStore::FilePath(const QString &name) const { return Join(m_dir, name); }
 
-QString THistoryStore::StagingDirectory() const { return FilePath(QStringLiteral("mavosave.tmp")); }
+namespace {
+// The error a test's hook asks for, or 0.
+int Injected(const THistoryFaultHook &hook, THistoryOp operation, const QString &path)
+{
+    return hook ? hook(operation, path) : 0;
+}
+} // namespace
+
+// Every load, save and deletion holds this lock, so that two copies of the program never
+// work on the history at the same time. A lock left by a copy that was killed is taken over.
+class THistoryStore::TLock {
+public:
+    explicit TLock(const THistoryStore &store) : m_file(store.FilePath(LockFileName()))
+    {
+        if (m_file.tryLock(store.m_lockTimeoutMs))
+            return;
+        if (m_file.error() == QLockFile::LockFailedError)
+            throw TMavoError(QStringLiteral("История тестов сейчас занята другой копией программы. "
+                                            "Закройте её или повторите через несколько секунд"));
+        Fail(QStringLiteral("создать файл"), m_file.fileName(),
+             m_file.error() == QLockFile::PermissionError ? qt_error_string(EACCES) : QStringLiteral("неизвестная ошибка"));
+    }
+
+private:
+    QLockFile m_file;
+};
+
+void THistoryStore::MakeDirectory(const QString &dir) const
+{
+    std::error_code ec;
+    if (const int injected = Injected(FaultHook, THistoryOp::MakeDirectory, dir))
+        ec = std::error_code(injected, std::generic_category());
+    else
+        std::filesystem::create_directories(FsPath(QDir::cleanPath(dir)), ec);
+    if (!ec && !QFileInfo(dir).isDir())
+        ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec)
+        Fail(QStringLiteral("создать папку"), dir, Reason(ec));
+}
+
+QVector<THistoryEntry> THistoryStore::List() const
+{
+    std::error_code ec;
+    QVector<THistoryEntry> entries;
+    if (const int injected = Injected(FaultHook, THistoryOp::List, m_dir)) {
+        ec = std::error_code(injected, std::generic_category());
+    } else {
+        std::filesystem::directory_iterator it(FsPath(m_dir), ec);
+        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            THistoryEntry entry;
+            entry.Name = FromFsName(it->path().filename());
+            std::error_code statusError;
+            const auto own = it->symlink_status(statusError);
+            entry.SymLink = std::filesystem::is_symlink(own);
+            entry.RealDirectory = std::filesystem::is_directory(own);
+            entry.RegularFile = std::filesystem::is_regular_file(it->status(statusError));
+            entries.append(entry);
+        }
+    }
+    if (ec)
+        Fail(QStringLiteral("прочитать папку"), m_dir, Reason(ec));
+    return entries;
+}
+
+QByteArray THistoryStore::ReadFile(const QString &name) const
+{
+    const QString path = FilePath(name);
+    if (const int injected = Injected(FaultHook, THistoryOp::Read, path))
+        Fail(QStringLiteral("прочитать файл"), path, qt_error_string(injected));
+    TFileRead file = ReadRegularFile(path, MaxHistoryFileBytes);
+    if (file.Status == TReadStatus::TooLarge)
+        Fail(QStringLiteral("прочитать файл"), path, file.Reason + QStringLiteral(", он повреждён"));
+    if (file.Status != TReadStatus::Ok)
+        Fail(QStringLiteral("прочитать файл"), path, file.Reason);
+    return std::move(file.Bytes);
+}
+
+namespace {
+
+// Writes the whole file and makes sure it reached the disk before anything relies on it.
+void WriteWholeFile(const THistoryFaultHook &hook, const QString &path, const QByteArray &bytes,
+                    const QString &shownPath)
+{
+    if (const int injected = Injected(hook, THistoryOp::Write, path))
+        Fail(QStringLiteral("записать файл"), shownPath, qt_error_string(injected));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+        Fail(QStringLiteral("создать файл"), shownPath, file.errorString());
+    const char *data = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        // A short write is followed by another one, which then reports the cause.
+        const qint64 written = file.write(data, left);
+        if (written <= 0)
+            Fail(QStringLiteral("записать файл"), shownPath, file.errorString());
+        data += written;
+        left -= written;
+    }
+#ifdef Q_OS_UNIX
+    if (::fsync(file.handle()) != 0)
+        Fail(QStringLiteral("записать файл"), shownPath, Reason(std::error_code(errno, std::system_category())));
+#endif
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        Fail(QStringLiteral("записать файл"), shownPath, file.errorString());
+}
+
+} // namespace
+
+void THistoryStore::SyncDirectory(const QString &dir) const
+{
+    if (const int injected = Injected(FaultHook, THistoryOp::SyncDirectory, dir))
+        Fail(QStringLiteral("записать на диск папку"), dir, qt_error_string(injected));
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(QStringLiteral("записать на диск папку"), dir, qt_error_string(errno));
+    // Some file systems cannot sync a directory (EINVAL); their renames are as safe as they get.
+    const bool failed = ::fsync(fd) != 0 && errno != EINVAL;
+    const int error = errno;
+    ::close(fd);
+    if (failed)
+        Fail(QStringLiteral("записать на диск папку"), dir, qt_error_string(error));
+#endif
+}
+
+// Moves an entry within the data directory; an existing file at `to` is replaced.
+void THistoryStore::Rename(const QString &from, const QString &to, const QString &shownPath) const
+{
+    std::error_code ec;
+    if (const int injected = Injected(FaultHook, THistoryOp::Rename, from))
+        ec = std::error_code(injected, std::generic_category());
+    else
+        std::filesystem::rename(FsPath(from), FsPath(to), ec);
+    if (ec)
+        Fail(QStringLiteral("заменить файл"), shownPath, Reason(ec));
+}
+
+// Deletes a file, a link or a whole folder; failures are ignored.
+void THistoryStore::RemoveTree(const QString &path) const
+{
+    if (Injected(FaultHook, THistoryOp::Remove, path))
+        return;
+    if (IsRealDirectory(path))
+        QDir(path).removeRecursively();
+    else
+        QFile::remove(path);
+}
 
 bool THistoryStore::CheckDataDirectory()
 {
@@ -234,42 +351,86 @@ bool THistoryStore::CheckDataDirectory()
     return false;
 }
 
+namespace {
+
+const THistoryEntry *FindEntry(const QVector<THistoryEntry> &entries, const QString &name)
+{
+    for (const THistoryEntry &entry : entries)
+        if (entry.Name.compare(name, FileNameCase) == 0)
+            return &entry;
+    return nullptr;
+}
+
+bool IsRegular(const QVector<THistoryEntry> &entries, const QString &name)
+{
+    const THistoryEntry *entry = FindEntry(entries, name);
+    return entry && entry->RegularFile;
+}
+
+QStringList MasEntries(const QVector<THistoryEntry> &entries)
+{
+    QStringList names;
+    for (const THistoryEntry &entry : entries)
+        if (IsMavName(entry.Name) && !entry.RealDirectory)
+            names << entry.Name;
+    return names;
+}
+
+} // namespace
+
+// Reads the stored history named by a listing of the data directory into `into`; bytes, when
+// given, receives the bytes of every plain file read (links are read but never taken as
+// holding a file's bytes, since the save must leave a file there).
+void THistoryStore::ReadStored(const QVector<THistoryEntry> &entries, QVector<TResultRecord> &into,
+                               QHash<QString, QByteArray> *bytes) const
+{
+    if (!IsRegular(entries, SummaryFileName()))
+        return;
+    QHash<QString, const THistoryEntry *> byName;
+    for (const THistoryEntry &entry : entries)
+        byName.insert(FileNameCase == Qt::CaseSensitive ? entry.Name : entry.Name.toLower(), &entry);
+    const auto read = [&](const QString &name) {
+        QByteArray content = ReadFile(name);
+        const THistoryEntry *entry = FindEntry(entries, name);
+        if (bytes && entry && !entry->SymLink)
+            bytes->insert(name, content);
+        return content;
+    };
+    const QByteArray summary = read(SummaryFileName());
+    DecodeHistoryFiles(summary, [&](const QString &name) -> std::optional<QByteArray> {
+        const THistoryEntry *entry = byName.value(FileNameCase == Qt::CaseSensitive ? name : name.toLower());
+        if (!entry || !entry->RegularFile)
+            return std::nullopt;
+        return read(name);
+    }, into);
+}
+
 void THistoryStore::LoadHistory()
 {
     ResultHistory.clear();
     CurrentResult = 0;
     HistoryCount = 0;
     HistoryExists = false;
-    HistoryExists = CheckDataDirectory();
-    if (!HistoryExists)
-        return;
-
-    const QString summaryPath = FilePath(SummaryFileName());
-    QFile summary(summaryPath);
-    if (!summary.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        Fail(QStringLiteral("открыть файл"), summaryPath, summary.errorString());
-    // Records are appended one by one, each with its tallies, so that a failure keeps what
-    // was read before it; the file's length is never used to size anything.
-    qsizetype count = 0;
-    ReadRecords(summary, SummaryRecordSize, [&](QByteArrayView chunk) {
-        for (const TResultRecord &record : DecodeSummaryRecords(chunk)) {
-            ResultHistory.append(record);
-            TResultRecord &added = ResultHistory.last();
-            LoadTallies(FilePath(CategoryFileName(count)), added.CategoryResults);
-            LoadTallies(FilePath(CardFileName(count)), added.CardResults);
-            ++count;
-        }
-    });
-    HistoryCount = qint32(std::min<qsizetype>(count, std::numeric_limits<qint32>::max()));
+    m_loadedCount = 0;
+    m_loadFailure.clear();
+    m_failureReported = false;
+    try {
+        HistoryExists = CheckDataDirectory();
+        const TLock lock(*this);
+        QVector<THistoryEntry> entries = List();
+        RecoverSaves(entries);
+        entries = List();
+        HistoryExists = IsRegular(entries, SummaryFileName());
+        ReadStored(entries, ResultHistory, nullptr);
+    } catch (const TMavoError &error) {
+        m_loadedCount = ResultHistory.size();
+        m_loadFailure = error.message();
+        throw;
+    }
+    m_loadedCount = ResultHistory.size();
+    HistoryCount = qint32(std::min<qsizetype>(ResultHistory.size(), std::numeric_limits<qint32>::max()));
 }
 
-// Saving never leaves the data directory without a loadable history:
-// 1. every new file is written completely, and synced, into the staging folder;
-// 2. the old files move into the staging folder's "old" subfolder as the new ones move in,
-//    the summary file leaving first and arriving last, so that whenever a summary file is in
-//    place, every tally file beside it belongs to the same history;
-// 3. a failure in step 2 moves the old files back; only then is the error raised;
-// 4. after the new summary file is in place, *.mav files outside the new history are deleted.
 void THistoryStore::SaveHistory()
 {
     const bool anyTally = std::any_of(ResultHistory.cbegin(), ResultHistory.cend(), [](const TResultRecord &r) {
@@ -277,106 +438,311 @@ void THistoryStore::SaveHistory()
     });
     if (!anyTally)
         return;
+    if (!m_loadFailure.isEmpty()) {
+        // What was not read cannot be written back: the stored files stay as they are.
+        if (ResultHistory.size() > m_loadedCount && !m_failureReported) {
+            m_failureReported = true;
+            throw TMavoError(QStringLiteral("Результат этого теста не добавлен в историю, потому что сохранённую "
+                                            "историю не удалось прочитать.\n%1.\nСохранённые результаты остались "
+                                            "без изменений")
+                                 .arg(m_loadFailure));
+        }
+        return;
+    }
     CheckDataDirectory();
-    if (ResultHistory.size() > MaxStoredTests)
-        ResultHistory.remove(0, ResultHistory.size() - MaxStoredTests);
-
-    QStringList names{SummaryFileName()};
-    QVector<QByteArray> contents{EncodeSummaryRecords(ResultHistory)};
-    for (qsizetype n = 0; n < ResultHistory.size(); ++n) {
-        names << CategoryFileName(n) << CardFileName(n);
-        contents << EncodeTallyRecords(ResultHistory[n].CategoryResults)
-                 << EncodeTallyRecords(ResultHistory[n].CardResults);
+    const TLock lock(*this);
+    QVector<THistoryEntry> entries = List();
+    if (std::any_of(entries.cbegin(), entries.cend(), [](const THistoryEntry &e) { return IsStagingName(e.Name); })) {
+        RecoverSaves(entries);
+        entries = List();
     }
 
-    const QString staging = StagingDirectory();
-    RemoveEntry(staging); // left over from a save that was cut off
-    try {
-        MakeDirectory(QDir(staging).filePath(BackupFolderName()));
-        for (qsizetype i = 0; i < names.size(); ++i)
-            WriteWholeFile(QDir(staging).filePath(names[i]), contents[i], FilePath(names[i]));
-    } catch (...) {
-        RemoveEntry(staging);
-        throw;
+    // The stored history as it is now, with the tests of this run after it.
+    QVector<TResultRecord> merged;
+    QHash<QString, QByteArray> stored;
+    ReadStored(entries, merged, &stored);
+    merged += ResultHistory.mid(std::min(m_loadedCount, ResultHistory.size()));
+    if (merged.size() > MaxStoredTests)
+        merged.remove(0, merged.size() - MaxStoredTests);
+
+    const TSavePlan plan = PlanHistorySave(EncodeHistoryFiles(merged), stored, MasEntries(entries));
+    if (!plan.NothingToDo()) {
+        const QString staging = FilePath(
+            QStringLiteral("mavosave-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+        const TSaveManifest manifest{plan.Keep, plan.Changed};
+        try {
+            MakeDirectory(staging);
+            for (qsizetype i = 0; i < plan.Changed.size(); ++i)
+                WriteWholeFile(FaultHook, Join(staging, plan.Changed[i]), plan.ChangedContents[i],
+                               FilePath(plan.Changed[i]));
+            const QString manifestPath = Join(staging, ManifestName());
+            WriteWholeFile(FaultHook, manifestPath + QStringLiteral(".part"), EncodeSaveManifest(manifest), manifestPath);
+            Rename(manifestPath + QStringLiteral(".part"), manifestPath, manifestPath);
+            SyncDirectory(staging);
+        } catch (const TMavoError &) {
+            RemoveTree(staging);
+            throw;
+        }
+        FinishSave(staging, manifest);
     }
-    ReplaceFiles(names);
-    RemoveStaleFiles(names);
-    RemoveEntry(staging);
+    ResultHistory = merged;
+    m_loadedCount = ResultHistory.size();
 }
 
-// names: the summary file first, then the tally files; all of them are in the staging folder.
-void THistoryStore::ReplaceFiles(const QStringList &names)
+// Puts the changed files of a committed save in place; on failure undoes it.
+void THistoryStore::FinishSave(const QString &staging, const TSaveManifest &manifest)
 {
-    const QDir staging(StagingDirectory());
-    const QDir backup(staging.filePath(BackupFolderName()));
-    struct TStep {
-        QString name;
-        bool movedOld = false;
-        bool placedNew = false;
-    };
-    QVector<TStep> steps;
-    steps.reserve(names.size());
-
-    const auto moveOldAway = [&](TStep &step) {
-        const QString target = FilePath(step.name);
-        if (QFileInfo(target).isFile()) {
-            MoveFile(target, backup.filePath(step.name), target);
-            step.movedOld = true;
-        }
-    };
-    const auto placeNew = [&](TStep &step) {
-        const QString target = FilePath(step.name);
-        MoveFile(staging.filePath(step.name), target, target);
-        step.placedNew = true;
-    };
-
+    const QString backup = Join(staging, BackupFolderName());
     try {
-        steps.append(TStep{names.first()});
-        moveOldAway(steps.last());
-        for (qsizetype i = 1; i < names.size(); ++i) {
-            steps.append(TStep{names[i]});
-            moveOldAway(steps.last());
-            placeNew(steps.last());
+        for (const QString &name : manifest.Changed) {
+            const QString fresh = Join(staging, name);
+            const QString target = FilePath(name);
+            if (!Exists(fresh))
+                continue; // already in place
+            if (IsNonDirectoryEntry(target) && !Exists(Join(backup, name))) {
+                MakeDirectory(backup);
+                Rename(target, Join(backup, name), target);
+            }
+            Rename(fresh, target, target);
         }
-        placeNew(steps.first());
+        SyncDirectory(m_dir);
     } catch (const TMavoError &error) {
-        // Put the old history back, tally files first; the old summary file returns only when
-        // all of its tally files did.
-        bool restored = true;
-        for (qsizetype i = steps.size() - 1; i >= 1; --i) {
-            const TStep &step = steps[i];
-            const QString target = FilePath(step.name);
-            if (step.movedOld)
-                restored = TryMoveFile(backup.filePath(step.name), target) && restored;
-            else if (step.placedNew)
-                restored = QFile::remove(target) && restored;
-        }
-        if (restored && steps.first().movedOld)
-            restored = TryMoveFile(backup.filePath(steps.first().name), FilePath(steps.first().name));
-        if (!restored)
+        if (!UndoSave(staging, manifest))
             throw TMavoError(error.message()
-                             + QStringLiteral(". Прежние файлы истории остались в папке \"%1\"")
-                                   .arg(Shown(backup.path())));
-        RemoveEntry(staging.path());
+                             + QStringLiteral(". Незавершённое сохранение осталось в папке \"%1\"; оно будет "
+                                              "завершено или отменено при следующем чтении истории")
+                                   .arg(Shown(staging)));
+        RemoveTree(staging);
         throw;
+    }
+    RemoveStale(manifest.Keep);
+    RemoveTree(Join(staging, ManifestName()));
+    RemoveTree(staging);
+}
+
+// Moves the old files of a committed save back, the summary file first; true when all are back.
+bool THistoryStore::UndoSave(const QString &staging, const TSaveManifest &manifest) const
+{
+    const QString backup = Join(staging, BackupFolderName());
+    const auto tryRename = [this](const QString &from, const QString &to) {
+        try {
+            Rename(from, to, to);
+            return true;
+        } catch (const TMavoError &) {
+            return false;
+        }
+    };
+    bool restored = true;
+    for (qsizetype i = manifest.Changed.size() - 1; i >= 0; --i) {
+        const QString &name = manifest.Changed[i];
+        const QString fresh = Join(staging, name);
+        const QString target = FilePath(name);
+        if (!Exists(fresh) && IsNonDirectoryEntry(target) && !tryRename(target, fresh)) {
+            restored = false;
+            continue;
+        }
+        if (Exists(Join(backup, name)) && !tryRename(Join(backup, name), target))
+            restored = false;
+    }
+    return restored;
+}
+
+// Finishes or drops what saves that were cut off left in the data directory.
+void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries)
+{
+    for (const THistoryEntry &entry : entries) {
+        if (!IsStagingName(entry.Name))
+            continue;
+        const QString staging = FilePath(entry.Name);
+        if (!entry.RealDirectory) {
+            RemoveTree(staging);
+            continue;
+        }
+        const QString manifestPath = Join(staging, ManifestName());
+        if (Exists(manifestPath)) {
+            if (const int injected = Injected(FaultHook, THistoryOp::Read, manifestPath))
+                Fail(QStringLiteral("прочитать файл"), manifestPath, qt_error_string(injected));
+            const TFileRead file = ReadRegularFile(manifestPath, MaxManifestBytes);
+            if (file.Status != TReadStatus::Ok)
+                Fail(QStringLiteral("прочитать файл"), manifestPath, file.Reason);
+            const std::optional<TSaveManifest> manifest = DecodeSaveManifest(file.Bytes);
+            if (!manifest)
+                Fail(QStringLiteral("прочитать файл"), manifestPath, QStringLiteral("запись о сохранении повреждена"));
+            FinishSave(staging, *manifest);
+            continue;
+        }
+        // Not committed: the data directory was never touched, unless an earlier version of
+        // the program was cut off while it moved files; its old files are in "old" then, and
+        // the summary file is missing until the end of its moves.
+        const QString backup = Join(staging, BackupFolderName());
+        if (!Exists(FilePath(SummaryFileName())) && QFileInfo(Join(backup, SummaryFileName())).isFile()) {
+            const QStringList old = QDir(backup).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            for (const QString &name : old)
+                if (IsHistoryFileName(name))
+                    Rename(Join(backup, name), FilePath(name), FilePath(name));
+        }
+        RemoveTree(staging);
     }
 }
 
-void THistoryStore::RemoveStaleFiles(const QStringList &keep)
+void THistoryStore::RemoveStale(const QStringList &keep)
 {
-    const QFileInfoList entries = QDir(m_dir).entryInfoList(
-        {QStringLiteral("*.mav")}, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (!IsRealDirectory(entry) && !keep.contains(entry.fileName(), FileNameCase))
-            QFile::remove(entry.filePath());
+    QVector<THistoryEntry> entries;
+    try {
+        entries = List();
+    } catch (const TMavoError &) {
+        return; // deletions that cannot be done are ignored
     }
+    for (const QString &name : MasEntries(entries))
+        if (!keep.contains(name, FileNameCase))
+            RemoveTree(FilePath(name));
 }
 
 void THistoryStore::DeleteHistoryFiles()
 {
+    // Nothing in memory is stored any more: a save without a load in between writes it all.
+    m_loadedCount = 0;
     if (!QFileInfo(m_dir).isDir())
         return;
-    RemoveStaleFiles({});
+    const TLock lock(*this);
+    // A save cut off half-way would otherwise bring its history back at the next load.
+    try {
+        for (const THistoryEntry &entry : List())
+            if (IsStagingName(entry.Name))
+                RemoveTree(FilePath(entry.Name));
+    } catch (const TMavoError &) {
+    }
+    RemoveStale({});
+}
+
+THistoryFileSet EncodeHistoryFiles(const QVector<TResultRecord> &records)
+{
+    THistoryFileSet set;
+    set.Names << SummaryFileName();
+    set.Contents << EncodeSummaryRecords(records);
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        set.Names << CategoryFileName(n) << CardFileName(n);
+        set.Contents << EncodeTallyRecords(records[n].CategoryResults) << EncodeTallyRecords(records[n].CardResults);
+    }
+    return set;
+}
+
+void DecodeHistoryFiles(QByteArrayView summary,
+                        const std::function<std::optional<QByteArray>(const QString &name)> &tallyFile,
+                        QVector<TResultRecord> &into)
+{
+    // Records are appended one by one, each with its tallies, so that a failure keeps what
+    // was read before it.
+    const QVector<TResultRecord> records = DecodeSummaryRecords(summary);
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        into.append(records[n]);
+        TResultRecord &added = into.last();
+        if (const std::optional<QByteArray> bytes = tallyFile(CategoryFileName(n)))
+            added.CategoryResults = DecodeTallyRecords(*bytes);
+        if (const std::optional<QByteArray> bytes = tallyFile(CardFileName(n)))
+            added.CardResults = DecodeTallyRecords(*bytes);
+    }
+}
+
+TSavePlan PlanHistorySave(const THistoryFileSet &target, const QHash<QString, QByteArray> &stored,
+                          const QStringList &masEntries)
+{
+    TSavePlan plan;
+    plan.Keep = target.Names;
+    qsizetype summaryAt = -1;
+    for (qsizetype i = 0; i < target.Names.size(); ++i) {
+        const auto it = stored.constFind(target.Names[i]);
+        if (it != stored.cend() && *it == target.Contents[i])
+            continue;
+        if (target.Names[i] == SummaryFileName()) {
+            summaryAt = i;
+            continue;
+        }
+        plan.Changed << target.Names[i];
+        plan.ChangedContents << target.Contents[i];
+    }
+    if (summaryAt >= 0) {
+        plan.Changed << target.Names[summaryAt];
+        plan.ChangedContents << target.Contents[summaryAt];
+    }
+    for (const QString &name : masEntries)
+        if (!plan.Keep.contains(name, FileNameCase))
+            plan.Stale << name;
+    return plan;
+}
+
+bool IsHistoryFileName(QStringView name)
+{
+    if (name == SummaryFileName())
+        return true;
+    QStringView rest;
+    if (name.startsWith(u"crd"))
+        rest = name.sliced(3);
+    else if (name.startsWith(u"ct"))
+        rest = name.sliced(2);
+    else
+        return false;
+    if (!rest.endsWith(u".mav"))
+        return false;
+    rest.chop(4);
+    if (rest.isEmpty() || rest.size() > 10 || (rest.size() > 1 && rest.front() == u'0'))
+        return false;
+    return std::all_of(rest.begin(), rest.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+QByteArray EncodeSaveManifest(const TSaveManifest &manifest)
+{
+    QByteArray bytes("mavosave 1\n");
+    for (const QString &name : manifest.Keep)
+        bytes += "keep " + name.toLatin1() + '\n';
+    for (const QString &name : manifest.Changed)
+        bytes += "change " + name.toLatin1() + '\n';
+    bytes += "end\n";
+    return bytes;
+}
+
+std::optional<TSaveManifest> DecodeSaveManifest(QByteArrayView bytes)
+{
+    TSaveManifest manifest;
+    bool started = false;
+    bool ended = false;
+    qsizetype from = 0;
+    while (from < bytes.size()) {
+        const qsizetype end = bytes.indexOf('\n', from);
+        if (end < 0 || ended)
+            return std::nullopt; // a line without its end, or anything after "end"
+        const QByteArrayView line = bytes.sliced(from, end - from);
+        from = end + 1;
+        if (!started) {
+            if (line != "mavosave 1")
+                return std::nullopt;
+            started = true;
+        } else if (line == "end") {
+            ended = true;
+        } else {
+            QStringList *list = nullptr;
+            QByteArrayView name;
+            if (line.startsWith("keep ")) {
+                list = &manifest.Keep;
+                name = line.sliced(5);
+            } else if (line.startsWith("change ")) {
+                list = &manifest.Changed;
+                name = line.sliced(7);
+            } else {
+                return std::nullopt;
+            }
+            const QString text = QString::fromLatin1(name);
+            if (!IsHistoryFileName(text) || list->contains(text))
+                return std::nullopt;
+            *list << text;
+        }
+    }
+    if (!ended || !manifest.Keep.contains(SummaryFileName()))
+        return std::nullopt;
+    for (const QString &name : manifest.Changed)
+        if (!manifest.Keep.contains(name))
+            return std::nullopt;
+    return manifest;
 }
 
 qint32 SuccessPercent(qint32 Answered, qint32 Correct)

@@ -4,10 +4,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QtGlobal>
+
+#include <functional>
+#include <optional>
 
 struct TResultItem {
     qint32 Id = 0;       // category or card number
@@ -23,6 +27,16 @@ struct TResultRecord {
     qint32 CorrectCount = 0;
     qint32 Status = 0;
 };
+
+// A file operation of the store. A test may hook in before each one, to make it fail or to
+// stop the program right there.
+enum class THistoryOp { List, Read, Write, SyncDirectory, MakeDirectory, Rename, Remove };
+// Called before each file operation with the path it works on; returning an errno value (for
+// example EIO) makes that operation fail as if the system had refused it, 0 lets it run.
+using THistoryFaultHook = std::function<int(THistoryOp operation, const QString &path)>;
+
+struct THistoryEntry;
+struct TSaveManifest;
 
 class THistoryStore {
 public:
@@ -41,27 +55,94 @@ public:
 
     // Makes sure the data directory exists; tells whether the summary file exists.
     bool CheckDataDirectory();
-    // Replaces the history in memory by the stored one. Throws TMavoError on I/O failure.
+    // Finishes or undoes a save that was cut off, then replaces the history in memory by the
+    // stored one. Throws TMavoError on I/O failure, keeping the records read before it; until
+    // the next load succeeds, SaveHistory then leaves every stored file as it is.
     void LoadHistory();
-    // Keeps the newest ten records and writes them; does nothing when no record holds a
-    // tally. The old files are replaced only after the new ones are written completely.
+    // Keeps the newest ten records and writes them; does nothing when no record holds a tally.
+    // Records that another copy of the program stored meanwhile are kept (the stored history
+    // is read again, and the tests of this run are added to it). Only files whose bytes change
+    // are written, and the new history replaces the old one as a whole even when the program
+    // is stopped half-way: the next load finishes or undoes the save.
     void SaveHistory();
-    // Deletes every *.mav file of the data directory; failed deletions are ignored.
+    // Deletes every *.mav file of the data directory, and any save cut off half-way; failed
+    // deletions are ignored.
     void DeleteHistoryFiles();
 
-    // The folder inside the data directory in which SaveHistory prepares the new files and
-    // keeps the old ones until the new history is in place. It is removed at the end of every
-    // save; it stays only when a failed save could not put the old files back (they are then
-    // in its "old" subfolder).
-    QString StagingDirectory() const;
+    // Why the last load failed, or empty when it succeeded.
+    const QString &LoadFailure() const { return m_loadFailure; }
+    // How long a load or save waits for another copy of the program to finish its own.
+    void SetLockTimeout(int milliseconds) { m_lockTimeoutMs = milliseconds; }
+
+    // For tests: called before each file operation.
+    THistoryFaultHook FaultHook;
 
 private:
+    class TLock;
     QString FilePath(const QString &name) const;
-    void ReplaceFiles(const QStringList &names);
-    void RemoveStaleFiles(const QStringList &keep);
+    void MakeDirectory(const QString &dir) const;
+    QVector<THistoryEntry> List() const;
+    QByteArray ReadFile(const QString &name) const;
+    void ReadStored(const QVector<THistoryEntry> &entries, QVector<TResultRecord> &into,
+                    QHash<QString, QByteArray> *bytes) const;
+    void RecoverSaves(const QVector<THistoryEntry> &entries);
+    void FinishSave(const QString &staging, const TSaveManifest &manifest);
+    bool UndoSave(const QString &staging, const TSaveManifest &manifest) const;
+    void RemoveStale(const QStringList &keep);
+    void RemoveTree(const QString &path) const;
+    void SyncDirectory(const QString &dir) const;
+    void Rename(const QString &from, const QString &to, const QString &shownPath) const;
 
     QString m_dir;
+    int m_lockTimeoutMs = 5000;
+    qsizetype m_loadedCount = 0;  // records of ResultHistory that the last load read
+    QString m_loadFailure;        // why the last load failed
+    bool m_failureReported = false;
 };
+
+// What a load reads and a save writes, as plain data, so that the rules can be tried without
+// a disk. The history files of a history: the summary file first, then ct<N>.mav and
+// crd<N>.mav for each record in turn.
+struct THistoryFileSet {
+    QStringList Names;
+    QVector<QByteArray> Contents;
+};
+THistoryFileSet EncodeHistoryFiles(const QVector<TResultRecord> &records);
+
+// Decodes the records of a summary file and adds each, with its tallies, to `into`.
+// tallyFile(name) gives the bytes of a tally file, or nothing when it does not exist; it may
+// throw, and the records added before stay.
+void DecodeHistoryFiles(QByteArrayView summary,
+                        const std::function<std::optional<QByteArray>(const QString &name)> &tallyFile,
+                        QVector<TResultRecord> &into);
+
+// What a save has to do to leave `target` on disk: the files to write (those whose stored bytes
+// differ or that are missing) and the *.mav entries to delete. stored: the bytes of the files
+// that were read; masEntries: every *.mav entry of the directory other than directories.
+struct TSavePlan {
+    QStringList Keep;     // every file of the new history
+    QStringList Changed;  // to be written: tally files first, the summary file last
+    QVector<QByteArray> ChangedContents;
+    QStringList Stale;    // to be deleted
+    bool NothingToDo() const { return Changed.isEmpty() && Stale.isEmpty(); }
+};
+TSavePlan PlanHistorySave(const THistoryFileSet &target, const QHash<QString, QByteArray> &stored,
+                          const QStringList &masEntries);
+
+// The record of a save in progress that a later load reads to finish it: which files make the
+// new history and which of them are replaced. Parsing refuses anything but history file names.
+struct TSaveManifest {
+    QStringList Keep;
+    QStringList Changed;
+};
+QByteArray EncodeSaveManifest(const TSaveManifest &manifest);
+std::optional<TSaveManifest> DecodeSaveManifest(QByteArrayView bytes);
+// Whether a name is one of the history's own: mavohist.mav, ct<N>.mav or crd<N>.mav.
+bool IsHistoryFileName(QStringView name);
+
+// The largest history file that is read; a larger one is taken as damaged. Ten tests need a
+// few hundred bytes.
+inline constexpr qint64 MaxHistoryFileBytes = qint64(1) * 1024 * 1024;
 
 // Record sizes of the history files: summary records and category/card tally records.
 inline constexpr qsizetype SummaryRecordSize = 24;

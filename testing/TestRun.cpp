@@ -51,6 +51,16 @@ void Tally(QVector<TResultItem> &items, qint32 id, bool right)
 }
 } // namespace
 
+QString ShownText(const QString &text, qsizetype maxChars)
+{
+    if (text.size() <= maxChars)
+        return text;
+    qsizetype cut = maxChars;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
 TTestRun::TTestRun(const TExamBank &bank, TTestPlan &plan, THistoryStore &history, IBoxes &boxes)
     : m_bank(bank), m_plan(plan), m_history(history), m_boxes(boxes)
 {
@@ -127,15 +137,15 @@ TQuestionView TTestRun::BuildView() const
     if (const TQuestion *q = QuestionOnScreen()) {
         if (m_plan.TestMode == 2) {
             if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
-                v.InfoText = m_bank.Cards[q->CardId - 1].Name;
+                v.InfoText = ShownText(m_bank.Cards[q->CardId - 1].Name, MaxShownOptionChars);
         } else {
             v.InfoText = QStringLiteral("Категория: ");
             if (q->CategoryId >= 1 && q->CategoryId <= m_bank.Categories.size())
-                v.InfoText += m_bank.Categories[q->CategoryId - 1].Name;
+                v.InfoText += ShownText(m_bank.Categories[q->CategoryId - 1].Name, MaxShownOptionChars);
         }
-        v.QuestionText = q->Text;
+        v.QuestionText = ShownText(q->Text, MaxShownQuestionChars);
         for (int k = 0; k < MaxOptions && k < q->Answers.size(); ++k)
-            v.Options << q->Answers[k];
+            v.Options << ShownText(q->Answers[k], MaxShownOptionChars);
         const QString picture = QStringLiteral("pictures/") + QString::number(q->Id) + QStringLiteral(".jpg");
         if (QFileInfo(picture).isFile())
             v.PicturePath = picture;
@@ -194,7 +204,7 @@ void TTestRun::AnswerQuestion()
         if (!right) {
             ++WrongAnswers;
             if (m_plan.CommentErrors)
-                m_boxes.ShowMessage(kWrongAnswer + question->Comment);
+                m_boxes.ShowMessage(kWrongAnswer + ShownText(question->Comment, MaxShownCommentChars));
         }
         if (!CheckVerdict()) {
             StopAndEnd();

@@ -38,6 +38,16 @@ constexpr int MaxOptions = 4;
 constexpr qint32 TestSeconds = 1200;
 
 // Everything the screen shows for the question on it.
+// Texts from the bank are cut to what a screen can ever show, so that no text, however long,
+// costs more than a moment to lay out: the question box holds a few hundred characters even at
+// its smallest font, an answer bar one line, the explanation box a long paragraph.
+inline constexpr qsizetype MaxShownQuestionChars = 2000;
+inline constexpr qsizetype MaxShownOptionChars = 500;
+inline constexpr qsizetype MaxShownCommentChars = 5000;
+// The text itself when it has at most maxChars characters; otherwise its first maxChars
+// characters (never half of a surrogate pair) and "…".
+QString ShownText(const QString &text, qsizetype maxChars);
+
 struct TQuestionView {
     std::array<TStripState, StripPlaces> Strip{};
     QString InfoText;

@@ -716,22 +716,24 @@ void TestHistoryStore::failedSaveKeepsOldHistory()
 
 void TestHistoryStore::leftoverStagingFolder_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("asFolder");
-    QTest::newRow("folder with files") << true;
-    QTest::newRow("plain file") << false;
+    QTest::newRow("folder without manifest") << QStringLiteral("mavosave-00ff.tmp") << true;
+    QTest::newRow("earlier version's folder") << QStringLiteral("mavosave.tmp") << true;
+    QTest::newRow("plain file") << QStringLiteral("mavosave-1.tmp") << false;
 }
 
 void TestHistoryStore::leftoverStagingFolder()
 {
+    QFETCH(QString, name);
     QFETCH(bool, asFolder);
     THistoryStore store(m_dataDir);
     store.ResultHistory = {Record(20, {{1, 20, 20}})};
     store.SaveHistory();
     const QString saved = Describe(store.ResultHistory);
 
-    // What a save cut off by a crash leaves behind.
-    const QString staging = store.StagingDirectory();
-    QVERIFY(staging.startsWith(m_dataDir + QLatin1Char('/')));
+    // What a save cut off before its manifest was written leaves behind.
+    const QString staging = Path(name);
     if (asFolder) {
         QVERIFY(TestUtil::WriteFile(staging + QStringLiteral("/mavohist.mav"), SummaryBytes(0, 1, 1, 1)));
         QVERIFY(TestUtil::WriteFile(staging + QStringLiteral("/old/ct0.mav"), TallyBytes({{9, 9, 9}})));
@@ -740,6 +742,7 @@ void TestHistoryStore::leftoverStagingFolder()
     }
     store.LoadHistory();
     QCOMPARE(Describe(store.ResultHistory), saved);
+    QVERIFY(!QFileInfo::exists(staging));
 
     store.ResultHistory.append(Record(10, {{2, 20, 10}}));
     store.SaveHistory();
