@@ -466,7 +466,11 @@ void THistoryStore::SaveHistory()
         merged.remove(0, merged.size() - MaxStoredTests);
 
     const TSavePlan plan = PlanHistorySave(EncodeHistoryFiles(merged), stored, MasEntries(entries));
-    if (!plan.NothingToDo()) {
+    if (plan.Changed.isEmpty()) {
+        // The stored history is the new one already; stray files go without a staging folder.
+        for (const QString &name : plan.Stale)
+            RemoveTree(FilePath(name));
+    } else {
         const QString staging = FilePath(
             QStringLiteral("mavosave-%1.tmp").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
         const TSaveManifest manifest{plan.Keep, plan.Changed};

@@ -1,5 +1,6 @@
 #include "app/Errors.h"
 #include "history/mavoHistory.h"
+#include "support/HistoryFiles.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -18,38 +19,9 @@
 #include <sys/resource.h>
 #endif
 
+using namespace HistoryFiles;
+
 namespace {
-
-// Little-endian field bytes, built independently of the store's own codec.
-QByteArray Le32(qint32 value)
-{
-    const quint32 u = quint32(value);
-    QByteArray bytes;
-    for (int i = 0; i < 4; ++i)
-        bytes.append(char((u >> (8 * i)) & 0xFF));
-    return bytes;
-}
-
-QByteArray Le64(quint64 value)
-{
-    QByteArray bytes;
-    for (int i = 0; i < 8; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
-    return bytes;
-}
-
-QByteArray SummaryBytes(quint64 startedBits, qint32 answered, qint32 correct, qint32 status)
-{
-    return Le64(startedBits) + Le32(answered) + Le32(correct) + Le32(status) + Le32(0);
-}
-
-QByteArray TallyBytes(const QVector<TResultItem> &items)
-{
-    QByteArray bytes;
-    for (const TResultItem &item : items)
-        bytes += Le32(item.Id) + Le32(item.Answered) + Le32(item.Correct);
-    return bytes;
-}
 
 TResultRecord Record(qint32 answered, QVector<TResultItem> categories = {}, QVector<TResultItem> cards = {})
 {
@@ -61,67 +33,6 @@ TResultRecord Record(qint32 answered, QVector<TResultItem> categories = {}, QVec
     record.CorrectCount = answered / 2;
     record.Status = answered % 7;
     return record;
-}
-
-quint64 Bits(double value) { return std::bit_cast<quint64>(value); }
-
-QString Describe(const QVector<TResultItem> &items)
-{
-    QStringList parts;
-    for (const TResultItem &item : items)
-        parts << QStringLiteral("%1:%2/%3").arg(item.Id).arg(item.Correct).arg(item.Answered);
-    return QLatin1Char('[') + parts.join(QLatin1Char(' ')) + QLatin1Char(']');
-}
-
-// Every field, StartedAt as its bits, so that QCOMPARE shows where two histories differ.
-QString Describe(const QVector<TResultRecord> &history)
-{
-    QStringList lines;
-    for (const TResultRecord &r : history)
-        lines << QStringLiteral("%1 %2/%3 s%4 ct%5 crd%6")
-                     .arg(Bits(r.StartedAt), 16, 16, QLatin1Char('0'))
-                     .arg(r.CorrectCount)
-                     .arg(r.AnsweredCount)
-                     .arg(r.Status)
-                     .arg(Describe(r.CategoryResults), Describe(r.CardResults));
-    return lines.join(QLatin1Char('\n'));
-}
-
-// The whole tree under dir: relative path -> bytes, "<dir>" for directories.
-QMap<QString, QByteArray> Snapshot(const QString &dir)
-{
-    QMap<QString, QByteArray> tree;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = QDir(dir).relativeFilePath(path);
-        tree[relative] = it.fileInfo().isDir() ? QByteArray("<dir>") : TestUtil::ReadFile(path);
-    }
-    return tree;
-}
-
-QStringList Entries(const QString &dir) { return Snapshot(dir).keys(); }
-
-QStringList HistoryFileNames(int records)
-{
-    QStringList names{QStringLiteral("mavohist.mav")};
-    for (int n = 0; n < records; ++n)
-        names << QStringLiteral("ct%1.mav").arg(n) << QStringLiteral("crd%1.mav").arg(n);
-    names.sort();
-    return names;
-}
-
-// Runs an operation that must fail and returns its message.
-template <typename F>
-std::optional<QString> ErrorOf(F &&operation)
-{
-    try {
-        operation();
-    } catch (const TMavoError &error) {
-        return error.message();
-    }
-    return std::nullopt;
 }
 
 #ifdef Q_OS_LINUX
