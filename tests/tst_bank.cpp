@@ -5,6 +5,10 @@
 #include <QtTest>
 #include <limits>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -185,6 +189,8 @@ private slots:
     void deepAndWideFiles();
     void missingFile();
     void unopenableFile();
+    void irregularFiles_data();
+    void irregularFiles();
     void readsFromWorkingDirectory();
     void realBank();
 };
@@ -717,6 +723,46 @@ void TestBank::unopenableFile()
         QVERIFY2(!reason.isEmpty() && !reason.endsWith(u'.') && !reason.endsWith(u' '), qPrintable(e.message()));
     }
     QCOMPARE(Dump(bank), u"counts 0 0 0"_s);
+}
+
+void TestBank::irregularFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("FIFO without a writer") << u"fifo"_s << u"это не обычный файл"_s;
+    QTest::newRow("link to an endless device") << u"zero"_s << u"это не обычный файл"_s;
+    QTest::newRow("sparse file of 300 MB") << u"huge"_s << u"файл больше 256 МБ"_s;
+}
+
+void TestBank::irregularFiles()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("FIFOs and /dev/zero are a Unix matter");
+#else
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + u"/examdata.xml"_s;
+    if (kind == u"fifo"_s) {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == u"zero"_s) {
+        QVERIFY(QFile::link(u"/dev/zero"_s, path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(qint64(300) << 20));
+    }
+    // Any of these would block the start for ever or eat the memory if it were read.
+    TExamBank bank;
+    try {
+        bank.LoadExamData(path);
+        QFAIL("no error raised");
+    } catch (const TMavoError &e) {
+        QCOMPARE(e.message(), u"Cannot open file \"%1\". %2"_s.arg(QDir::toNativeSeparators(path), reason));
+    }
+    QCOMPARE(Dump(bank), u"counts 0 0 0"_s);
+#endif
 }
 
 void TestBank::readsFromWorkingDirectory()

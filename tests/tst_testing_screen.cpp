@@ -14,6 +14,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 const QString kCurrent = QStringLiteral("images/questions/qbg_current.png");
 const QString kNew = QStringLiteral("images/questions/qbg_new.png");
@@ -126,6 +130,7 @@ private slots:
     void questionPicture_data();
     void questionPicture();
     void questionTextFontDependsOnlyOnItsOwnWidth();
+    void hugeQuestionTextIsCut();
     void statePicturesFromFilesOrBuiltIn_data();
     void statePicturesFromFilesOrBuiltIn();
     void answerButtonAndEnter();
@@ -312,12 +317,29 @@ void TestTestingScreen::questionTextFontDependsOnlyOnItsOwnWidth()
     QVERIFY2(sizes[4] < sizes[3], qPrintable(QStringLiteral("font sizes %1, %2").arg(sizes[4]).arg(sizes[3])));
 }
 
+void TestTestingScreen::hugeQuestionTextIsCut()
+{
+    // A broken bank with a question of two million characters: the screen lays out only what
+    // it can ever show (the whole text used to take seconds to fit, a minute and more at 50 MB).
+    QVector<TBankQuestion> questions(20);
+    questions[0].Text = QStringLiteral("Очень длинный вопрос ").repeated(100000);
+    TAppFixture f(Bank(questions));
+    TTestingForm *t = StartTest(f, true);
+    QCOMPARE(t->questionText->text(), ShownText(questions[0].Text, MaxShownQuestionChars));
+    QCOMPARE(t->questionText->text().size(), MaxShownQuestionChars + 1);
+    QVERIFY(t->questionText->text().endsWith(QChar(0x2026)));
+    QCOMPARE(t->questionText->toolTip(), t->questionText->text());
+}
+
 void TestTestingScreen::statePicturesFromFilesOrBuiltIn_data()
 {
     QTest::addColumn<QString>("files"); // none, pictures, broken
     QTest::newRow("no images folder") << QStringLiteral("none");
     QTest::newRow("pictures of their own") << QStringLiteral("pictures");
     QTest::newRow("unreadable files") << QStringLiteral("broken");
+#ifdef Q_OS_UNIX
+    QTest::newRow("FIFOs that nobody writes") << QStringLiteral("fifo");
+#endif
 }
 
 void TestTestingScreen::statePicturesFromFilesOrBuiltIn()
@@ -335,6 +357,10 @@ void TestTestingScreen::statePicturesFromFilesOrBuiltIn()
                         .save(full, "PNG"));
         else if (files == QStringLiteral("broken"))
             QVERIFY(TestUtil::WriteFile(full, QByteArray("\x89PNG broken")));
+#ifdef Q_OS_UNIX
+        else if (files == QStringLiteral("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(full).constData(), 0600), 0);
+#endif
     }
     auto expected = [&](const QString &path) {
         if (files == QStringLiteral("pictures")) {

@@ -193,6 +193,8 @@ QStringList Strip(const TQuestionView &v)
 class TestTestRun : public QObject {
     Q_OBJECT
 private slots:
+    void shownText_data();
+    void shownText();
     void verdicts_data();
     void verdicts();
     void answerJudgement_data();
@@ -855,6 +857,30 @@ void TestTestRun::examCardBeyondTwentyQuestions()
     QCOMPARE(r.CorrectCount, 23);
     QCOMPARE(Describe(r.CardResults), QStringLiteral("1:23/25"));
     QCOMPARE(Describe(r.CategoryResults), QStringLiteral("1:8/9 2:7/8 3:8/8"));
+}
+
+void TestTestRun::shownText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("maxChars");
+    QTest::addColumn<QString>("shown");
+    const QString ellipsis(QChar(0x2026));
+    QTest::newRow("short") << QStringLiteral("Да") << 5 << QStringLiteral("Да");
+    QTest::newRow("exactly the limit") << QStringLiteral("abcde") << 5 << QStringLiteral("abcde");
+    QTest::newRow("one more") << QStringLiteral("abcdef") << 5 << QStringLiteral("abcde") + ellipsis;
+    QTest::newRow("empty") << QString() << 5 << QString();
+    // U+1F697 (a car) is two UTF-16 units; the cut never splits it.
+    QTest::newRow("pair at the cut") << QStringLiteral("abcd\U0001F697xyz") << 5 << QStringLiteral("abcd") + ellipsis;
+    QTest::newRow("pair before the cut") << QStringLiteral("abc\U0001F697xyz") << 5
+                                         << QStringLiteral("abc\U0001F697") + ellipsis;
+}
+
+void TestTestRun::shownText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, maxChars);
+    QFETCH(QString, shown);
+    QCOMPARE(ShownText(text, maxChars), shown);
 }
 
 QTEST_GUILESS_MAIN(TestTestRun)
