@@ -205,9 +205,15 @@ int Injected(const THistoryFaultHook &hook, THistoryOp operation, const QString 
 // Every load, save and deletion holds this lock, so that two copies of the program never
 // work on the history at the same time. A lock left by a copy that was killed is taken over.
 class THistoryStore::TLock {
+    static constexpr int StaleLockMs = 4000;
+
 public:
     explicit TLock(const THistoryStore &store) : m_file(store.FilePath(LockFileName()))
     {
+        // A lock whose owner is gone is taken over at once. A copy killed in the microseconds
+        // between creating the lock file and writing its owner into it leaves an empty file,
+        // which only its age tells apart; no load or save holds the lock for seconds.
+        m_file.setStaleLockTime(StaleLockMs);
         if (m_file.tryLock(store.m_lockTimeoutMs))
             return;
         if (m_file.error() == QLockFile::LockFailedError)

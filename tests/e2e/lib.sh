@@ -29,22 +29,20 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [ -f "$E2E_TMP/app.log" ] && tail -n 30 "$E2E_TMP/app.log" >&2; exit 1; }
 
+# start_x: a private X server on a display that Xvfb itself finds free, so that scripts running
+# side by side never share one.
 start_x() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e /tmp/.X$n-lock ] || [ -e /tmp/.X11-unix/X$n ] && continue
-    Xvfb :$n -screen 0 1280x1024x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    for _ in $(seq 50); do
-      [ -e /tmp/.X11-unix/X$n ] && break
-      sleep 0.1
-    done
-    if kill -0 "$XVFB_PID" 2>/dev/null && [ -e /tmp/.X11-unix/X$n ]; then
-      export DISPLAY=:$n
-      return 0
-    fi
+  local n=
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for _ in $(seq 100); do
+    n=$(head -n1 "$E2E_TMP/display" 2>/dev/null)
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
-  fail "Xvfb did not start"
+  [ -n "$n" ] && kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start"
+  export DISPLAY=:$n
 }
 
 # start_app WORKDIR: starts the program in WORKDIR.

@@ -2,6 +2,9 @@
 // round loads the history, waits a moment (the test), adds one record and saves.
 // Usage: history_worker DATA_DIR TAG TESTS
 // Record i of worker TAG has StartedAt TAG * 1000 + i and one category tally {TAG, 20, i}.
+//    or: history_worker DATA_DIR print
+// loads the history as the trainer does at start-up (finishing or undoing a save that was cut
+// off) and prints one line per record; exit status 1 when the load fails.
 
 #include "app/Errors.h"
 #include "history/mavoHistory.h"
@@ -16,6 +19,26 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args[2] == QLatin1String("print")) {
+        THistoryStore store(args[1]);
+        try {
+            store.LoadHistory();
+        } catch (const TMavoError &error) {
+            std::fprintf(stderr, "history_worker: %s\n", error.what());
+            return 1;
+        }
+        const auto tallies = [](const QVector<TResultItem> &items) {
+            QByteArray text;
+            for (const TResultItem &item : items)
+                text += ' ' + QByteArray::number(item.Id) + ':' + QByteArray::number(item.Correct) + '/'
+                    + QByteArray::number(item.Answered);
+            return text;
+        };
+        for (const TResultRecord &r : store.ResultHistory)
+            std::printf("%.17g %d %d %d |%s |%s\n", r.StartedAt, r.AnsweredCount, r.CorrectCount, r.Status,
+                        tallies(r.CategoryResults).constData(), tallies(r.CardResults).constData());
+        return 0;
+    }
     if (args.size() != 4) {
         std::fprintf(stderr, "usage: history_worker DATA_DIR TAG TESTS\n");
         return 2;
