@@ -1,19 +1,35 @@
-// Loads arbitrary bytes as a stored history, saves it and loads it again.
+// Takes arbitrary bytes as a stored history and runs what a load and a save decide on them,
+// entirely in memory: no file is touched, so that a run tries many inputs a second.
 //
 // Input: the summary file, then the tally files ct0.mav, crd0.mav, ct1.mav, crd1.mav, … in
 // that order, separated by the four bytes "\n--\n". A part that is exactly "-" stands for a
-// missing file, and the first part being "-" for a missing summary file. The files are written
-// into a data directory of their own (on a RAM disk when there is one) and read through
-// THistoryStore, so the loader, the saver with its staging folder and the codecs all run on
-// the same bytes. Any mismatch with what the bytes say aborts.
+// missing file, and the first part being "-" for a missing summary file. The last bytes of
+// the input also pick the test this run adds and a few choices of the save (see TRun).
+//
+// For every input:
+//  - the record codecs round-trip: decoding takes the whole records, encoding gives them back
+//    (the reserved field of a summary record as zero);
+//  - the parts form a data directory in memory (name → bytes); DecodeHistoryFiles reads it as
+//    a load does and must agree with decoding each part on its own;
+//  - one test with at least one tally is added, the history cut to the newest ten, encoded,
+//    and PlanHistorySave asked what to write and delete, given the bytes that were read (or,
+//    as the input picks, those of every file) and the names in the directory, with a stray
+//    notes.mav when the input asks for one;
+//  - the plan, applied to the directory, must leave exactly the encoded files, byte for byte;
+//    it writes no file whose bytes were already there, writes the summary file last, deletes
+//    only what is not part of the history, and reading the directory again gives the kept
+//    records;
+//  - the whole input, and its last part, are read as a save's manifest: one that is accepted
+//    names only history files and encodes back to the same lists.
+// Any mismatch aborts.
 
 #include "history/mavoHistory.h"
 
 #include <QByteArrayView>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <bit>
@@ -32,21 +48,116 @@ void Check(bool ok, const char *what)
     }
 }
 
-QTemporaryDir &WorkDir()
+const QString &SummaryName()
 {
-    static QTemporaryDir dir = [] {
-        const QString base = QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm")
-                                                                                 : QDir::tempPath();
-        return QTemporaryDir(base + QStringLiteral("/fuzz_history-XXXXXX"));
-    }();
-    Check(dir.isValid(), "no temporary directory");
-    return dir;
+    static const QString name = QStringLiteral("mavohist.mav");
+    return name;
 }
 
-QList<QByteArrayView> Split(QByteArrayView input)
+// The names of the input parts, made once so that a run does not spend its time formatting
+// them: the summary file for part 0, ct<n>.mav for part 1 + 2n, crd<n>.mav for part 2 + 2n.
+// The same order is the one of the files of an encoded history.
+struct TPartNames {
+    QStringList Names{SummaryName()};
+    QHash<QString, qsizetype> Index{{SummaryName(), 0}};
+};
+
+TPartNames &PartNames()
+{
+    static TPartNames names;
+    return names;
+}
+
+const QString &PartName(qsizetype i)
+{
+    TPartNames &names = PartNames();
+    while (names.Names.size() <= i) {
+        const qsizetype at = names.Names.size();
+        const QString name = ((at - 1) % 2 == 0 ? QStringLiteral("ct%1.mav") : QStringLiteral("crd%1.mav")).arg((at - 1) / 2);
+        Check(IsHistoryFileName(name), "a tally file name is not taken for a history file");
+        names.Names << name;
+        names.Index.insert(name, at);
+    }
+    return names.Names[i];
+}
+
+// The part a name belongs to, or -1 for a name that is no part's.
+qsizetype PartIndex(const QString &name)
+{
+    const TPartNames &names = PartNames();
+    if (const auto it = names.Index.constFind(name); it != names.Index.cend())
+        return *it;
+    // A tally file beyond the names made so far.
+    if (name == SummaryName() || !IsHistoryFileName(name))
+        return -1;
+    const bool card = name.startsWith(u"crd");
+    bool ok = false;
+    const qlonglong n = QStringView(name).sliced(card ? 3 : 2).chopped(4).toLongLong(&ok);
+    if (!ok || n > 1'000'000)
+        return -1;
+    const qsizetype at = 1 + 2 * qsizetype(n) + (card ? 1 : 0);
+    return PartName(at) == name ? at : -1;
+}
+
+// The data directory in memory: the file of each part (by part index, see PartName) and the
+// stray notes.mav; a missing file is an empty slot.
+class TDirectory {
+public:
+    static const QString &StrayName()
+    {
+        static const QString name = QStringLiteral("notes.mav");
+        return name;
+    }
+
+    // The slot of a file name, or null for a name that cannot be in the directory.
+    std::optional<QByteArray> *Slot(const QString &name)
+    {
+        if (name == StrayName())
+            return &m_stray;
+        const qsizetype at = PartIndex(name);
+        if (at < 0)
+            return nullptr;
+        if (at >= m_files.size())
+            m_files.resize(at + 1);
+        return &m_files[at];
+    }
+    std::optional<QByteArray> *Part(qsizetype i) { return Slot(PartName(i)); }
+    std::optional<QByteArray> &Stray() { return m_stray; }
+
+    // Whether the directory holds exactly these files: part i with bytes[i], nothing else.
+    bool Holds(const QVector<QByteArray> &bytes) const
+    {
+        if (m_stray || m_files.size() < bytes.size())
+            return false;
+        for (qsizetype i = 0; i < m_files.size(); ++i) {
+            if (i < bytes.size() ? !m_files[i] || *m_files[i] != bytes[i] : m_files[i].has_value())
+                return false;
+        }
+        return true;
+    }
+
+    QHash<QString, QByteArray> All() const
+    {
+        QHash<QString, QByteArray> all;
+        for (qsizetype i = 0; i < m_files.size(); ++i)
+            if (m_files[i])
+                all.insert(PartName(i), *m_files[i]);
+        if (m_stray)
+            all.insert(StrayName(), *m_stray);
+        return all;
+    }
+
+private:
+    QVarLengthArray<std::optional<QByteArray>, 64> m_files;
+    std::optional<QByteArray> m_stray;
+};
+
+using TParts = QVarLengthArray<QByteArrayView, 64>;
+
+TParts Split(QByteArrayView input)
 {
     const QByteArrayView separator("\n--\n");
-    QList<QByteArrayView> parts;
+    TParts parts;
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = input.indexOf(separator, from);
@@ -78,12 +189,35 @@ bool SameHistory(const QVector<TResultRecord> &a, const QVector<TResultRecord> &
     return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), SameRecord);
 }
 
-QByteArray ZeroReserved(QByteArrayView summary)
+// Whether summary records encode to the whole records at the start of `bytes`, with their
+// reserved field as zero.
+bool SameSummaryBytes(QByteArrayView encoded, QByteArrayView bytes)
 {
-    QByteArray bytes = summary.first(summary.size() - summary.size() % SummaryRecordSize).toByteArray();
-    for (qsizetype at = 20; at < bytes.size(); at += SummaryRecordSize)
-        std::fill_n(bytes.data() + at, 4, '\0');
-    return bytes;
+    if (encoded.size() != bytes.size() - bytes.size() % SummaryRecordSize)
+        return false;
+    for (qsizetype at = 0; at < encoded.size(); at += SummaryRecordSize) {
+        if (encoded.sliced(at, 20) != bytes.sliced(at, 20) || encoded.sliced(at + 20, 4) != QByteArrayView("\0\0\0\0", 4))
+            return false;
+    }
+    return true;
+}
+
+// Decodes a history with the record codecs alone, apart from DecodeHistoryFiles: file(i) gives
+// the bytes of part i (see PartName), or nothing for a missing file.
+template <typename TFile>
+QVector<TResultRecord> DecodeParts(const TFile &file)
+{
+    const std::optional<QByteArrayView> summary = file(0);
+    if (!summary)
+        return {};
+    QVector<TResultRecord> records = DecodeSummaryRecords(*summary);
+    for (qsizetype n = 0; n < records.size(); ++n) {
+        if (const std::optional<QByteArrayView> ct = file(1 + 2 * n))
+            records[n].CategoryResults = DecodeTallyRecords(*ct);
+        if (const std::optional<QByteArrayView> crd = file(2 + 2 * n))
+            records[n].CardResults = DecodeTallyRecords(*crd);
+    }
+    return records;
 }
 
 void CheckPercent(const TResultItem &item)
@@ -95,16 +229,59 @@ void CheckPercent(const TResultItem &item)
         Check(percent >= 0 && percent <= 100, "percentage out of range");
 }
 
-void Write(const QString &path, QByteArrayView bytes)
+// What the last eight bytes of the input choose (zeros stand in for missing bytes).
+struct TRun {
+    TResultRecord Added;           // the test of this run, with one to four category tallies
+    bool StrayFile = false;        // the directory also holds notes.mav
+    qsizetype StrayAt = 0;         // where notes.mav comes in the listing
+    bool PlanFromWholeDirectory = false; // the plan gets every file's bytes, not only those read
+};
+
+TRun ChooseRun(QByteArrayView input)
 {
-    QFile file(path);
-    Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot create an input file");
-    Check(file.write(bytes.data(), bytes.size()) == bytes.size(), "cannot write an input file");
+    quint8 b[8] = {};
+    const qsizetype n = std::min<qsizetype>(8, input.size());
+    for (qsizetype i = 0; i < n; ++i)
+        b[i] = quint8(input[input.size() - n + i]);
+    TRun run;
+    TResultRecord &r = run.Added;
+    r.StartedAt = 40000.0 + b[0] * 256 + b[1] + b[2] / 256.0;
+    r.AnsweredCount = 20;
+    r.CorrectCount = b[3] % 21;
+    r.Status = b[4] % 4;
+    for (int c = 0; c <= (b[5] & 3); ++c)
+        r.CategoryResults.append({1 + (b[6] + c) % 12, 4, c % 5});
+    if (b[5] & 4)
+        r.CardResults.append({1 + b[7] % 40, 20, r.CorrectCount});
+    run.StrayFile = (b[5] & 8) != 0;
+    run.StrayAt = b[7] >> 4;
+    run.PlanFromWholeDirectory = (b[5] & 16) != 0;
+    return run;
 }
 
-QStringList EntryNames(const QString &dir)
+void CheckManifest(QByteArrayView bytes)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    const std::optional<TSaveManifest> manifest = DecodeSaveManifest(bytes);
+    if (!manifest)
+        return;
+    Check(manifest->Keep.contains(SummaryName()), "an accepted manifest does not keep the summary file");
+    for (const QStringList *list : {&manifest->Keep, &manifest->Changed})
+        for (const QString &name : *list)
+            Check(IsHistoryFileName(name), "an accepted manifest names a file that is not a history file");
+    for (const QString &name : manifest->Changed)
+        Check(manifest->Keep.contains(name), "an accepted manifest changes a file it does not keep");
+    const QByteArray encoded = EncodeSaveManifest(*manifest);
+    // The encoding writes every "keep" line before the "change" lines; a manifest in that
+    // order must come back byte for byte.
+    const QByteArrayView body = bytes.sliced(qsizetype(sizeof("mavosave 1\n") - 1));
+    const qsizetype firstChange = body.indexOf("change ");
+    const qsizetype lastKeep = body.lastIndexOf("keep ");
+    if (firstChange < 0 || lastKeep < firstChange)
+        Check(encoded == bytes, "an accepted manifest encodes to other bytes");
+    const std::optional<TSaveManifest> again = DecodeSaveManifest(encoded);
+    Check(again && again->Keep == manifest->Keep && again->Changed == manifest->Changed,
+          "an encoded manifest reads back differently");
+    Check(EncodeSaveManifest(*again) == encoded, "a manifest's encoding is not stable");
 }
 
 } // namespace
@@ -116,67 +293,114 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The codecs on their own: decoding takes whole records, encoding gives them back.
     Check(EncodeTallyRecords(DecodeTallyRecords(input)) == input.first(input.size() - input.size() % TallyRecordSize),
           "tally records do not round-trip");
-    Check(EncodeSummaryRecords(DecodeSummaryRecords(input)) == ZeroReserved(input),
+    Check(SameSummaryBytes(EncodeSummaryRecords(DecodeSummaryRecords(input)), input),
           "summary records do not round-trip");
 
-    const QList<QByteArrayView> parts = Split(input);
-    const auto file = [&](qsizetype i) -> std::optional<QByteArrayView> {
+    const TParts parts = Split(input);
+    CheckManifest(input);
+    if (parts.size() > 1)
+        CheckManifest(parts.last());
+
+    const auto part = [&](qsizetype i) -> std::optional<QByteArrayView> {
         if (i >= parts.size() || parts[i] == QByteArrayView("-"))
             return std::nullopt;
         return parts[i];
     };
+    const TRun run = ChooseRun(input);
 
-    const QString dir = WorkDir().filePath(QStringLiteral("MavoData"));
-    Check(QDir(dir).removeRecursively(), "cannot clear the data directory");
-    Check(QDir().mkpath(dir), "cannot create the data directory");
-    if (file(0))
-        Write(dir + QStringLiteral("/mavohist.mav"), *file(0));
-    for (qsizetype i = 1; i < parts.size(); ++i) {
-        const qsizetype n = (i - 1) / 2;
-        const QString name = ((i - 1) % 2 == 0 ? QStringLiteral("ct%1.mav") : QStringLiteral("crd%1.mav")).arg(n);
-        if (file(i))
-            Write(dir + QLatin1Char('/') + name, *file(i));
+    // The data directory: every file of the input (its bytes not copied), and its listing in
+    // input order.
+    TDirectory directory;
+    QStringList listing;
+    listing.reserve(parts.size() + 1);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (const auto bytes = part(i)) {
+            *directory.Part(i) = QByteArray::fromRawData(bytes->data(), bytes->size());
+            listing << PartName(i);
+        }
+    }
+    if (run.StrayFile) {
+        static const char strayBytes[] = "not a history file";
+        directory.Stray() = QByteArray::fromRawData(strayBytes, sizeof strayBytes - 1);
+        listing.insert(std::min(run.StrayAt, listing.size()), TDirectory::StrayName());
     }
 
-    THistoryStore store(dir);
-    store.LoadHistory();
-    Check(store.HistoryExists == file(0).has_value(), "HistoryExists disagrees with the summary file");
-    QVector<TResultRecord> expected = file(0) ? DecodeSummaryRecords(*file(0)) : QVector<TResultRecord>{};
-    for (qsizetype n = 0; n < expected.size(); ++n) {
-        if (const auto ct = file(1 + 2 * n))
-            expected[n].CategoryResults = DecodeTallyRecords(*ct);
-        if (const auto crd = file(2 + 2 * n))
-            expected[n].CardResults = DecodeTallyRecords(*crd);
+    // A load: the summary file names the records, each reads its two tally files if present.
+    // The bytes of the files read are what a save compares the new ones with.
+    QVector<TResultRecord> stored;
+    QHash<QString, QByteArray> read;
+    if (part(0)) {
+        read.insert(SummaryName(), **directory.Part(0));
+        DecodeHistoryFiles(*part(0), [&](const QString &name) -> std::optional<QByteArray> {
+            const std::optional<QByteArray> *file = directory.Slot(name);
+            Check(file && name != SummaryName() && name != TDirectory::StrayName(),
+                  "the load asks for a file that is not a tally file");
+            if (*file)
+                read.insert(name, **file);
+            return *file;
+        }, stored);
     }
-    Check(store.HistoryCount == expected.size(), "HistoryCount is not the number of records");
-    Check(store.CurrentResult == 0, "CurrentResult not reset");
-    Check(SameHistory(store.ResultHistory, expected), "loaded history differs from the files");
-    for (const TResultRecord &record : std::as_const(store.ResultHistory)) {
+    const QVector<TResultRecord> expected = DecodeParts([&](qsizetype i) { return part(i); });
+    Check(SameHistory(stored, expected), "the decoded history differs from the files");
+    for (const TResultRecord &record : std::as_const(stored)) {
         for (const TResultItem &item : record.CategoryResults)
             CheckPercent(item);
         for (const TResultItem &item : record.CardResults)
             CheckPercent(item);
     }
 
-    const bool anyTally = std::any_of(expected.cbegin(), expected.cend(), [](const TResultRecord &r) {
-        return !r.CategoryResults.isEmpty() || !r.CardResults.isEmpty();
-    });
-    const QStringList before = EntryNames(dir);
-    store.SaveHistory();
-    if (!anyTally) {
-        Check(EntryNames(dir) == before, "a history without tallies was saved");
-        return 0;
-    }
-    const QVector<TResultRecord> kept = expected.mid(std::max<qsizetype>(0, expected.size() - MaxStoredTests));
-    Check(SameHistory(store.ResultHistory, kept), "the save kept other records than the newest ten");
-    QStringList names{QStringLiteral("mavohist.mav")};
-    for (qsizetype n = 0; n < kept.size(); ++n)
-        names << QStringLiteral("ct%1.mav").arg(n) << QStringLiteral("crd%1.mav").arg(n);
-    names.sort();
-    Check(EntryNames(dir) == names, "the data directory holds other files than the saved history");
+    // A save: the test of this run after the stored ones, the newest ten kept.
+    QVector<TResultRecord> kept = stored;
+    kept.append(run.Added);
+    if (kept.size() > MaxStoredTests)
+        kept.remove(0, kept.size() - MaxStoredTests);
+    const THistoryFileSet target = EncodeHistoryFiles(kept);
+    const qsizetype files = target.Names.size();
+    Check(files == 1 + 2 * kept.size() && target.Contents.size() == files,
+          "the encoded history has other files than its records need");
+    for (qsizetype i = 0; i < files; ++i)
+        Check(target.Names[i] == PartName(i), "the encoded history names its files otherwise");
+    const auto inTarget = [&](const QString &name) {
+        const qsizetype at = PartIndex(name);
+        return at >= 0 && at < files ? at : -1;
+    };
 
-    THistoryStore reader(dir);
-    reader.LoadHistory();
-    Check(reader.HistoryExists && SameHistory(reader.ResultHistory, kept), "the saved history loads differently");
+    const QHash<QString, QByteArray> known = run.PlanFromWholeDirectory ? directory.All() : read;
+    const TSavePlan plan = PlanHistorySave(target, known, listing);
+    Check(plan.Keep == target.Names, "the plan keeps other files than the new history");
+    Check(plan.Changed.size() == plan.ChangedContents.size(), "the plan's changed files and contents disagree");
+    QVarLengthArray<bool, 1 + 2 * MaxStoredTests> written(files, false);
+    for (qsizetype i = 0; i < plan.Changed.size(); ++i) {
+        const qsizetype at = inTarget(plan.Changed[i]);
+        Check(at >= 0, "the plan writes a file outside the new history");
+        Check(!written[at], "the plan writes a file twice");
+        written[at] = true;
+        Check(plan.ChangedContents[i] == target.Contents[at], "the plan writes other bytes than the new history's");
+        const auto it = known.constFind(target.Names[at]);
+        Check(it == known.cend() || *it != target.Contents[at], "the plan writes a file whose bytes are unchanged");
+        Check(at != 0 || i == plan.Changed.size() - 1, "the summary file is not written last");
+    }
+    for (qsizetype i = 0; i < files; ++i) {
+        const auto it = known.constFind(target.Names[i]);
+        if (it == known.cend() || *it != target.Contents[i])
+            Check(written[i], "the plan leaves out a file whose bytes change");
+    }
+
+    // The plan applied: changed files written, stale ones deleted.
+    for (qsizetype i = 0; i < plan.Changed.size(); ++i)
+        *directory.Slot(plan.Changed[i]) = plan.ChangedContents[i];
+    for (const QString &name : plan.Stale) {
+        Check(inTarget(name) < 0, "the plan deletes a file of the new history");
+        std::optional<QByteArray> *file = directory.Slot(name);
+        Check(file && file->has_value() && listing.contains(name), "the plan deletes a file that is not in the directory");
+        file->reset();
+    }
+    Check(directory.Holds(target.Contents), "the directory holds other files than the new history");
+
+    const QVector<TResultRecord> reloaded = DecodeParts([&](qsizetype i) -> std::optional<QByteArrayView> {
+        const std::optional<QByteArray> *file = directory.Part(i);
+        return *file ? std::optional<QByteArrayView>(**file) : std::nullopt;
+    });
+    Check(SameHistory(reloaded, kept), "the saved history reads back differently");
     return 0;
 }

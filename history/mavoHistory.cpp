@@ -449,8 +449,9 @@ void THistoryStore::SaveHistory()
         if (ResultHistory.size() > m_loadedCount && !m_failureReported) {
             m_failureReported = true;
             throw TMavoError(QStringLiteral("Результат этого теста не добавлен в историю, потому что сохранённую "
-                                            "историю не удалось прочитать.\n%1.\nСохранённые результаты остались "
-                                            "без изменений")
+                                            "историю не удалось прочитать:\n%1.\n\nСохранённые результаты остались "
+                                            "без изменений. Если файл повреждён, начать историю заново можно "
+                                            "кнопкой «Очистить историю»")
                                  .arg(m_loadFailure));
         }
         return;
