@@ -126,6 +126,10 @@ private:
     // Ten stored tests, a stray file and a tally file of an older, longer history: a save of one
     // more test changes every file and deletes two.
     void PutFullHistory(const QString &dir);
+    // The save that the crash tests interrupt: that history loaded, one more test, saved.
+    static void SaveOneMore(const QString &dir, THistoryFaultHook hook);
+    // That save made once without interruption: its operations, the files before and after.
+    void MakeReference(TOperationLog &log, QMap<QString, QByteArray> &oldFiles, QMap<QString, QByteArray> &newFiles);
 
     std::optional<QTemporaryDir> m_temp;
     QString m_dataDir;
@@ -158,6 +162,25 @@ void TestHistorySafety::PutFullHistory(const QString &dir)
     Store(10, dir);
     QVERIFY(TestUtil::WriteFile(dir + QStringLiteral("/notes.mav"), "notes"));
     QVERIFY(TestUtil::WriteFile(dir + QStringLiteral("/ct12.mav"), TallyBytes({{1, 1, 1}})));
+}
+
+void TestHistorySafety::SaveOneMore(const QString &dir, THistoryFaultHook hook)
+{
+    THistoryStore store(dir);
+    store.LoadHistory();
+    store.ResultHistory.append(Test(20, 3));
+    store.FaultHook = std::move(hook);
+    store.SaveHistory();
+}
+
+void TestHistorySafety::MakeReference(TOperationLog &log, QMap<QString, QByteArray> &oldFiles,
+                                      QMap<QString, QByteArray> &newFiles)
+{
+    const QString reference = m_temp->filePath(QStringLiteral("reference"));
+    PutFullHistory(reference);
+    oldFiles = HistoryFilesIn(reference);
+    SaveOneMore(reference, log.Hook());
+    newFiles = HistoryFilesIn(reference);
 }
 
 void TestHistorySafety::failedLoadKeepsStoredHistory_data()
@@ -247,19 +270,9 @@ void TestHistorySafety::failedLoadKeepsStoredHistory()
 
 void TestHistorySafety::saveStoppedAfterEachOperation()
 {
-    // The old and the new set of files, made once without interruption.
-    const QString reference = m_temp->filePath(QStringLiteral("reference"));
-    PutFullHistory(reference);
-    const auto oldFiles = HistoryFilesIn(reference);
     TOperationLog log;
-    {
-        THistoryStore store(reference);
-        store.LoadHistory();
-        store.ResultHistory.append(Test(20, 3));
-        store.FaultHook = log.Hook();
-        store.SaveHistory();
-    }
-    const auto newFiles = HistoryFilesIn(reference);
+    QMap<QString, QByteArray> oldFiles, newFiles;
+    MakeReference(log, oldFiles, newFiles);
     QVERIFY(oldFiles != newFiles);
     QCOMPARE(newFiles.size(), 21);
     // It writes, renames and deletes, and each of them is a place where it may stop.
@@ -274,21 +287,15 @@ void TestHistorySafety::saveStoppedAfterEachOperation()
     for (int k = 0; k < log.Lines.size(); ++k) {
         for (int j = k % 3 == 0 ? 0 : INT_MAX;; ++j) {
             PutFullHistory(m_dataDir);
-            {
-                THistoryStore store(m_dataDir);
-                store.LoadHistory();
-                store.ResultHistory.append(Test(20, 3));
+            try {
                 int seen = 0;
-                store.FaultHook = [&](THistoryOp, const QString &) {
+                SaveOneMore(m_dataDir, [&](THistoryOp, const QString &) {
                     if (seen++ == k)
                         throw TStop{};
                     return 0;
-                };
-                try {
-                    store.SaveHistory();
-                    QFAIL("the save was not stopped");
-                } catch (const TStop &) {
-                }
+                });
+                QFAIL("the save was not stopped");
+            } catch (const TStop &) {
             }
             bool recoveryStopped = false;
             {
@@ -325,18 +332,9 @@ void TestHistorySafety::saveStoppedAfterEachOperation()
 
 void TestHistorySafety::saveFailingAtEachOperation()
 {
-    const QString reference = m_temp->filePath(QStringLiteral("reference"));
-    PutFullHistory(reference);
-    const auto oldFiles = HistoryFilesIn(reference);
     TOperationLog log;
-    {
-        THistoryStore store(reference);
-        store.LoadHistory();
-        store.ResultHistory.append(Test(20, 3));
-        store.FaultHook = log.Hook();
-        store.SaveHistory();
-    }
-    const auto newFiles = HistoryFilesIn(reference);
+    QMap<QString, QByteArray> oldFiles, newFiles;
+    MakeReference(log, oldFiles, newFiles);
 
     // Any operation but a deletion (whose failures are ignored) refused by the system: a save
     // that reports an error leaves the old history, one that does not the new one.
@@ -346,12 +344,10 @@ void TestHistorySafety::saveFailingAtEachOperation()
         if (log.Lines[k].startsWith(QLatin1String("remove ")) || k == sweepListing)
             continue;
         PutFullHistory(m_dataDir);
-        THistoryStore store(m_dataDir);
-        store.LoadHistory();
-        store.ResultHistory.append(Test(20, 3));
         int seen = 0;
-        store.FaultHook = [&](THistoryOp, const QString &) { return seen++ == k ? EIO : 0; };
-        const auto error = ErrorOf([&] { store.SaveHistory(); });
+        const auto error = ErrorOf([&] {
+            SaveOneMore(m_dataDir, [&](THistoryOp, const QString &) { return seen++ == k ? EIO : 0; });
+        });
         const QString where = QStringLiteral("failing at %1 (%2)").arg(k).arg(log.Lines[k]);
         QVERIFY2(HistoryFilesIn(m_dataDir) == (error ? oldFiles : newFiles), qPrintable(where));
         QVERIFY2(Leftovers(m_dataDir).isEmpty(), qPrintable(where + QLatin1String(": ") + Leftovers(m_dataDir).join(u' ')));
