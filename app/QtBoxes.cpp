@@ -20,15 +20,24 @@ QString ApplicationTitle()
 
 namespace {
 
-// Places the box, complete with its buttons, in the middle of the screen.
+// A box that takes its place in the middle of the screen once it has its final size: a message
+// box fits its width to the text only as it is shown, so a box placed before would stand with
+// its left edge where a short box's would be.
+class TCentredBox : public QMessageBox {
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        Ui::CentreOnScreen(*this);
+    }
+};
+
+// A short question still gets a box of a comfortable width (the text keeps its wrapping).
 void Centre(QMessageBox &box)
 {
-    // A short question still gets a box of a comfortable width (the text keeps its wrapping).
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
         grid->addItem(new QSpacerItem(320, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
-    box.adjustSize();
-    Ui::CentreOnScreen(box);
 }
 
 void PrepareBox(QMessageBox &box, const QString &text)
@@ -43,7 +52,7 @@ void PrepareBox(QMessageBox &box, const QString &text)
 
 int TQtBoxes::AskYesNo(const QString &text)
 {
-    QMessageBox box;
+    TCentredBox box;
     box.setObjectName(QStringLiteral("askYesNoBox"));
     PrepareBox(box, text);
     box.setIcon(QMessageBox::NoIcon);
@@ -66,7 +75,7 @@ namespace {
 // A box with one "OK" button, which Enter, Escape and the close box all press.
 void ShowOkBox(const char *name, const QString &text, QMessageBox::Icon icon)
 {
-    QMessageBox box;
+    TCentredBox box;
     box.setObjectName(QLatin1String(name));
     PrepareBox(box, text);
     box.setIcon(icon);

@@ -152,9 +152,8 @@ void Apply(QApplication &app)
     pal.setColor(QPalette::HighlightedText, Qt::black);
     pal.setColor(QPalette::ToolTipBase, Cream);
     pal.setColor(QPalette::ToolTipText, TextBrown);
-    pal.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x9C, 0x8F, 0x72));
-    pal.setColor(QPalette::Disabled, QPalette::Text, QColor(0x9C, 0x8F, 0x72));
-    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x9C, 0x8F, 0x72));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        pal.setColor(QPalette::Disabled, role, DisabledText);
     app.setPalette(pal);
     app.setFont(Font(11));
     app.setStyleSheet(QString::fromLatin1(kStyleSheet));

@@ -18,6 +18,8 @@ inline const QColor Yellow{0xF7, 0xDE, 0x98};
 inline const QColor Red{0xF0, 0x8D, 0x8E};
 inline const QColor Orange{0xFF, 0xA5, 0x5D};
 inline const QColor ExitRed{0xB0, 0x1E, 0x14};
+// Text of anything disabled: a greyed brown.
+inline const QColor DisabledText{0x9C, 0x8F, 0x72};
 
 // Chooses the font family (Tahoma or its stand-in), sets the palette and the style sheet on
 // the application. Call once, after the application object exists.

@@ -27,7 +27,9 @@ QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QS
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    // The colour holds while the label is enabled; a disabled label greys like the rest.
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; } QLabel:disabled { color: %2; }")
+                             .arg(color.name(), Skin::DisabledText.name()));
     return label;
 }
 

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QScreen>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
@@ -55,6 +56,8 @@ private slots:
     void askYesNoOnRealDialog_data();
     void askYesNoOnRealDialog();
     void messageAndErrorBoxes();
+    void boxesCentredWhateverTheirText_data();
+    void boxesCentredWhateverTheirText();
     void applicationTitle();
 
 private:
@@ -329,6 +332,43 @@ void TestShell::messageAndErrorBoxes()
     closeNext(Qt::Key_Return);
     boxes.ShowError(QStringLiteral("'x' is not a valid integer value"));
     QCOMPARE(text, QStringLiteral("'x' is not a valid integer value."));
+}
+
+void TestShell::boxesCentredWhateverTheirText_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    const QString explanation = QStringLiteral("Неверный ответ! ")
+        + QStringLiteral("Водитель обязан уступить дорогу транспортным средствам, приближающимся справа, ").repeated(6);
+    QTest::newRow("short question") << QStringLiteral("ask") << QStringLiteral("Завершить программу?");
+    QTest::newRow("short message") << QStringLiteral("message") << QStringLiteral("Экзамен сдан!");
+    QTest::newRow("long explanation") << QStringLiteral("message") << explanation;
+    QTest::newRow("long error") << QStringLiteral("error") << explanation;
+}
+
+void TestShell::boxesCentredWhateverTheirText()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    TQtBoxes boxes;
+    QRect frame;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        frame = box->frameGeometry();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    if (kind == QLatin1String("ask"))
+        boxes.AskYesNo(text);
+    else if (kind == QLatin1String("message"))
+        boxes.ShowMessage(text);
+    else
+        boxes.ShowError(text);
+    const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY2((frame.center() - centre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box %1,%2 %3x%4, screen centre %5,%6")
+                            .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                            .arg(centre.x()).arg(centre.y())));
 }
 
 void TestShell::applicationTitle()

@@ -1,6 +1,7 @@
 // The testing screen through its widgets: the strip, the options, the question picture, the
 // keyboard, the info and process lines, the countdown's caption, and leaving the program.
 
+#include "app/Skin.h"
 #include "app/Start.h"
 #include "history/History.h"
 #include "setup/SelectMode.h"
@@ -19,6 +20,20 @@
 #endif
 
 namespace {
+
+// Whether a picture has pixels of a colour (the solid middle of a glyph keeps it exactly,
+// give or take rounding).
+bool PaintsColour(const QImage &image, const QColor &colour)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QColor c = rgb.pixelColor(x, y);
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) <= 6)
+                return true;
+        }
+    return false;
+}
 const QString kCurrent = QStringLiteral("images/questions/qbg_current.png");
 const QString kNew = QStringLiteral("images/questions/qbg_new.png");
 const QString kPassed = QStringLiteral("images/questions/qbg_passed.png");
@@ -542,6 +557,10 @@ void TestTestingScreen::timerCaption()
     QCOMPARE(t->timerText->text(), timed ? QStringLiteral("Оставшееся время: ") : QStringLiteral("Время: не учитывается"));
     QCOMPARE(t->timerText->isEnabled(), timed);
     QCOMPARE(t->iconTimer->isEnabled(), timed);
+    // The caption is painted greyed when time is not counted, not only switched off.
+    const QImage caption = t->timerText->grab().toImage();
+    QCOMPARE(PaintsColour(caption, Skin::TextBrown), timed);
+    QCOMPARE(PaintsColour(caption, Skin::DisabledText), !timed);
     QCOMPARE(t->countdownTimer->isActive(), timed);
     QCOMPARE(t->countdownTimer->interval(), timed ? 1000 : 0);
 
