@@ -76,6 +76,16 @@ QPushButton#exitBtn:disabled { color: #C4A09A; }
 QMessageBox QPushButton { min-width: 72px; min-height: 24px; }
 
 QCheckBox, QRadioButton { spacing: 6px; }
+/* The mode radios: a cream well with a dark brown dot, plain to see on the golden ground. */
+QRadioButton#modeCheck::indicator, QRadioButton#modeExam::indicator {
+  width: 14px; height: 14px; border-radius: 8px; border: 1px solid #6E4A12; background: #FBF4DE;
+}
+QRadioButton#modeCheck::indicator:checked, QRadioButton#modeExam::indicator:checked {
+  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,
+                              stop:0 #463413, stop:0.5 #463413, stop:0.62 #FBF4DE, stop:1 #FBF4DE);
+}
+/* The settings boxes on the light golden ground; their texts fit the widths of the layout. */
+QCheckBox#settingComments { background: #D2B77D; border-radius: 3px; padding-left: 1px; spacing: 4px; }
 QCheckBox:focus, QRadioButton:focus { outline: none; }
 
 QGroupBox {

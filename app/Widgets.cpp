@@ -56,6 +56,15 @@ void FitToWidth(QLabel *label, int maxWidth, int minPixelSize)
     label->resize(std::min(maxWidth, QFontMetrics(font).horizontalAdvance(label->text()) + 2), label->height());
 }
 
+QString ElideKeepingSuffix(const QString &text, const QString &suffix, const QFontMetrics &metrics, int width)
+{
+    const QString whole = text + suffix;
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    const int room = width - metrics.horizontalAdvance(suffix);
+    return (room > 0 ? metrics.elidedText(text, Qt::ElideRight, room) : QString()) + suffix;
+}
+
 void CentreOnScreen(QWidget &window)
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -111,8 +120,10 @@ QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geome
 
 } // namespace Ui
 
+// A dialog-type window: window managers give it a title bar with the close box only, no
+// minimise or maximise buttons.
 TScreen::TScreen(TMavoApp &app, const QString &caption, const QSize &clientSize, QWidget *mainWindow)
-    : QWidget(mainWindow, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       m_app(app)
 {

@@ -4,6 +4,7 @@
 
 #include "app/Boxes.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -32,6 +33,9 @@ void OnSignal(Sender *sender, Signal signal, QObject *context, IBoxes &boxes, Ha
 {
     QObject::connect(sender, signal, context, [&boxes, handler] { Guarded(boxes, handler); });
 }
+// text + suffix when it fits into width pixels; otherwise text cut with an ellipsis so that it
+// fits together with the whole suffix (which is then all that shows when even that is too wide).
+QString ElideKeepingSuffix(const QString &text, const QString &suffix, const QFontMetrics &metrics, int width);
 // Puts a window (frame included) in the middle of the primary screen.
 void CentreOnScreen(QWidget &window);
 // The largest picture file that is read (a question picture is a few dozen kilobytes).

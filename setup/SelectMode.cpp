@@ -6,6 +6,7 @@
 #include "history/History.h"
 #include "testing/Testing.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <algorithm>
 #include <QListWidget>
@@ -45,6 +46,21 @@ public:
         if (handled && index.isValid() && index.data(Qt::CheckStateRole) != before)
             m_toggled(index.row());
         return handled;
+    }
+
+protected:
+    // A category's question count stays in sight: a name too long for the row is cut before it.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString suffix = index.data(ListingSuffixRole).toString();
+        if (suffix.isEmpty() || !option->text.endsWith(suffix))
+            return;
+        const QWidget *widget = option->widget;
+        const QStyle *style = widget ? widget->style() : QApplication::style();
+        // The style keeps a small margin on each side of the text.
+        const int width = style->subElementRect(QStyle::SE_ItemViewItemText, option, widget).width() - 8;
+        option->text = Ui::ElideKeepingSuffix(option->text.chopped(suffix.size()), suffix, option->fontMetrics, width);
     }
 
 private:
@@ -108,13 +124,12 @@ TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
     settingsBox->setStyleSheet(QStringLiteral("QGroupBox { margin-top: 12px; } QGroupBox::title { top: 3px; }"));
     settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), settingsBox);
     settingComments->setObjectName(QStringLiteral("settingComments"));
-    settingComments->setGeometry(16, 48, 230, 22);
+    settingComments->setGeometry(16, 48, 200, 22);
     settingComments->setFont(settingsBox->font());
     settingComments->setChecked(true);
-    settingComments->setStyleSheet(QStringLiteral("QCheckBox { background: #D2B77D; border-radius: 3px; padding-left: 3px; }"));
     settingTiming = new QCheckBox(QStringLiteral("Учитывать время (20 минут)"), settingsBox);
     settingTiming->setObjectName(QStringLiteral("settingTiming"));
-    settingTiming->setGeometry(17, 76, 235, 22);
+    settingTiming->setGeometry(17, 76, 221, 22);
     settingTiming->setFont(settingsBox->font());
 
     toExamBtn = Ui::PictureButton(this, "toExamBtn", QRect(384, 515, 137, 33), QStringLiteral("Тестирование"),
@@ -190,8 +205,10 @@ void TSelectModeForm::FillListing()
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
         item->setSizeHint(QSize(0, 20));
-        // A name too long for the list is cut with an ellipsis; the tool tip holds all of it.
+        // A name too long for the list is cut with an ellipsis, before its count; the tool tip
+        // holds all of it.
         item->setToolTip(it.Text);
+        item->setData(ListingSuffixRole, it.Suffix);
     }
 }
 

@@ -15,6 +15,9 @@ class QRadioButton;
 // A check box that reports a mouse button released over it, after the click toggled it. A
 // click anywhere on the box toggles it, caption or not, so that every release it reports
 // follows a toggle.
+// The data role of a listing item that holds the end of its text that must stay in sight.
+inline constexpr int ListingSuffixRole = Qt::UserRole + 1;
+
 class TMouseUpCheckBox : public QCheckBox {
     Q_OBJECT
 public:

@@ -18,8 +18,9 @@ void TSelection::FillListing(const TExamBank &bank, qint32 testMode)
     for (const TQuestionGroup &g : groups) {
         TItem item;
         item.Questions = static_cast<qint32>(g.QuestionIndexes.size());
-        item.Text = testMode == 2 ? g.Name
-                                  : g.Name + QStringLiteral(" (") + QString::number(item.Questions) + QStringLiteral(")");
+        if (testMode != 2)
+            item.Suffix = QStringLiteral(" (") + QString::number(item.Questions) + QStringLiteral(")");
+        item.Text = g.Name + item.Suffix;
         Items.append(item);
     }
 }

@@ -11,6 +11,7 @@ class TSelection {
 public:
     struct TItem {
         QString Text;
+        QString Suffix;       // the end of Text that must stay in sight: " (N)" for a category
         qint32 Questions = 0; // the number of questions of the category or card
         bool Checked = false;
     };

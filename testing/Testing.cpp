@@ -133,11 +133,10 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
     SetDefaultButton(answerBtn);
     settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), this);
     settingComments->setObjectName(QStringLiteral("settingComments"));
-    settingComments->setGeometry(257, 375, 200, 20);
+    settingComments->setGeometry(257, 375, 194, 20);
     settingComments->setFont(Skin::Font(12, true));
     settingComments->setChecked(true);
     settingComments->setCursor(Qt::PointingHandCursor);
-    settingComments->setStyleSheet(QStringLiteral("QCheckBox { background: #D2B77D; border-radius: 3px; padding-left: 3px; }"));
 
     countdownTimer = new QTimer(this);
     countdownTimer->setObjectName(QStringLiteral("countdownTimer"));

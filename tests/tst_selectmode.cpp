@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
+#include "app/Skin.h"
 #include <QtTest>
 
 namespace {
@@ -175,6 +176,9 @@ class TestSelectMode : public QObject {
 private slots:
     void cleanup();
 
+    void elideKeepingSuffix_data();
+    void elideKeepingSuffix();
+
     void showListsCategories();
     void counterAndSelectAll_data();
     void counterAndSelectAll();
@@ -195,12 +199,40 @@ void TestSelectMode::cleanup()
         QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
 }
 
+void TestSelectMode::elideKeepingSuffix_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<int>("width");
+    const QString longName = QStringLiteral("Пешеходные переходы и места остановок маршрутных транспортных средств");
+    QTest::newRow("fits") << QStringLiteral("Знаки") << QStringLiteral(" (12)") << 400;
+    QTest::newRow("long name") << longName << QStringLiteral(" (41)") << 300;
+    QTest::newRow("no count (cards)") << longName << QString() << 300;
+    QTest::newRow("room for the count only") << longName << QStringLiteral(" (41)") << 30;
+}
+
+void TestSelectMode::elideKeepingSuffix()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, suffix);
+    QFETCH(int, width);
+    const QFontMetrics metrics(Skin::Font(13, true));
+    const QString shown = Ui::ElideKeepingSuffix(name, suffix, metrics, width);
+    QVERIFY2(shown.endsWith(suffix), qPrintable(shown));
+    if (metrics.horizontalAdvance(name + suffix) <= width)
+        QCOMPARE(shown, name + suffix);
+    else if (metrics.horizontalAdvance(suffix) < width)
+        QVERIFY2(metrics.horizontalAdvance(shown) <= width && shown.contains(QChar(0x2026)), qPrintable(shown));
+}
+
 void TestSelectMode::showListsCategories()
 {
     TSelectScreen t(CounterBank());
     QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Категория 1 (12)"), QStringLiteral("Категория 2 (15)"),
                                      QStringLiteral("Категория 3 (20)")}));
+    // The count is the part of each text that a narrow list must never cut.
+    QCOMPARE(t.s->listingBox->item(1)->data(ListingSuffixRole).toString(), QStringLiteral(" (15)"));
     QVERIFY(t.Ticks().isEmpty());
     QVERIFY(!t.s->selectAll->isChecked());
     QCOMPARE(t.s->SelectedCount(), 0);
@@ -306,6 +338,8 @@ void TestSelectMode::examModeListsCards()
     QCOMPARE(t.f.App->Plan.TestMode, 1);
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Категория 1 (12)"), QStringLiteral("Категория 2 (15)"),
                                      QStringLiteral("Категория 3 (20)")}));
+    // The count is the part of each text that a narrow list must never cut.
+    QCOMPARE(t.s->listingBox->item(1)->data(ListingSuffixRole).toString(), QStringLiteral(" (15)"));
     QVERIFY(t.Ticks().isEmpty());
     QCOMPARE(t.s->catQuestionsCounter->text(), Counter(0));
     QVERIFY(t.s->catQuestionsCounter->isVisible());

@@ -114,12 +114,16 @@ Drawing swatch(QColor c)
 
 void optionBar(QPainter &p)
 {
-    const qreal w = 952, h = 30;
+    // The bar ends with a rounded cap 8 px before the picture's right edge, in line with the
+    // buttons below it, so that it never looks cut off by the window.
+    const qreal w = 944, h = 30;
     QPainterPath bar;
-    bar.moveTo(w + 1, 0.5);
-    bar.lineTo(h / 2, 0.5);
-    bar.arcTo(QRectF(0.5, 0.5, h - 1, h - 1), 90, 180);
-    bar.lineTo(w + 1, h - 0.5);
+    bar.moveTo(h / 2, 0.5);
+    bar.lineTo(w - h / 2, 0.5);
+    bar.arcTo(QRectF(w - h + 0.5, 0.5, h - 1, h - 1), 90, -180);
+    bar.lineTo(h / 2, h - 0.5);
+    bar.arcTo(QRectF(0.5, 0.5, h - 1, h - 1), 270, -180);
+    bar.closeSubpath();
     QLinearGradient across(0, 0, w, 0);
     across.setColorAt(0.0, QColor(0x7A, 0x5A, 0x20));
     across.setColorAt(0.5, QColor(0x8C, 0x6A, 0x2A));
@@ -136,7 +140,7 @@ void optionBar(QPainter &p)
     p.setBrush(relief);
     p.drawPath(bar);
     p.setPen(QPen(withAlpha(QColor(0xFF, 0xEE, 0xC2), 0.45), 1.0));
-    p.drawLine(QPointF(h / 2, 1.5), QPointF(w, 1.5));
+    p.drawLine(QPointF(h / 2, 1.5), QPointF(w - h / 2, 1.5));
     p.setPen(QPen(QColor(0x4E, 0x39, 0x12), 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawPath(bar);
