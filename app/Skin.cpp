@@ -71,7 +71,7 @@ QPushButton:disabled {
   border-color: #B8A57A;
   background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #EFE6CC, stop:1 #D9CBA4);
 }
-QPushButton#exitBtn { color: #B01E14; }
+QPushButton#exitBtn { color: #FF0000; }
 QPushButton#exitBtn:disabled { color: #C4A09A; }
 QMessageBox QPushButton { min-width: 72px; min-height: 24px; }
 

@@ -188,19 +188,19 @@ void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &tota
 {
     QColor fill;
     QPoint at;
-    QColor text = Qt::black;
+    // Every text of the grids is black: the header texts take the system's window text colour,
+    // which is black, not the skin's brown.
+    const QColor text = Qt::black;
     if (state.Focused) {
         fill = QColor::fromRgb(THistoryTables::Orange);
         at = QPoint(60, 4);
     } else if (row == 0 && col == 0) {
         fill = QColor(0xE4, 0xCC, 0x8E); // the fixed cells' ground
         at = QPoint(50, 4);
-        text = Skin::TextBrown;
     } else if (row == 0) {
         const qint32 status = col < Tables.ColumnStatus.size() ? Tables.ColumnStatus[col] : 0;
         fill = QColor::fromRgb(THistoryTables::HeaderColor(status));
         at = QPoint(10, 4);
-        text = Skin::TextBrown;
     } else {
         const qint32 percent = row - 1 < totals.size() ? totals[row - 1].Percent : 0;
         fill = QColor::fromRgb(THistoryTables::RowColor(percent));

@@ -261,6 +261,8 @@ void TestShell::everyControlHasItsName()
     for (QWidget *w : {static_cast<QWidget *>(f.App->SelectModeForm), static_cast<QWidget *>(f.App->TestingForm),
                        static_cast<QWidget *>(f.App->HistoryForm)}) {
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
+        // A dialog-type window: window managers draw no minimise or maximise button on it.
+        QCOMPARE(w->windowType(), Qt::Dialog);
         QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w->minimumSize(), w->maximumSize());
