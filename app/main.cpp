@@ -1,16 +1,125 @@
 // Автошкола Маво: Экзамен ПДД. Starts the trainer in the working directory, which holds
-// examdata.xml, pictures/ and images/.
+// examdata.xml, pictures/ and images/, or in the bank folder given with --bank.
 
 #include "app/Application.h"
 #include "app/QtBoxes.h"
 #include "app/Skin.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kGoOn = -1;
+constexpr int kUsageError = 2;
+
+const char kHelp[] = R"(Использование: mavoexam [--bank ПАПКА]
+Тренажёр теоретического экзамена ПДД «Автошкола Маво».
+
+  --bank ПАПКА   взять банк вопросов из папки ПАПКА
+                 (examdata.xml, pictures/, images/)
+  -h, --help     показать эту справку
+  -v, --version  показать версию программы
+)";
+
+struct TCommandLine {
+    QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
+    QCommandLineOption Version{{QStringLiteral("v"), QStringLiteral("version")}, QString()};
+    QCommandLineOption Bank{QStringLiteral("bank"), QString(), QStringLiteral("ПАПКА")};
+    QCommandLineParser Parser;
+
+    // Words with one dash are whole names, so that Qt's own -platform or -reverse never reads
+    // as a row of one-letter options.
+    TCommandLine()
+    {
+        Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        Parser.addOptions({Help, Version, Bank});
+    }
+};
+
+void Print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+int Refuse(const QString &problem)
+{
+    Print(stderr, QStringLiteral("mavoexam: %1.\nСправка: mavoexam --help\n").arg(problem));
+    return kUsageError;
+}
+
+// What keeps a folder from serving as the bank folder, or an empty string.
+QString FolderProblem(const QString &dir)
+{
+    const QFileInfo info(dir);
+    if (dir.isEmpty())
+        return QStringLiteral("после --bank укажите папку с банком вопросов");
+    if (!info.exists())
+        return QStringLiteral("папка «%1» не найдена").arg(dir);
+    if (!info.isDir())
+        return QStringLiteral("«%1» — не папка").arg(dir);
+    if (!info.isReadable() || !QDir::setCurrent(dir))
+        return QStringLiteral("нет доступа к папке «%1»").arg(dir);
+    return {};
+}
+
+// Before the application object exists, so without a display: --help, --version and --bank.
+// Qt's own options (-platform, -style…) are unknown here and are checked by LeftOver.
+int TakeOptions(TCommandLine &cl, const QStringList &args)
+{
+    cl.Parser.parse(args);
+    if (cl.Parser.isSet(cl.Help)) {
+        Print(stdout, QString::fromUtf8(kHelp));
+        return 0;
+    }
+    if (cl.Parser.isSet(cl.Version)) {
+        Print(stdout, QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                     QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    if (cl.Parser.isSet(cl.Bank)) {
+        const QString problem = FolderProblem(cl.Parser.value(cl.Bank));
+        if (!problem.isEmpty())
+            return Refuse(problem);
+    }
+    return kGoOn;
+}
+
+// After Qt has taken its own options out of the arguments: anything else left is a mistake.
+int LeftOver(TCommandLine &cl, const QStringList &args)
+{
+    if (!cl.Parser.parse(args) && !cl.Parser.unknownOptionNames().isEmpty()) {
+        const QString name = cl.Parser.unknownOptionNames().constFirst();
+        return Refuse(QStringLiteral("неизвестный параметр «%1%2»")
+                          .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+    }
+    if (!cl.Parser.positionalArguments().isEmpty())
+        return Refuse(QStringLiteral("лишний аргумент «%1» (папку с банком вопросов задаёт --bank)")
+                          .arg(cl.Parser.positionalArguments().constFirst()));
+    return kGoOn;
+}
+} // namespace
 
 int main(int argc, char **argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral(MAVO_APP_NAME));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MAVO_VERSION));
+    QStringList args;
+    for (int i = 0; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    TCommandLine cl;
+    if (const int status = TakeOptions(cl, args); status != kGoOn)
+        return status;
+
     QApplication app(argc, argv);
+    if (const int status = LeftOver(cl, QApplication::arguments()); status != kGoOn)
+        return status;
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));

@@ -33,7 +33,7 @@ fail() { echo "FAIL: $*" >&2; [ -f "$E2E_TMP/app.log" ] && tail -n 30 "$E2E_TMP/
 # side by side never share one.
 start_x() {
   local n=
-  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for _ in $(seq 100); do
     n=$(head -n1 "$E2E_TMP/display" 2>/dev/null)

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# An exam over the real question bank beside the repository, ended early with
-# "Завершить тест" after five answers.
+# An exam over the real question bank, ended early with "Завершить тест" after five answers.
+# MAVO_REAL_BANK names the bank folder; by default ../shared/data/real-bank beside the
+# repository. Without it the test is skipped, and says why.
 source "$(dirname "$0")/lib.sh"
-real=$SOURCE_DIR/../shared/data/real-bank
-[ -f "$real/examdata.xml" ] || { echo "SKIP: the real question bank is not at $real"; exit 77; }
+real=${MAVO_REAL_BANK:-$SOURCE_DIR/../shared/data/real-bank}
+if [ ! -f "$real/examdata.xml" ]; then
+  echo "SKIP: no real question bank: $real/examdata.xml is missing (MAVO_REAL_BANK names the folder)" >&2
+  exit 77
+fi
 start_x
 work=$E2E_TMP/work
 mkdir -p "$work"
 ln -s "$(realpath "$real/examdata.xml")" "$work/examdata.xml"
-ln -s "$(realpath "$real/pictures")" "$work/pictures"
+[ -d "$real/pictures" ] && ln -s "$(realpath "$real/pictures")" "$work/pictures"
 cp -r "$SOURCE_DIR/demo/images" "$work/"
 start_app "$work"
 
