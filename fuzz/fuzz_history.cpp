@@ -38,6 +38,11 @@
 #include <cstdlib>
 #include <optional>
 
+// The fuzzer steers by the coverage of the history code only: this file's own branches and
+// loops (splitting the input, the checks) would otherwise reward inputs for being long rather
+// than for reaching anything new in the store.
+#pragma clang attribute push(__attribute__((no_sanitize("coverage"))), apply_to = function)
+
 namespace {
 
 void Check(bool ok, const char *what)
@@ -57,34 +62,45 @@ const QString &SummaryName()
 // The names of the input parts, made once so that a run does not spend its time formatting
 // them: the summary file for part 0, ct<n>.mav for part 1 + 2n, crd<n>.mav for part 2 + 2n.
 // The same order is the one of the files of an encoded history.
-struct TPartNames {
+struct TFileNames {
     QStringList Names{SummaryName()};
     QHash<QString, qsizetype> Index{{SummaryName(), 0}};
 };
 
-TPartNames &PartNames()
+void AddFileNames(TFileNames &names, qsizetype count)
 {
-    static TPartNames names;
-    return names;
-}
-
-const QString &PartName(qsizetype i)
-{
-    TPartNames &names = PartNames();
-    while (names.Names.size() <= i) {
+    while (names.Names.size() < count) {
         const qsizetype at = names.Names.size();
         const QString name = ((at - 1) % 2 == 0 ? QStringLiteral("ct%1.mav") : QStringLiteral("crd%1.mav")).arg((at - 1) / 2);
         Check(IsHistoryFileName(name), "a tally file name is not taken for a history file");
         names.Names << name;
         names.Index.insert(name, at);
     }
+}
+
+TFileNames &FileNames()
+{
+    // Enough for every part of an input of libFuzzer's usual largest size (4096 bytes), so
+    // that no run depends on the names an earlier one made.
+    static TFileNames names = [] {
+        TFileNames made;
+        AddFileNames(made, 4096 / 4 + 2);
+        return made;
+    }();
+    return names;
+}
+
+const QString &FileNameOf(qsizetype i)
+{
+    TFileNames &names = FileNames();
+    AddFileNames(names, i + 1);
     return names.Names[i];
 }
 
 // The part a name belongs to, or -1 for a name that is no part's.
-qsizetype PartIndex(const QString &name)
+qsizetype FileIndexOf(const QString &name)
 {
-    const TPartNames &names = PartNames();
+    const TFileNames &names = FileNames();
     if (const auto it = names.Index.constFind(name); it != names.Index.cend())
         return *it;
     // A tally file beyond the names made so far.
@@ -96,10 +112,10 @@ qsizetype PartIndex(const QString &name)
     if (!ok || n > 1'000'000)
         return -1;
     const qsizetype at = 1 + 2 * qsizetype(n) + (card ? 1 : 0);
-    return PartName(at) == name ? at : -1;
+    return FileNameOf(at) == name ? at : -1;
 }
 
-// The data directory in memory: the file of each part (by part index, see PartName) and the
+// The data directory in memory: the file of each part (by part index, see FileNameOf) and the
 // stray notes.mav; a missing file is an empty slot.
 class TDirectory {
 public:
@@ -114,14 +130,15 @@ public:
     {
         if (name == StrayName())
             return &m_stray;
-        const qsizetype at = PartIndex(name);
-        if (at < 0)
-            return nullptr;
-        if (at >= m_files.size())
-            m_files.resize(at + 1);
-        return &m_files[at];
+        const qsizetype at = FileIndexOf(name);
+        return at < 0 ? nullptr : File(at);
     }
-    std::optional<QByteArray> *Part(qsizetype i) { return Slot(PartName(i)); }
+    std::optional<QByteArray> *File(qsizetype i)
+    {
+        if (i >= m_files.size())
+            m_files.resize(i + 1);
+        return &m_files[i];
+    }
     std::optional<QByteArray> &Stray() { return m_stray; }
 
     // Whether the directory holds exactly these files: part i with bytes[i], nothing else.
@@ -141,7 +158,7 @@ public:
         QHash<QString, QByteArray> all;
         for (qsizetype i = 0; i < m_files.size(); ++i)
             if (m_files[i])
-                all.insert(PartName(i), *m_files[i]);
+                all.insert(FileNameOf(i), *m_files[i]);
         if (m_stray)
             all.insert(StrayName(), *m_stray);
         return all;
@@ -152,12 +169,12 @@ private:
     std::optional<QByteArray> m_stray;
 };
 
-using TParts = QVarLengthArray<QByteArrayView, 64>;
+using TSplit = QVarLengthArray<QByteArrayView, 64>;
 
-TParts Split(QByteArrayView input)
+TSplit Split(QByteArrayView input)
 {
     const QByteArrayView separator("\n--\n");
-    TParts parts;
+    TSplit parts;
     qsizetype from = 0;
     for (;;) {
         const qsizetype at = input.indexOf(separator, from);
@@ -203,9 +220,9 @@ bool SameSummaryBytes(QByteArrayView encoded, QByteArrayView bytes)
 }
 
 // Decodes a history with the record codecs alone, apart from DecodeHistoryFiles: file(i) gives
-// the bytes of part i (see PartName), or nothing for a missing file.
+// the bytes of part i (see FileNameOf), or nothing for a missing file.
 template <typename TFile>
-QVector<TResultRecord> DecodeParts(const TFile &file)
+QVector<TResultRecord> DecodeFiles(const TFile &file)
 {
     const std::optional<QByteArrayView> summary = file(0);
     if (!summary)
@@ -270,14 +287,14 @@ void CheckManifest(QByteArrayView bytes)
             Check(IsHistoryFileName(name), "an accepted manifest names a file that is not a history file");
     for (const QString &name : manifest->Changed)
         Check(manifest->Keep.contains(name), "an accepted manifest changes a file it does not keep");
+    // Only what a save writes is accepted: the files of a whole history, and the changed ones
+    // in the order they are put in place, the summary file last.
+    Check(manifest->Keep == EncodeHistoryFiles(QVector<TResultRecord>((manifest->Keep.size() - 1) / 2)).Names,
+          "an accepted manifest keeps something else than a whole history");
+    const qsizetype summaryAt = manifest->Changed.indexOf(SummaryName());
+    Check(summaryAt < 0 || summaryAt == manifest->Changed.size() - 1, "an accepted manifest moves the summary file early");
     const QByteArray encoded = EncodeSaveManifest(*manifest);
-    // The encoding writes every "keep" line before the "change" lines; a manifest in that
-    // order must come back byte for byte.
-    const QByteArrayView body = bytes.sliced(qsizetype(sizeof("mavosave 1\n") - 1));
-    const qsizetype firstChange = body.indexOf("change ");
-    const qsizetype lastKeep = body.lastIndexOf("keep ");
-    if (firstChange < 0 || lastKeep < firstChange)
-        Check(encoded == bytes, "an accepted manifest encodes to other bytes");
+    Check(encoded == bytes, "an accepted manifest encodes to other bytes");
     const std::optional<TSaveManifest> again = DecodeSaveManifest(encoded);
     Check(again && again->Keep == manifest->Keep && again->Changed == manifest->Changed,
           "an encoded manifest reads back differently");
@@ -296,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(SameSummaryBytes(EncodeSummaryRecords(DecodeSummaryRecords(input)), input),
           "summary records do not round-trip");
 
-    const TParts parts = Split(input);
+    const TSplit parts = Split(input);
     CheckManifest(input);
     if (parts.size() > 1)
         CheckManifest(parts.last());
@@ -315,8 +332,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     listing.reserve(parts.size() + 1);
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (const auto bytes = part(i)) {
-            *directory.Part(i) = QByteArray::fromRawData(bytes->data(), bytes->size());
-            listing << PartName(i);
+            *directory.File(i) = QByteArray::fromRawData(bytes->data(), bytes->size());
+            listing << FileNameOf(i);
         }
     }
     if (run.StrayFile) {
@@ -330,17 +347,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QVector<TResultRecord> stored;
     QHash<QString, QByteArray> read;
     if (part(0)) {
-        read.insert(SummaryName(), **directory.Part(0));
+        const qsizetype records = part(0)->size() / SummaryRecordSize;
+        stored.reserve(records + 1);
+        if (!run.PlanFromWholeDirectory) {
+            read.reserve(1 + 2 * records);
+            read.insert(SummaryName(), **directory.File(0));
+        }
+        qsizetype asked = 0;
         DecodeHistoryFiles(*part(0), [&](const QString &name) -> std::optional<QByteArray> {
-            const std::optional<QByteArray> *file = directory.Slot(name);
-            Check(file && name != SummaryName() && name != TDirectory::StrayName(),
-                  "the load asks for a file that is not a tally file");
-            if (*file)
-                read.insert(name, **file);
-            return *file;
+            // ct0.mav, crd0.mav, ct1.mav, … in that order, each once.
+            ++asked;
+            Check(name == FileNameOf(asked), "the load asks for other tally files than its records'");
+            const std::optional<QByteArray> &file = *directory.File(asked);
+            if (file && !run.PlanFromWholeDirectory)
+                read.insert(name, *file);
+            return file;
         }, stored);
+        Check(asked == 2 * stored.size(), "the load asks for other tally files than its records'");
     }
-    const QVector<TResultRecord> expected = DecodeParts([&](qsizetype i) { return part(i); });
+    const QVector<TResultRecord> expected = DecodeFiles([&](qsizetype i) { return part(i); });
     Check(SameHistory(stored, expected), "the decoded history differs from the files");
     for (const TResultRecord &record : std::as_const(stored)) {
         for (const TResultItem &item : record.CategoryResults)
@@ -359,9 +384,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(files == 1 + 2 * kept.size() && target.Contents.size() == files,
           "the encoded history has other files than its records need");
     for (qsizetype i = 0; i < files; ++i)
-        Check(target.Names[i] == PartName(i), "the encoded history names its files otherwise");
+        Check(target.Names[i] == FileNameOf(i), "the encoded history names its files otherwise");
     const auto inTarget = [&](const QString &name) {
-        const qsizetype at = PartIndex(name);
+        const qsizetype at = FileIndexOf(name);
         return at >= 0 && at < files ? at : -1;
     };
 
@@ -392,15 +417,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &name : plan.Stale) {
         Check(inTarget(name) < 0, "the plan deletes a file of the new history");
         std::optional<QByteArray> *file = directory.Slot(name);
-        Check(file && file->has_value() && listing.contains(name), "the plan deletes a file that is not in the directory");
+        Check(file && file->has_value(), "the plan deletes a file that is not in the directory");
         file->reset();
     }
     Check(directory.Holds(target.Contents), "the directory holds other files than the new history");
 
-    const QVector<TResultRecord> reloaded = DecodeParts([&](qsizetype i) -> std::optional<QByteArrayView> {
-        const std::optional<QByteArray> *file = directory.Part(i);
+    const QVector<TResultRecord> reloaded = DecodeFiles([&](qsizetype i) -> std::optional<QByteArrayView> {
+        const std::optional<QByteArray> *file = directory.File(i);
         return *file ? std::optional<QByteArrayView>(**file) : std::nullopt;
     });
     Check(SameHistory(reloaded, kept), "the saved history reads back differently");
     return 0;
 }
+
+#pragma clang attribute pop

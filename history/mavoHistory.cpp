@@ -12,6 +12,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <filesystem>
@@ -60,8 +61,27 @@ constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
 constexpr qint64 MaxManifestBytes = 64 * 1024;
 
 QString SummaryFileName() { return QStringLiteral("mavohist.mav"); }
-QString CategoryFileName(qsizetype n) { return QStringLiteral("ct%1.mav").arg(n); }
-QString CardFileName(qsizetype n) { return QStringLiteral("crd%1.mav").arg(n); }
+// The names of the tally files, made once for the first positions (a history keeps ten).
+QString TallyFileName(const char *prefix, qsizetype n)
+{
+    return QLatin1String(prefix) + QString::number(n) + QLatin1String(".mav");
+}
+constexpr qsizetype CachedNames = 32;
+template <const char *Prefix>
+QString CachedTallyFileName(qsizetype n)
+{
+    static const std::array<QString, CachedNames> names = [] {
+        std::array<QString, CachedNames> made;
+        for (qsizetype i = 0; i < CachedNames; ++i)
+            made[size_t(i)] = TallyFileName(Prefix, i);
+        return made;
+    }();
+    return n >= 0 && n < CachedNames ? names[size_t(n)] : TallyFileName(Prefix, n);
+}
+constexpr char CategoryPrefix[] = "ct";
+constexpr char CardPrefix[] = "crd";
+QString CategoryFileName(qsizetype n) { return CachedTallyFileName<CategoryPrefix>(n); }
+QString CardFileName(qsizetype n) { return CachedTallyFileName<CardPrefix>(n); }
 QString LockFileName() { return QStringLiteral("mavohist.lock"); }
 QString ManifestName() { return QStringLiteral("commit"); }
 QString BackupFolderName() { return QStringLiteral("old"); }
@@ -645,6 +665,7 @@ void DecodeHistoryFiles(QByteArrayView summary,
     // Records are appended one by one, each with its tallies, so that a failure keeps what
     // was read before it.
     const QVector<TResultRecord> records = DecodeSummaryRecords(summary);
+    into.reserve(into.size() + records.size());
     for (qsizetype n = 0; n < records.size(); ++n) {
         into.append(records[n]);
         TResultRecord &added = into.last();
@@ -733,7 +754,7 @@ std::optional<TSaveManifest> DecodeSaveManifest(QByteArrayView bytes)
         } else {
             QStringList *list = nullptr;
             QByteArrayView name;
-            if (line.startsWith("keep ")) {
+            if (line.startsWith("keep ") && manifest.Changed.isEmpty()) {
                 list = &manifest.Keep;
                 name = line.sliced(5);
             } else if (line.startsWith("change ")) {
@@ -748,11 +769,26 @@ std::optional<TSaveManifest> DecodeSaveManifest(QByteArrayView bytes)
             *list << text;
         }
     }
-    if (!ended || !manifest.Keep.contains(SummaryFileName()))
+    if (!ended)
         return std::nullopt;
-    for (const QString &name : manifest.Changed)
-        if (!manifest.Keep.contains(name))
+    // Only what a save writes: the files of a whole history in their order, and the changed
+    // ones among them in the order they are put in place, the summary file last.
+    const qsizetype records = (manifest.Keep.size() - 1) / 2;
+    if (manifest.Keep.size() % 2 == 0 || manifest.Keep != EncodeHistoryFiles(QVector<TResultRecord>(records)).Names)
+        return std::nullopt;
+    qsizetype next = 1;
+    for (qsizetype i = 0; i < manifest.Changed.size(); ++i) {
+        const QString &name = manifest.Changed[i];
+        if (name == SummaryFileName()) {
+            if (i != manifest.Changed.size() - 1)
+                return std::nullopt;
+            continue;
+        }
+        const qsizetype at = manifest.Keep.indexOf(name, next);
+        if (at < 0)
             return std::nullopt;
+        next = at + 1;
+    }
     return manifest;
 }
 

@@ -397,8 +397,24 @@ void TestHistorySafety::manifestCodec_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("whole") << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nchange ct0.mav\nend\n") << true;
+    QTest::newRow("whole")
+        << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nkeep crd0.mav\nchange ct0.mav\nend\n") << true;
     QTest::newRow("nothing changed") << QByteArray("mavosave 1\nkeep mavohist.mav\nend\n") << true;
+    QTest::newRow("summary file last")
+        << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nkeep crd0.mav\nchange crd0.mav\n"
+                      "change mavohist.mav\nend\n")
+        << true;
+    QTest::newRow("summary file before a tally file")
+        << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nkeep crd0.mav\nchange mavohist.mav\n"
+                      "change crd0.mav\nend\n")
+        << false;
+    QTest::newRow("tally files out of order")
+        << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nkeep crd0.mav\nchange crd0.mav\n"
+                      "change ct0.mav\nend\n")
+        << false;
+    QTest::newRow("not a whole history") << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nend\n") << false;
+    QTest::newRow("keep after change")
+        << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\nchange ct0.mav\nkeep crd0.mav\nend\n") << false;
     QTest::newRow("cut before its end") << QByteArray("mavosave 1\nkeep mavohist.mav\nkeep ct0.mav\n") << false;
     QTest::newRow("cut inside a line") << QByteArray("mavosave 1\nkeep mavohist.mav\nen") << false;
     QTest::newRow("no summary file") << QByteArray("mavosave 1\nkeep ct0.mav\nend\n") << false;
