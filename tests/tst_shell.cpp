@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -56,6 +57,7 @@ private slots:
     void askYesNoOnRealDialog_data();
     void askYesNoOnRealDialog();
     void messageAndErrorBoxes();
+    void checkBoxesShowTheirWholeText();
     void boxesCentredWhateverTheirText_data();
     void boxesCentredWhateverTheirText();
     void applicationTitle();
@@ -266,6 +268,28 @@ void TestShell::everyControlHasItsName()
         QVERIFY(!(w->windowFlags() & Qt::WindowMinimizeButtonHint));
         QVERIFY(!(w->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(w->minimumSize(), w->maximumSize());
+    }
+}
+
+void TestShell::checkBoxesShowTheirWholeText()
+{
+    // Check boxes and radio buttons keep the widths of the layout; their texts must fit them.
+    TAppFixture f(m_bank);
+    f.Start();
+    for (QWidget *screen : {static_cast<QWidget *>(f.App->StartForm), static_cast<QWidget *>(f.App->SelectModeForm),
+                            static_cast<QWidget *>(f.App->TestingForm), static_cast<QWidget *>(f.App->HistoryForm)}) {
+        for (QAbstractButton *box : screen->findChildren<QAbstractButton *>()) {
+            if (!qobject_cast<QCheckBox *>(box) && !qobject_cast<QRadioButton *>(box))
+                continue;
+            if (box->objectName().startsWith(QLatin1String("option")))
+                continue; // the answer options take the width of their text
+            box->ensurePolished();
+            QVERIFY2(box->sizeHint().width() <= box->width(),
+                     qPrintable(QStringLiteral("%1.%2: %3 px of text in %4 px")
+                                    .arg(screen->objectName(), box->objectName())
+                                    .arg(box->sizeHint().width())
+                                    .arg(box->width())));
+        }
     }
 }
 
