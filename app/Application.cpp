@@ -1,8 +1,8 @@
 #include "app/Application.h"
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 #include "app/Start.h"
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "history/History.h"
 #include "setup/SelectMode.h"
 #include "testing/Testing.h"
@@ -23,13 +23,57 @@ TMavoApp::~TMavoApp()
 
 void TMavoApp::Start()
 {
-    m_startForm = std::make_unique<TStartForm>(*this);
+    m_startForm = std::make_unique<TStartForm>(Bank, History, m_boxes);
     StartForm = m_startForm.get();
-    SelectModeForm = new TSelectModeForm(*this, StartForm);
-    TestingForm = new TTestingForm(*this, StartForm);
-    HistoryForm = new THistoryForm(*this, StartForm);
+    QObject::connect(StartForm, &TStartForm::moveRequested, StartForm,
+                     [this](TScreenId to) { Move(StartForm, Screen(to)); });
+    QObject::connect(StartForm, &TStartForm::closeRequested, StartForm, [this] { CloseApplication(); });
+    QObject::connect(StartForm, &TStartForm::closed, StartForm, [this] { MainWindowClosed(); });
     StartForm->show();
     StartForm->activateWindow();
+}
+
+void TMavoApp::Connect(TScreen *screen)
+{
+    QObject::connect(screen, &TScreen::moveRequested, screen, [this, screen](TScreenId to) { Move(screen, Screen(to)); });
+    QObject::connect(screen, &TScreen::closeRequested, screen, [this] { CloseApplication(); });
+}
+
+TSelectModeForm *TMavoApp::SelectModeScreen()
+{
+    if (!m_selectModeForm) {
+        m_selectModeForm = new TSelectModeForm(Bank, History, Plan, m_boxes, StartForm);
+        Connect(m_selectModeForm);
+    }
+    return m_selectModeForm;
+}
+
+TTestingForm *TMavoApp::TestingScreen()
+{
+    if (!m_testingForm) {
+        m_testingForm = new TTestingForm(Run, m_boxes, StartForm);
+        Connect(m_testingForm);
+    }
+    return m_testingForm;
+}
+
+THistoryForm *TMavoApp::HistoryScreen()
+{
+    if (!m_historyForm) {
+        m_historyForm = new THistoryForm(History, m_boxes, StartForm);
+        Connect(m_historyForm);
+    }
+    return m_historyForm;
+}
+
+TScreen *TMavoApp::Screen(TScreenId id)
+{
+    switch (id) {
+    case TScreenId::SelectMode: return SelectModeScreen();
+    case TScreenId::Testing: return TestingScreen();
+    case TScreenId::History: break;
+    }
+    return HistoryScreen();
 }
 
 void TMavoApp::Move(QWidget *from, QWidget *to)
@@ -49,21 +93,16 @@ void TMavoApp::CloseApplication()
         MainWindowClosed();
 }
 
-void TMavoApp::ExitOnConfirm()
-{
-    if (m_boxes.ConfirmExit())
-        CloseApplication();
-}
-
 void TMavoApp::MainWindowClosed()
 {
     m_closing = true;
     Run.StopCountdown();
-    if (SelectModeForm)
-        SelectModeForm->hide();
-    if (TestingForm)
-        TestingForm->hide();
-    if (HistoryForm)
-        HistoryForm->hide();
+    for (TScreen *screen : {static_cast<TScreen *>(m_selectModeForm), static_cast<TScreen *>(m_testingForm),
+                            static_cast<TScreen *>(m_historyForm)}) {
+        if (screen) {
+            screen->PrepareForEnd();
+            screen->hide();
+        }
+    }
     QCoreApplication::quit();
 }

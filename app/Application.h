@@ -1,7 +1,10 @@
 #pragma once
-// The application object: owns the state of every unit and the four screens for the whole
-// run, runs the start-up sequence and the moves between screens.
+// The application object: owns the state of every unit and the screens for the whole run, runs
+// the start-up sequence and the moves between screens. The screens know nothing of it: each
+// takes the core objects it shows and signals what the learner asked for; this object connects
+// those signals.
 
+#include "ui/Widgets.h"
 #include "bank/mavoXML.h"
 #include "history/mavoHistory.h"
 #include "setup/TestPlan.h"
@@ -24,8 +27,8 @@ public:
     TMavoApp(const TMavoApp &) = delete;
     TMavoApp &operator=(const TMavoApp &) = delete;
 
-    // Creates the four screens in order (the start screen's creation reads the question bank
-    // and the history) and shows the start screen.
+    // Creates the start screen (its creation reads the question bank and the history) and
+    // shows it. The other screens are created when they are first shown.
     void Start();
 
     IBoxes &Boxes() { return m_boxes; }
@@ -36,23 +39,30 @@ public:
     TTestRun Run;
 
     TStartForm *StartForm = nullptr;
-    TSelectModeForm *SelectModeForm = nullptr;
-    TTestingForm *TestingForm = nullptr;
-    THistoryForm *HistoryForm = nullptr;
+    // The secondary screens, each created on first use.
+    TSelectModeForm *SelectModeScreen();
+    TTestingForm *TestingScreen();
+    THistoryForm *HistoryScreen();
+    // The screen of that kind, created on first use.
+    TScreen *Screen(TScreenId id);
 
     // Hides one screen, then shows (and centres) the next, whose show handler prepares it.
     void Move(QWidget *from, QWidget *to);
     // Closes the start screen, which ends the program.
     void CloseApplication();
-    // "Выход": asks "Завершить программу?" and ends the program on "Да".
-    void ExitOnConfirm();
     // Called when the main window has closed: the program ends.
     void MainWindowClosed();
     // True once the program is ending.
     bool Closing() const { return m_closing; }
 
 private:
+    // Connects a screen's requests to the moves and the end of the program.
+    void Connect(TScreen *screen);
+
     IBoxes &m_boxes;
     std::unique_ptr<TStartForm> m_startForm;
+    TSelectModeForm *m_selectModeForm = nullptr;
+    TTestingForm *m_testingForm = nullptr;
+    THistoryForm *m_historyForm = nullptr;
     bool m_closing = false;
 };

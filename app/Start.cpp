@@ -1,11 +1,10 @@
 #include "app/Start.h"
 
-#include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/Skin.h"
-#include "app/Widgets.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
+#include "bank/mavoXML.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
+#include "ui/Widgets.h"
+#include "history/mavoHistory.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -75,8 +74,8 @@ QString TStartForm::IntroText()
     return lines.join(QStringLiteral("\r\n"));
 }
 
-TStartForm::TStartForm(TMavoApp &app)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_app(app)
+TStartForm::TStartForm(TExamBank &bank, THistoryStore &history, IBoxes &boxes)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_bank(bank), m_history(history), m_boxes(boxes)
 {
     setObjectName(QStringLiteral("StartForm"));
     setWindowTitle(QStringLiteral("Автошкола Маво: Экзамен ПДД"));
@@ -108,19 +107,19 @@ TStartForm::TStartForm(TMavoApp &app)
                        static_cast<QWidget *>(gotoSiteLabel), static_cast<QWidget *>(bgImage)})
         w->setFocusPolicy(Qt::NoFocus);
 
-    Ui::OnSignal(proceedBtn, &QPushButton::clicked, this, m_app.Boxes(), [this] { proceedBtnClick(); });
-    Ui::OnSignal(toHistoryBtn, &QPushButton::clicked, this, m_app.Boxes(), [this] { toHistoryBtnClick(); });
-    Ui::OnSignal(exitBtn, &QPushButton::clicked, this, m_app.Boxes(), [this] { exitBtnClick(); });
+    Ui::OnSignal(proceedBtn, &QPushButton::clicked, this, m_boxes, [this] { proceedBtnClick(); });
+    Ui::OnSignal(toHistoryBtn, &QPushButton::clicked, this, m_boxes, [this] { toHistoryBtnClick(); });
+    Ui::OnSignal(exitBtn, &QPushButton::clicked, this, m_boxes, [this] { exitBtnClick(); });
 
     // The last step of creating the window; an error ends it and goes to the error box.
-    Guarded(m_app.Boxes(), [this] { FormCreate(); });
+    Guarded(m_boxes, [this] { FormCreate(); });
 }
 
 void TStartForm::FormCreate()
 {
-    m_app.Bank.LoadExamData();
-    m_app.History.LoadHistory();
-    toHistoryBtn->setEnabled(m_app.History.HistoryExists);
+    m_bank.LoadExamData();
+    m_history.LoadHistory();
+    toHistoryBtn->setEnabled(m_history.HistoryExists);
 }
 
 void TStartForm::showEvent(QShowEvent *event)
@@ -131,22 +130,23 @@ void TStartForm::showEvent(QShowEvent *event)
 
 void TStartForm::proceedBtnClick()
 {
-    m_app.Move(this, m_app.SelectModeForm);
+    emit moveRequested(TScreenId::SelectMode);
 }
 
 void TStartForm::toHistoryBtnClick()
 {
-    m_app.Move(this, m_app.HistoryForm);
+    emit moveRequested(TScreenId::History);
 }
 
 void TStartForm::exitBtnClick()
 {
-    m_app.ExitOnConfirm();
+    if (m_boxes.ConfirmExit())
+        emit closeRequested();
 }
 
 void TStartForm::closeEvent(QCloseEvent *event)
 {
     // The main window has no close question: a system close ends the program at once.
     event->accept();
-    m_app.MainWindowClosed();
+    emit closed();
 }

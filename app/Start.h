@@ -1,11 +1,15 @@
 #pragma once
 // The start screen: the introduction on a full-window picture, and the ways on.
 
+#include "ui/Widgets.h"
+
 #include <QLabel>
 #include <QWidget>
 
-class TMavoApp;
+class IBoxes;
 class QPushButton;
+class TExamBank;
+class THistoryStore;
 
 // A link label: white bold, underlined yellow while the mouse is over it; the left mouse
 // button opens the address in the default browser.
@@ -30,7 +34,8 @@ private:
 class TStartForm : public QWidget {
     Q_OBJECT
 public:
-    explicit TStartForm(TMavoApp &app);
+    // Creating the window reads the question bank and the history.
+    TStartForm(TExamBank &bank, THistoryStore &history, IBoxes &boxes);
 
     static QString IntroText();
     static const char *const SiteHost;
@@ -47,6 +52,14 @@ public:
     void toHistoryBtnClick();
     void exitBtnClick();
 
+signals:
+    // The learner asked for another screen.
+    void moveRequested(TScreenId to);
+    // The learner confirmed that the program ends.
+    void closeRequested();
+    // The main window has closed: the program ends.
+    void closed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -54,5 +67,7 @@ protected:
 private:
     // The start-up data work: the question bank, then the history.
     void FormCreate();
-    TMavoApp &m_app;
+    TExamBank &m_bank;
+    THistoryStore &m_history;
+    IBoxes &m_boxes;
 };

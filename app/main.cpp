@@ -2,8 +2,8 @@
 // examdata.xml, pictures/ and images/, or in the bank folder given with --bank.
 
 #include "app/Application.h"
-#include "app/QtBoxes.h"
-#include "app/Skin.h"
+#include "ui/QtBoxes.h"
+#include "ui/Skin.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -18,8 +18,8 @@
 // Usage: bench_history [runs] [parent folder]
 
 #include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/Skin.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
 #include "app/Start.h"
 #include "history/History.h"
 #include "history/mavoHistory.h"
@@ -219,13 +219,13 @@ int main(int argc, char **argv)
                 writes = 0;
                 timer.start();
                 app.History.LoadHistory();
-                app.Move(app.StartForm, app.HistoryForm);
+                app.Move(app.StartForm, app.HistoryScreen());
                 QApplication::processEvents();
                 screen.Ms.push_back(Ms(timer));
-                Check(boxes.Errors == 0 && writes == 0 && app.HistoryForm->isVisible()
-                          && app.HistoryForm->Tables.CategoryTotals.size() > 0,
+                Check(boxes.Errors == 0 && writes == 0 && app.HistoryScreen()->isVisible()
+                          && app.HistoryScreen()->Tables.CategoryTotals.size() > 0,
                       "(s) the history screen did not show the history");
-                app.Move(app.HistoryForm, app.StartForm);
+                app.Move(app.HistoryScreen(), app.StartForm);
                 QApplication::processEvents();
             }
             {

@@ -5,8 +5,8 @@
 // Prints medians and their ratios. Needs ../shared/data/real-bank beside the repository.
 
 #include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/Skin.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
 #include "app/Start.h"
 #include "testing/Testing.h"
 
@@ -63,7 +63,7 @@ double TwentyQuestionsMs(TMavoApp &app, const QVector<qint32> &questions)
 {
     app.Plan.SessionQuestions = questions;
     app.Plan.TestMode = 1;
-    app.Move(app.StartForm, app.TestingForm);
+    app.Move(app.StartForm, app.TestingScreen());
     QElapsedTimer t;
     t.start();
     for (int n = 1; n <= 20; ++n) {

@@ -1,14 +1,12 @@
 #include "history/History.h"
 
-#include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/Skin.h"
-#include "setup/SelectMode.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
 
 #include <QPainter>
 
-THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
-    : TScreen(app, QStringLiteral("HistoryForm"), QSize(1000, 700), mainWindow)
+THistoryForm::THistoryForm(THistoryStore &history, IBoxes &boxes, QWidget *mainWindow)
+    : TScreen(boxes, QStringLiteral("HistoryForm"), QSize(1000, 700), mainWindow), m_history(history)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     const QColor brown = Skin::TextBrown;
@@ -81,7 +79,6 @@ THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
     setTabOrder(exitBtn, toExamBtn);
     setTabOrder(toExamBtn, resetHistoryBtn);
 
-    IBoxes &boxes = m_app.Boxes();
     Ui::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
     Ui::OnSignal(toExamBtn, &QPushButton::clicked, this, boxes, [this] { toExamBtnClick(); });
     Ui::OnSignal(resetHistoryBtn, &QPushButton::clicked, this, boxes, [this] { resetHistoryBtnClick(); });
@@ -89,26 +86,26 @@ THistoryForm::THistoryForm(TMavoApp &app, QWidget *mainWindow)
 
 void THistoryForm::FormShow()
 {
-    resetHistoryBtn->setEnabled(m_app.History.HistoryExists);
+    resetHistoryBtn->setEnabled(m_history.HistoryExists);
     BuildTables();
-    m_app.History.SaveHistory();
+    m_history.SaveHistory();
 }
 
 bool THistoryForm::FormCLoseQuery()
 {
-    return m_app.Boxes().ConfirmExit();
+    return m_boxes.ConfirmExit();
 }
 
 void THistoryForm::BuildTables()
 {
     Tables.CategoryTotals.clear();
     Tables.CardTotals.clear();
-    if (m_app.History.ResultHistory.isEmpty()) {
+    if (m_history.ResultHistory.isEmpty()) {
         ShowNoData(true, true);
         return;
     }
     noDataText->hide();
-    Tables.BuildTotals(m_app.History.ResultHistory);
+    Tables.BuildTotals(m_history.ResultHistory);
     FillTables();
 }
 
@@ -119,7 +116,7 @@ void THistoryForm::FillTables()
     QLocale locale = QLocale::system();
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::Russian, QLocale::Russia);
-    const QVector<TResultRecord> &history = m_app.History.ResultHistory;
+    const QVector<TResultRecord> &history = m_history.ResultHistory;
     resultsGridCat->SetCells(Tables.FillTexts(history, false, locale).Cells);
     resultsGridCard->SetCells(Tables.FillTexts(history, true, locale).Cells);
     // A grid that is shown takes the no-data text away, even when the other grid's no-data
@@ -160,17 +157,17 @@ void THistoryForm::ShowNoData(bool NoCategories, bool NoCards)
 
 void THistoryForm::resetHistoryBtnClick()
 {
-    if (m_app.Boxes().AskYesNo(QStringLiteral("Очистить историю тестирований?")) != mrYes)
+    if (m_boxes.AskYesNo(QStringLiteral("Очистить историю тестирований?")) != mrYes)
         return;
-    m_app.History.DeleteHistoryFiles();
-    m_app.History.LoadHistory();
+    m_history.DeleteHistoryFiles();
+    m_history.LoadHistory();
     BuildTables();
 }
 
 void THistoryForm::BackToModeSelection()
 {
-    m_app.History.LoadHistory();
-    m_app.Move(this, m_app.SelectModeForm);
+    m_history.LoadHistory();
+    emit moveRequested(TScreenId::SelectMode);
 }
 
 void THistoryForm::toExamBtnClick()
@@ -180,7 +177,7 @@ void THistoryForm::toExamBtnClick()
 
 void THistoryForm::exitBtnClick()
 {
-    m_app.ExitOnConfirm();
+    ExitOnConfirm();
 }
 
 void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,

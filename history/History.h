@@ -2,14 +2,15 @@
 // The history screen: the stored tests as two coloured tables, per category and per card,
 // the legend, and the ways on.
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "history/HistoryTables.h"
 #include "history/StringGrid.h"
+#include "history/mavoHistory.h"
 
 class THistoryForm : public TScreen {
     Q_OBJECT
 public:
-    THistoryForm(TMavoApp &app, QWidget *mainWindow);
+    THistoryForm(THistoryStore &history, IBoxes &boxes, QWidget *mainWindow);
 
     QLabel *bgImage;
     QLabel *historyTitleText;
@@ -49,6 +50,7 @@ protected:
     bool FormCloseQuery() override { return FormCLoseQuery(); }
 
 private:
+    THistoryStore &m_history;
     bool FormCLoseQuery();
     void DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,
                   const QRect &rect, const TGridCellState &state);

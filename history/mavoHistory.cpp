@@ -1,7 +1,7 @@
 #include "history/mavoHistory.h"
 
-#include "app/Errors.h"
-#include "app/FileRead.h"
+#include "core/Errors.h"
+#include "core/FileRead.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "setup/SelectMode.h"
 
-#include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/Skin.h"
-#include "history/History.h"
-#include "testing/Testing.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
+#include "bank/mavoXML.h"
+#include "history/mavoHistory.h"
+#include "setup/TestPlan.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -80,8 +80,10 @@ QRadioButton *ModeRadio(QWidget *parent, const char *name, const QRect &geometry
 }
 } // namespace
 
-TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
-    : TScreen(app, QStringLiteral("SelectModeForm"), QSize(800, 600), mainWindow)
+TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan,
+                                 IBoxes &boxes, QWidget *mainWindow)
+    : TScreen(boxes, QStringLiteral("SelectModeForm"), QSize(800, 600), mainWindow), m_bank(bank),
+      m_history(history), m_plan(plan)
 {
     setObjectName(QStringLiteral("SelectModeForm"));
     bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/select_bg.jpg"));
@@ -149,7 +151,6 @@ TSelectModeForm::TSelectModeForm(TMavoApp &app, QWidget *mainWindow)
     setTabOrder(toExamBtn, toHistoryBtn);
     setTabOrder(toHistoryBtn, exitBtn);
 
-    IBoxes &boxes = m_app.Boxes();
     Ui::OnSignal(modeCheck, &QRadioButton::clicked, this, boxes, [this] { modeCheckClick(); });
     Ui::OnSignal(modeExam, &QRadioButton::clicked, this, boxes, [this] { modeExamClick(); });
     listingBox->setItemDelegate(new TItemToggleDelegate(listingBox, [this, &boxes](int row) {
@@ -169,14 +170,14 @@ void TSelectModeForm::FormShow()
         "QRadioButton { background: #C4AD6B; color: white; border-radius: 4px; padding-left: 4px; }");
     modeExam->setStyleSheet(radioStyle);
     modeCheck->setStyleSheet(radioStyle);
-    m_app.Plan.Reset();
+    m_plan.Reset();
     m_sel.BuildCounterPrefix(TTestPlan::MinQuestions);
     ApplyMode();
 }
 
 void TSelectModeForm::ApplyMode()
 {
-    TTestPlan &plan = m_app.Plan;
+    TTestPlan &plan = m_plan;
     plan.TestMode = qBound(1, plan.TestMode, 2);
     FillListing();
     UpdateSelectAll();
@@ -192,12 +193,12 @@ void TSelectModeForm::ApplyMode()
     settingTiming->setChecked(plan.CountTime);
     listingText->setText(plan.ExamModeData[plan.TestMode].ListCaption);
     selectAll->setText(plan.ExamModeData[plan.TestMode].SelectAllCaption);
-    toHistoryBtn->setEnabled(m_app.History.HistoryExists);
+    toHistoryBtn->setEnabled(m_history.HistoryExists);
 }
 
 void TSelectModeForm::FillListing()
 {
-    m_sel.FillListing(m_app.Bank, m_app.Plan.TestMode);
+    m_sel.FillListing(m_bank, m_plan.TestMode);
     selectAll->setChecked(false);
     listingBox->clear();
     for (const TSelection::TItem &it : m_sel.Items) {
@@ -214,7 +215,7 @@ void TSelectModeForm::FillListing()
 
 void TSelectModeForm::UpdateSelectAll()
 {
-    m_sel.UpdateSelectAll(m_app.Bank.QuestionCount);
+    m_sel.UpdateSelectAll(m_bank.QuestionCount);
     selectAll->setChecked(m_sel.SelectAll);
     ShowSelectedCount();
 }
@@ -238,56 +239,56 @@ void TSelectModeForm::SyncItems()
 
 void TSelectModeForm::modeCheckClick()
 {
-    if (m_app.Plan.TestMode != 1) {
-        m_app.Plan.TestMode = 1;
+    if (m_plan.TestMode != 1) {
+        m_plan.TestMode = 1;
         ApplyMode();
     }
 }
 
 void TSelectModeForm::modeExamClick()
 {
-    if (m_app.Plan.TestMode != 2) {
-        m_app.Plan.TestMode = 2;
+    if (m_plan.TestMode != 2) {
+        m_plan.TestMode = 2;
         ApplyMode();
     }
 }
 
 void TSelectModeForm::listingItemClick(QListWidgetItem *item)
 {
-    m_sel.ItemClicked(listingBox->row(item), item->checkState() == Qt::Checked, m_app.Bank.QuestionCount);
+    m_sel.ItemClicked(listingBox->row(item), item->checkState() == Qt::Checked, m_bank.QuestionCount);
     ShowSelectedCount();
     selectAll->setChecked(m_sel.SelectAll);
 }
 
 void TSelectModeForm::selectAllMouseUp()
 {
-    m_sel.SelectAllClicked(selectAll->isChecked(), m_app.Bank.QuestionCount);
+    m_sel.SelectAllClicked(selectAll->isChecked(), m_bank.QuestionCount);
     ShowSelectedCount();
     SyncItems();
 }
 
 void TSelectModeForm::settingCommentsClick()
 {
-    m_app.Plan.CommentErrors = settingComments->isChecked();
+    m_plan.CommentErrors = settingComments->isChecked();
 }
 
 void TSelectModeForm::settingTimingClick()
 {
-    m_app.Plan.CountTime = settingTiming->isChecked();
+    m_plan.CountTime = settingTiming->isChecked();
 }
 
 void TSelectModeForm::toExamBtnClick()
 {
-    if (m_app.Plan.PrepareTest(m_sel.SelectedCount, m_app.Bank, m_sel.CheckedItems(), m_app.Boxes()))
-        m_app.Move(this, m_app.TestingForm);
+    if (m_plan.PrepareTest(m_sel.SelectedCount, m_bank, m_sel.CheckedItems(), m_boxes))
+        emit moveRequested(TScreenId::Testing);
 }
 
 void TSelectModeForm::toHistoryBtnClick()
 {
-    m_app.Move(this, m_app.HistoryForm);
+    emit moveRequested(TScreenId::History);
 }
 
 void TSelectModeForm::exitBtnClick()
 {
-    m_app.ExitOnConfirm();
+    ExitOnConfirm();
 }

@@ -2,12 +2,15 @@
 // The mode selection screen: the mode, the categories or cards to draw from, the two
 // settings, and "Тестирование".
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "setup/Selection.h"
 
 #include <QCheckBox>
 
 class QGroupBox;
+class TExamBank;
+class THistoryStore;
+class TTestPlan;
 class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
@@ -33,7 +36,8 @@ protected:
 class TSelectModeForm : public TScreen {
     Q_OBJECT
 public:
-    TSelectModeForm(TMavoApp &app, QWidget *mainWindow);
+    TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan, IBoxes &boxes,
+                    QWidget *mainWindow);
 
     QLabel *bgImage;
     QLabel *modeText;
@@ -75,5 +79,8 @@ protected:
 
 private:
     void SyncItems();
+    const TExamBank &m_bank;
+    const THistoryStore &m_history;
+    TTestPlan &m_plan;
     TSelection m_sel;
 };

@@ -1,6 +1,6 @@
 #include "setup/TestPlan.h"
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 
 #include <chrono>
 

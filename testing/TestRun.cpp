@@ -1,6 +1,6 @@
 #include "testing/TestRun.h"
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 #include "bank/mavoXML.h"
 #include "history/mavoHistory.h"
 #include "setup/TestPlan.h"

@@ -1,9 +1,7 @@
 #include "testing/Testing.h"
 
-#include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/Skin.h"
-#include "history/History.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -60,8 +58,8 @@ QPixmap TTestingForm::StatePicture(const QString &relativePath)
     return pixmap;
 }
 
-TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
-    : TScreen(app, QStringLiteral("TestingForm"), QSize(1000, 700), mainWindow)
+TTestingForm::TTestingForm(TTestRun &run, IBoxes &boxes, QWidget *mainWindow)
+    : TScreen(boxes, QStringLiteral("TestingForm"), QSize(1000, 700), mainWindow), m_run(run)
 {
     setObjectName(QStringLiteral("TestingForm"));
     const QColor brown = Skin::TextBrown;
@@ -121,7 +119,7 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
             "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
             "  fx:0.5, fy:0.5, stop:0 #FFFFFF, stop:0.55 #FFFFFF, stop:0.65 rgba(255,255,255,30), stop:1 rgba(255,255,255,30)); }"));
         option[k - 1] = radio;
-        Ui::OnSignal(radio, &QRadioButton::clicked, this, m_app.Boxes(), [this, k] { optionClick(k); });
+        Ui::OnSignal(radio, &QRadioButton::clicked, this, m_boxes, [this, k] { optionClick(k); });
     }
 
     answerBtn = Ui::PictureButton(this, "answerBtn", QRect(473, 615, 179, 33), QStringLiteral("Ответить на вопрос"),
@@ -151,14 +149,18 @@ TTestingForm::TTestingForm(TMavoApp &app, QWidget *mainWindow)
     setTabOrder(exitBtn, cancelTestBtn);
     setTabOrder(cancelTestBtn, settingComments);
 
-    IBoxes &boxes = m_app.Boxes();
     Ui::OnSignal(answerBtn, &QPushButton::clicked, this, boxes, [this] { answerBtnClick(); });
     Ui::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
     Ui::OnSignal(cancelTestBtn, &QPushButton::clicked, this, boxes, [this] { cancelTestBtnClick(); });
     Ui::OnSignal(settingComments, &QCheckBox::clicked, this, boxes, [this] { settingCommentsClick(); });
     Ui::OnSignal(countdownTimer, &QTimer::timeout, this, boxes, [this] { raiseTimer(); });
 
-    m_app.Run.SetScreen(this);
+    m_run.SetScreen(this);
+}
+
+TTestingForm::~TTestingForm()
+{
+    m_run.SetScreen(nullptr);
 }
 
 const QPixmap &TTestingForm::CachedPicture(const QString &relativePath)
@@ -173,49 +175,49 @@ void TTestingForm::FormShow()
 {
     // The state pictures are read afresh for every test, then kept while it runs.
     m_pictures.clear();
-    m_app.Run.StartTest();
+    m_run.StartTest();
 }
 
 bool TTestingForm::FormCloseQuery()
 {
-    return m_app.Run.AskExit();
+    return m_run.AskExit();
 }
 
 void TTestingForm::FormClose()
 {
-    m_app.Run.StopCountdown();
-    m_app.CloseApplication();
+    m_run.StopCountdown();
+    emit closeRequested();
 }
 
 void TTestingForm::answerBtnClick()
 {
-    m_app.Run.AnswerQuestion();
+    m_run.AnswerQuestion();
 }
 
 void TTestingForm::cancelTestBtnClick()
 {
-    m_app.Run.CancelTest();
+    m_run.CancelTest();
 }
 
 void TTestingForm::exitBtnClick()
 {
-    if (m_app.Run.AskExit())
-        m_app.CloseApplication();
+    if (m_run.AskExit())
+        emit closeRequested();
 }
 
 void TTestingForm::settingCommentsClick()
 {
-    m_app.Run.SetCommentErrors(settingComments->isChecked());
+    m_run.SetCommentErrors(settingComments->isChecked());
 }
 
 void TTestingForm::optionClick(int k)
 {
-    m_app.Run.ChooseOption(k);
+    m_run.ChooseOption(k);
 }
 
 void TTestingForm::raiseTimer()
 {
-    m_app.Run.Tick();
+    m_run.Tick();
 }
 
 void TTestingForm::ShowModeName(const QString &name)
@@ -361,7 +363,7 @@ void TTestingForm::SetCountdownTimer(bool running)
 
 void TTestingForm::LeaveToHistory()
 {
-    m_app.Move(this, m_app.HistoryForm);
+    emit moveRequested(TScreenId::History);
 }
 
 void TTestingForm::keyPressEvent(QKeyEvent *event)

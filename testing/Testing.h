@@ -2,7 +2,7 @@
 // The testing screen: the question on screen with its options and picture, the 20-place
 // strip, the info and process lines, the countdown's caption, and the buttons of a test.
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 #include "testing/TestRun.h"
 
 #include <QHash>
@@ -16,7 +16,8 @@ class QTimer;
 class TTestingForm : public TScreen, public ITestScreen {
     Q_OBJECT
 public:
-    TTestingForm(TMavoApp &app, QWidget *mainWindow);
+    TTestingForm(TTestRun &run, IBoxes &boxes, QWidget *mainWindow);
+    ~TTestingForm() override;
 
     QLabel *bgImage;
     QLabel *questionImage;
@@ -75,5 +76,6 @@ private:
     // A state picture, read once per test.
     const QPixmap &CachedPicture(const QString &relativePath);
 
+    TTestRun &m_run;
     QHash<QString, QPixmap> m_pictures;
 };

@@ -1,4 +1,4 @@
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 #include <QtTest>
 
 class TestBoxes : public QObject {

@@ -7,7 +7,7 @@
 // test then loads the same file with the program's own reader and compares the results.
 
 #include "bank/mavoXML.h"
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "support/TestUtil.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // of its file operations, two copies of the program on one history, files that are not what
 // their names say, and saves that have nothing or little to write.
 
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "history/mavoHistory.h"
 #include "support/HistoryFiles.h"
 #include "support/TestUtil.h"

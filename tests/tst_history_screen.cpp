@@ -63,12 +63,12 @@ QPushButton *Button(QWidget *screen, const char *name)
 // by "Завершить тест". Leaves the history screen shown.
 void FinishTest(TAppFixture &f)
 {
-    TSelectModeForm *s = f.App->SelectModeForm;
+    TSelectModeForm *s = f.App->SelectModeScreen();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
     QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
     Button(s, "toExamBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
-    TTestingForm *t = f.App->TestingForm;
+    TTestingForm *t = f.App->TestingScreen();
     t->option[0]->click();
     t->answerBtn->click();
     f.Boxes.Yes();
@@ -157,7 +157,7 @@ void TestHistoryScreen::elevenTestsShownTenKept()
     f.App->StartForm->proceedBtn->click();
     FinishTest(f);
 
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     QCOMPARE(h->resultsGridCat->ColCount(), 12);
     QCOMPARE(h->resultsGridCard->ColCount(), 12);
     QVERIFY(h->resultsGridCat->Cell(1, 0).endsWith(QStringLiteral(" (прерван)")));
@@ -200,7 +200,7 @@ void TestHistoryScreen::clearHistory()
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     const QMap<QString, QByteArray> before = HistoryFiles(f.HistoryDir());
     QCOMPARE(before.size(), 5);
@@ -280,7 +280,7 @@ void TestHistoryScreen::resetButtonFollowsHistoryExists()
     else if (stored == QStringLiteral("one test"))
         WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 20, 20}}, {{1, 20, 20}})});
     f.Start();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     if (stored == QStringLiteral("none")) {
         QVERIFY(!f.App->StartForm->toHistoryBtn->isEnabled());
         f.App->StartForm->proceedBtn->click();
@@ -296,7 +296,7 @@ void TestHistoryScreen::resetButtonFollowsHistoryExists()
 
     // Shown again after a reload, the button follows the files.
     Button(h, "toExamBtn")->click();
-    Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+    Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     QVERIFY(h->resetHistoryBtn->isEnabled());
 }
@@ -329,10 +329,10 @@ void TestHistoryScreen::showingRewritesStoredHistory()
         f.App->StartForm->toHistoryBtn->click();
     } else {
         f.App->StartForm->proceedBtn->click();
-        Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+        Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
     }
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    QCOMPARE(f.App->HistoryForm->resultsGridCat->ColCount(), count + 1);
+    QCOMPARE(f.App->HistoryScreen()->resultsGridCat->ColCount(), count + 1);
     QCOMPARE(HistoryFiles(f.HistoryDir()), FilesOf(stored.mid(std::max(0, count - 10))));
 }
 
@@ -344,7 +344,7 @@ void TestHistoryScreen::onlyCardTalliesHideNoDataText()
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {}, {{3, 20, 20}})});
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(!h->resultsGridCat->isVisible());
     QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов: (нет данных)"));
     QVERIFY(h->resultsGridCard->isVisible());
@@ -381,7 +381,7 @@ void TestHistoryScreen::drawnFills()
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     Button(h, "exitBtn")->setFocus(); // no current cell drawn orange here
     QTRY_VERIFY(Button(h, "exitBtn")->hasFocus());
 
@@ -422,7 +422,7 @@ void TestHistoryScreen::currentCellOrangeOnlyWithFocus()
                                        TestUtil::Record(1, 40001.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}})});
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(QTest::qWaitForWindowActive(h));
     TStringGrid *cat = h->resultsGridCat;
     TStringGrid *card = h->resultsGridCard;
@@ -474,7 +474,7 @@ void TestHistoryScreen::mouseRangeDrawnLikeOtherCells()
                                        TestUtil::Record(1, 40001.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}})});
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(QTest::qWaitForWindowActive(h));
     TStringGrid *cat = h->resultsGridCat;
     QWidget *vp = cat->viewport();
@@ -520,7 +520,7 @@ void TestHistoryScreen::keyboardScrollsToEveryCell()
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
-    THistoryForm *h = f.App->HistoryForm;
+    THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(QTest::qWaitForWindowActive(h));
     TStringGrid *cat = h->resultsGridCat;
     QCOMPARE(cat->ColCount(), 12);

@@ -1,4 +1,4 @@
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "history/mavoHistory.h"
 #include "support/HistoryFiles.h"
 #include "support/TestUtil.h"

@@ -13,7 +13,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QStyleOptionViewItem>
-#include "app/Skin.h"
+#include "ui/Skin.h"
 #include <QtTest>
 
 namespace {
@@ -66,7 +66,7 @@ struct TSelectScreen {
     {
         f.Start();
         f.App->StartForm->proceedBtn->click();
-        s = f.App->SelectModeForm;
+        s = f.App->SelectModeScreen();
         list = s->listingBox;
     }
     TAppFixture f;
@@ -405,13 +405,13 @@ void TestSelectMode::everyShowResets()
     QVERIFY(plan.CountTime);
     t.s->toExamBtn->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("TestingForm"));
-    QTest::mouseClick(t.f.App->TestingForm->settingComments, Qt::LeftButton, {},
-                      QPoint(8, t.f.App->TestingForm->settingComments->height() / 2));
+    QTest::mouseClick(t.f.App->TestingScreen()->settingComments, Qt::LeftButton, {},
+                      QPoint(8, t.f.App->TestingScreen()->settingComments->height() / 2));
     QVERIFY(!plan.CommentErrors);
     t.f.Boxes.Yes();
-    t.f.App->TestingForm->cancelTestBtn->click();
+    t.f.App->TestingScreen()->cancelTestBtn->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("HistoryForm"));
-    t.f.App->HistoryForm->toExamBtn->click();
+    t.f.App->HistoryScreen()->toExamBtn->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
 
     QCOMPARE(plan.TestMode, 1);

@@ -1,7 +1,7 @@
 // The application shell: start-up, the moves between screens, the ways out, and the boxes.
 
-#include "app/QtBoxes.h"
-#include "app/Skin.h"
+#include "ui/QtBoxes.h"
+#include "ui/Skin.h"
 #include "app/Start.h"
 #include "history/History.h"
 #include "setup/SelectMode.h"
@@ -31,7 +31,7 @@ QPushButton *Button(QWidget *screen, const char *name)
 // Ticks every item of the selection list and starts a test.
 void StartTestFromSelection(TAppFixture &f)
 {
-    TSelectModeForm *s = f.App->SelectModeForm;
+    TSelectModeForm *s = f.App->SelectModeScreen();
     QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
     Button(s, "toExamBtn")->click();
 }
@@ -116,7 +116,7 @@ void TestShell::startupMissingBank()
     QVERIFY(f.App->History.ResultHistory.isEmpty());
     QCOMPARE(f.App->Bank.QuestionCount, 0);
     // Every screen exists.
-    QVERIFY(f.App->SelectModeForm && f.App->TestingForm && f.App->HistoryForm);
+    QVERIFY(f.App->SelectModeScreen() && f.App->TestingScreen() && f.App->HistoryScreen());
 }
 
 void TestShell::startupBrokenBank()
@@ -136,14 +136,14 @@ void TestShell::movesBetweenScreens()
     f.Start();
     f.App->StartForm->proceedBtn->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
-    Button(f.App->SelectModeForm, "toHistoryBtn")->click();
+    Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    Button(f.App->HistoryForm, "toExamBtn")->click();
+    Button(f.App->HistoryScreen(), "toExamBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
     StartTestFromSelection(f);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
     f.Boxes.Yes();
-    Button(f.App->TestingForm, "cancelTestBtn")->click();
+    Button(f.App->TestingScreen(), "cancelTestBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Вы уверены, что хотите преврать тестирование? "
                                                      "Экзамен будет считаться не сданным.")});
@@ -156,7 +156,7 @@ void TestShell::historyFromStartLeadsToSelection()
     f.Start();
     f.App->StartForm->toHistoryBtn->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    Button(f.App->HistoryForm, "toExamBtn")->click();
+    Button(f.App->HistoryScreen(), "toExamBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
     QVERIFY(!f.App->StartForm->isVisible());
 }
@@ -188,13 +188,13 @@ void TestShell::exitQuestions()
     QWidget *target = f.App->StartForm;
     if (screen != QStringLiteral("StartForm")) {
         f.App->StartForm->proceedBtn->click();
-        target = f.App->SelectModeForm;
+        target = f.App->SelectModeScreen();
         if (screen == QStringLiteral("TestingForm")) {
             StartTestFromSelection(f);
-            target = f.App->TestingForm;
+            target = f.App->TestingScreen();
         } else if (screen == QStringLiteral("HistoryForm")) {
-            Button(f.App->SelectModeForm, "toHistoryBtn")->click();
-            target = f.App->HistoryForm;
+            Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
+            target = f.App->HistoryScreen();
         }
     }
     QCOMPARE(f.Visible(), screen);
@@ -234,19 +234,19 @@ void TestShell::everyControlHasItsName()
         {f.App->StartForm, {QStringLiteral("bgImage"), QStringLiteral("introText"), QStringLiteral("introSignature"),
                             QStringLiteral("gotoSiteLabel"), QStringLiteral("proceedBtn"), QStringLiteral("exitBtn"),
                             QStringLiteral("toHistoryBtn")}},
-        {f.App->SelectModeForm, {QStringLiteral("modeText"), QStringLiteral("listingText"),
+        {f.App->SelectModeScreen(), {QStringLiteral("modeText"), QStringLiteral("listingText"),
                                  QStringLiteral("catQuestionsCounter"), QStringLiteral("modeCheck"),
                                  QStringLiteral("modeExam"), QStringLiteral("listingBox"), QStringLiteral("selectAll"),
                                  QStringLiteral("settingsBox"), QStringLiteral("settingComments"),
                                  QStringLiteral("settingTiming"), QStringLiteral("toExamBtn"),
                                  QStringLiteral("toHistoryBtn"), QStringLiteral("exitBtn")}},
-        {f.App->TestingForm, {QStringLiteral("questionImage"), QStringLiteral("infoText"), QStringLiteral("processText"),
+        {f.App->TestingScreen(), {QStringLiteral("questionImage"), QStringLiteral("infoText"), QStringLiteral("processText"),
                               QStringLiteral("timerText"), QStringLiteral("modeNameText"), QStringLiteral("qImage1"),
                               QStringLiteral("qImage20"), QStringLiteral("qLabel20"), QStringLiteral("questionText"),
                               QStringLiteral("option1"), QStringLiteral("option4"), QStringLiteral("optionBG4"),
                               QStringLiteral("answerBtn"), QStringLiteral("cancelTestBtn"),
                               QStringLiteral("settingComments")}},
-        {f.App->HistoryForm, {QStringLiteral("historyTitleText"), QStringLiteral("catTitle"), QStringLiteral("cardTitle"),
+        {f.App->HistoryScreen(), {QStringLiteral("historyTitleText"), QStringLiteral("catTitle"), QStringLiteral("cardTitle"),
                               QStringLiteral("noDataText"), QStringLiteral("resultsGridCat"),
                               QStringLiteral("resultsGridCard"), QStringLiteral("resetHistoryBtn"),
                               QStringLiteral("legendRedText")}},
@@ -254,14 +254,14 @@ void TestShell::everyControlHasItsName()
     for (const auto &[screen, names] : expected)
         for (const QString &name : names)
             QVERIFY2(screen->findChild<QWidget *>(name), qPrintable(screen->objectName() + QLatin1Char('.') + name));
-    QCOMPARE(f.App->SelectModeForm->windowTitle(), QStringLiteral("SelectModeForm"));
-    QCOMPARE(f.App->TestingForm->windowTitle(), QStringLiteral("TestingForm"));
-    QCOMPARE(f.App->HistoryForm->windowTitle(), QStringLiteral("HistoryForm"));
-    QCOMPARE(f.App->SelectModeForm->size(), QSize(800, 600));
-    QCOMPARE(f.App->TestingForm->size(), QSize(1000, 700));
-    QCOMPARE(f.App->HistoryForm->size(), QSize(1000, 700));
-    for (QWidget *w : {static_cast<QWidget *>(f.App->SelectModeForm), static_cast<QWidget *>(f.App->TestingForm),
-                       static_cast<QWidget *>(f.App->HistoryForm)}) {
+    QCOMPARE(f.App->SelectModeScreen()->windowTitle(), QStringLiteral("SelectModeForm"));
+    QCOMPARE(f.App->TestingScreen()->windowTitle(), QStringLiteral("TestingForm"));
+    QCOMPARE(f.App->HistoryScreen()->windowTitle(), QStringLiteral("HistoryForm"));
+    QCOMPARE(f.App->SelectModeScreen()->size(), QSize(800, 600));
+    QCOMPARE(f.App->TestingScreen()->size(), QSize(1000, 700));
+    QCOMPARE(f.App->HistoryScreen()->size(), QSize(1000, 700));
+    for (QWidget *w : {static_cast<QWidget *>(f.App->SelectModeScreen()), static_cast<QWidget *>(f.App->TestingScreen()),
+                       static_cast<QWidget *>(f.App->HistoryScreen())}) {
         QVERIFY(w->windowFlags() & Qt::WindowCloseButtonHint);
         // A dialog-type window: window managers draw no minimise or maximise button on it.
         QCOMPARE(w->windowType(), Qt::Dialog);
@@ -276,8 +276,8 @@ void TestShell::checkBoxesShowTheirWholeText()
     // Check boxes and radio buttons keep the widths of the layout; their texts must fit them.
     TAppFixture f(m_bank);
     f.Start();
-    for (QWidget *screen : {static_cast<QWidget *>(f.App->StartForm), static_cast<QWidget *>(f.App->SelectModeForm),
-                            static_cast<QWidget *>(f.App->TestingForm), static_cast<QWidget *>(f.App->HistoryForm)}) {
+    for (QWidget *screen : {static_cast<QWidget *>(f.App->StartForm), static_cast<QWidget *>(f.App->SelectModeScreen()),
+                            static_cast<QWidget *>(f.App->TestingScreen()), static_cast<QWidget *>(f.App->HistoryScreen())}) {
         for (QAbstractButton *box : screen->findChildren<QAbstractButton *>()) {
             if (!qobject_cast<QCheckBox *>(box) && !qobject_cast<QRadioButton *>(box))
                 continue;

@@ -1,7 +1,7 @@
 // The start screen: "Моя история" by the stored history and by start-up failures, the focus
 // and tab rules, and the link to the school's site.
 
-#include "app/Skin.h"
+#include "ui/Skin.h"
 #include "app/Start.h"
 #include "setup/SelectMode.h"
 #include "support/AppFixture.h"

@@ -1,7 +1,7 @@
 // The testing screen through its widgets: the strip, the options, the question picture, the
 // keyboard, the info and process lines, the countdown's caption, and leaving the program.
 
-#include "app/Skin.h"
+#include "ui/Skin.h"
 #include "app/Start.h"
 #include "history/History.h"
 #include "setup/SelectMode.h"
@@ -93,7 +93,7 @@ TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comm
         f.Start();
     if (f.App->StartForm->isVisible())
         f.App->StartForm->proceedBtn->click();
-    TSelectModeForm *s = f.App->SelectModeForm;
+    TSelectModeForm *s = f.App->SelectModeScreen();
     if (exam)
         QTest::mouseClick(s->modeExam, Qt::LeftButton, {}, QPoint(8, s->modeExam->height() / 2));
     if (timed)
@@ -105,7 +105,7 @@ TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comm
     // The platform activates the shown screen through its event queue; keys go where the
     // focus is only in the active window.
     QCoreApplication::processEvents();
-    return f.App->TestingForm;
+    return f.App->TestingScreen();
 }
 
 void Choose(TTestingForm *t, int k)
@@ -533,7 +533,7 @@ void TestTestingScreen::processLineAfterGoingOnAndNextTest()
     QVERIFY(StoredFiles(f).contains(QStringLiteral("mavohist.mav")));
 
     // The next test starts with the info icon and the question number again.
-    f.App->HistoryForm->findChild<QPushButton *>(QStringLiteral("toExamBtn"))->click();
+    f.App->HistoryScreen()->findChild<QPushButton *>(QStringLiteral("toExamBtn"))->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
     t = StartTest(f, true);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));

@@ -1,7 +1,7 @@
 // The running test without a window: verdicts, the countdown and its time-out, the exit
 // question's pause, and the history record of each test.
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 #include "bank/mavoXML.h"
 #include "history/mavoHistory.h"
 #include "setup/TestPlan.h"

@@ -30,7 +30,7 @@ void TAppFixture::Start()
 QString TAppFixture::Visible() const
 {
     QStringList shown;
-    const QList<QWidget *> screens = {App->StartForm, App->SelectModeForm, App->TestingForm, App->HistoryForm};
+    const QList<QWidget *> screens = {App->StartForm, App->SelectModeScreen(), App->TestingScreen(), App->HistoryScreen()};
     for (QWidget *w : screens)
         if (w && w->isVisible())
             shown << w->objectName();

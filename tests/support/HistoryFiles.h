@@ -2,7 +2,7 @@
 // History files built byte by byte, independently of the store's own codec, and views of a
 // data directory, for the history store's tests.
 
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "history/mavoHistory.h"
 
 #include <QByteArray>

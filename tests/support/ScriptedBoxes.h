@@ -2,7 +2,7 @@
 // A box implementation for tests: records every box shown and answers questions from a
 // script. A hook can run while a box is "open" (to interleave timer ticks, say).
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 #include <QQueue>
 #include <QStringList>
 #include <functional>

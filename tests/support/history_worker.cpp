@@ -6,7 +6,7 @@
 // loads the history as the trainer does at start-up (finishing or undoing a save that was cut
 // off) and prints one line per record; exit status 1 when the load fails.
 
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "history/mavoHistory.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 
 bool IBoxes::ConfirmExit()
 {

@@ -1,6 +1,6 @@
-#include "app/QtBoxes.h"
+#include "ui/QtBoxes.h"
 
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 
 #include <QApplication>
 #include <QFileInfo>

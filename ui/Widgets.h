@@ -2,14 +2,15 @@
 // Building blocks of the screens: controls placed at fixed positions in the skin, and the
 // base of the three secondary windows.
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
-class TMavoApp;
+// The screens that the learner moves between after the start screen.
+enum class TScreenId { SelectMode, Testing, History };
 
 namespace Ui {
 // A label at a fixed place. Transparent, in the given font and colour.
@@ -46,14 +47,23 @@ QPixmap LoadPixmap(const QString &path);
 } // namespace Ui
 
 // A secondary window: fixed client size, only a close box, centred when shown. Closing it
-// asks "Завершить программу?" and ends the program on "Да".
+// asks "Завершить программу?" and ends the program on "Да". A screen knows only the core objects
+// it shows and the boxes; it tells what the learner asked for by its signals.
 class TScreen : public QWidget {
     Q_OBJECT
 public:
-    TScreen(TMavoApp &app, const QString &caption, const QSize &clientSize, QWidget *mainWindow);
+    TScreen(IBoxes &boxes, const QString &caption, const QSize &clientSize, QWidget *mainWindow);
 
     // The button that Enter presses when the focused control does not take the key itself.
     void SetDefaultButton(QPushButton *button);
+    // The program is ending: closing the window asks nothing any more.
+    void PrepareForEnd() { m_ending = true; }
+
+signals:
+    // The learner asked for another screen.
+    void moveRequested(TScreenId to);
+    // The learner confirmed that the program ends.
+    void closeRequested();
 
 protected:
     // Show handler, run every time the screen is shown.
@@ -67,6 +77,12 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
-    TMavoApp &m_app;
+    // "Выход": asks "Завершить программу?" and, on "Да", asks for the end of the program.
+    void ExitOnConfirm();
+
+    IBoxes &m_boxes;
     QPushButton *m_defaultButton = nullptr;
+
+private:
+    bool m_ending = false;
 };

@@ -1,4 +1,4 @@
-#include "app/FileRead.h"
+#include "core/FileRead.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // The real boxes, built on QMessageBox, in the program's skin.
 
-#include "app/Boxes.h"
+#include "core/Boxes.h"
 
 class QWidget;
 

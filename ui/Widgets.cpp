@@ -1,9 +1,8 @@
-#include "app/Widgets.h"
+#include "ui/Widgets.h"
 
-#include "app/Application.h"
-#include "app/Boxes.h"
-#include "app/FileRead.h"
-#include "app/Skin.h"
+#include "core/Boxes.h"
+#include "core/FileRead.h"
+#include "ui/Skin.h"
 
 #include <QBuffer>
 #include <QCloseEvent>
@@ -122,10 +121,10 @@ QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geome
 
 // A dialog-type window: window managers give it a title bar with the close box only, no
 // minimise or maximise buttons.
-TScreen::TScreen(TMavoApp &app, const QString &caption, const QSize &clientSize, QWidget *mainWindow)
+TScreen::TScreen(IBoxes &boxes, const QString &caption, const QSize &clientSize, QWidget *mainWindow)
     : QWidget(mainWindow, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
                               | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_app(app)
+      m_boxes(boxes)
 {
     setWindowTitle(caption);
     setFixedSize(clientSize);
@@ -135,12 +134,18 @@ TScreen::TScreen(TMavoApp &app, const QString &caption, const QSize &clientSize,
 
 bool TScreen::FormCloseQuery()
 {
-    return m_app.Boxes().ConfirmExit();
+    return m_boxes.ConfirmExit();
 }
 
 void TScreen::FormClose()
 {
-    m_app.CloseApplication();
+    emit closeRequested();
+}
+
+void TScreen::ExitOnConfirm()
+{
+    if (m_boxes.ConfirmExit())
+        emit closeRequested();
 }
 
 void TScreen::showEvent(QShowEvent *event)
@@ -148,23 +153,23 @@ void TScreen::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
-    Guarded(m_app.Boxes(), [this] { FormShow(); });
+    Guarded(m_boxes, [this] { FormShow(); });
 }
 
 void TScreen::closeEvent(QCloseEvent *event)
 {
-    if (m_app.Closing()) {
+    if (m_ending) {
         event->accept();
         return;
     }
     bool allow = false;
-    Guarded(m_app.Boxes(), [&] { allow = FormCloseQuery(); });
+    Guarded(m_boxes, [&] { allow = FormCloseQuery(); });
     if (!allow) {
         event->ignore();
         return;
     }
     event->accept();
-    Guarded(m_app.Boxes(), [this] { FormClose(); });
+    Guarded(m_boxes, [this] { FormClose(); });
 }
 
 void TScreen::SetDefaultButton(QPushButton *button)

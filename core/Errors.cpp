@@ -1,4 +1,4 @@
-#include "app/Errors.h"
+#include "core/Errors.h"
 
 TMavoError::TMavoError(QString message)
     : m_message(std::move(message)), m_utf8(m_message.toUtf8())

@@ -28,7 +28,7 @@ public:
 template <typename F>
 void Guarded(IBoxes &boxes, F &&body);
 
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include <exception>
 
 template <typename F>
