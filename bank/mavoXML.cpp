@@ -1,7 +1,7 @@
 #include "bank/mavoXML.h"
 
-#include "app/Errors.h"
-#include "app/FileRead.h"
+#include "core/Errors.h"
+#include "core/FileRead.h"
 #include "bank/XmlReader.h"
 
 #include <QDir>

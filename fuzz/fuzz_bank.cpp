@@ -4,7 +4,7 @@
 // card's) number, no position is filed twice in one kind of list, a marked answer lies inside
 // Answers, and after a conversion error no question is filed at all.
 
-#include "app/Errors.h"
+#include "core/Errors.h"
 #include "bank/mavoXML.h"
 
 #include <cstdint>
