@@ -327,11 +327,6 @@ QString TXmlElement::ReplaceEntities(QStringView raw)
     return value;
 }
 
-QString TXmlElement::Attribute(QLatin1String name) const
-{
-    return UseAttribute(name, [](QStringView value) { return value.toString(); });
-}
-
 QString TXmlElement::Text() const
 {
     const auto &node = m_doc->m_nodes[size_t(m_index)];

@@ -49,11 +49,9 @@ public:
     QStringView Name() const;
     // The name compared after changing a to z into capitals.
     bool NameIs(QLatin1String upperName) const { return EqualsInCapitals(Name(), upperName); }
-    // The value of the first attribute of exactly this name, entities replaced; empty when the
-    // element has no such attribute.
-    QString Attribute(QLatin1String name) const;
-    // Calls use(value) with that value as a view and returns its result; saves the copy when
-    // the value holds no entity.
+    // Calls use(value) with the value of the first attribute of exactly this name, entities
+    // replaced (empty when the element has no such attribute), as a view, and returns its
+    // result; saves the copy when the value holds no entity.
     template <typename F>
     decltype(auto) UseAttribute(QLatin1String name, F &&use) const
     {

@@ -1,5 +1,7 @@
 #include "history/HistoryTables.h"
 
+#include "core/OleDate.h"
+
 #include <QDate>
 #include <QHash>
 #include <QTime>
@@ -44,11 +46,6 @@ QHash<qint32, qsizetype> FirstTallies(const QVector<TResultItem> &items)
     }
     return first;
 }
-
-QString TwoDigits(int v)
-{
-    return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
-}
 } // namespace
 
 void THistoryTables::BuildTotals(const QVector<TResultRecord> &history)
@@ -79,7 +76,7 @@ QString THistoryTables::HeaderText(const TResultRecord &record, const QLocale &l
     if (std::isfinite(value) && std::fabs(value) < 3.0e6) {
         const double whole = std::trunc(value);
         const double fraction = std::fabs(value - whole);
-        const QDate date = QDate(1899, 12, 30).addDays(static_cast<qint64>(whole));
+        const QDate date = OleDateEpoch().addDays(static_cast<qint64>(whole));
         int minutes = static_cast<int>(std::floor(fraction * 1440.0 + 1e-6));
         minutes = std::clamp(minutes, 0, 1439);
         when = locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') + TwoDigits(minutes / 60)

@@ -46,7 +46,6 @@ public:
     // The fixed per-user data directory: C:\MavoData\ on Windows, <GenericDataLocation>/MavoData
     // elsewhere.
     static QString DefaultDataDirectory();
-    const QString &DataDirectory() const { return m_dir; }
 
     QVector<TResultRecord> ResultHistory;
     qint32 HistoryCount = 0;

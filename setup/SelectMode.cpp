@@ -225,12 +225,6 @@ void TSelectModeForm::ShowSelectedCount()
     catQuestionsCounter->setText(m_sel.CounterText());
 }
 
-void TSelectModeForm::SetAllItems(bool checked)
-{
-    m_sel.SetAllItems(checked);
-    SyncItems();
-}
-
 void TSelectModeForm::SyncItems()
 {
     for (int i = 0; i < listingBox->count() && i < m_sel.Items.size(); ++i)

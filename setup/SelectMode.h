@@ -61,8 +61,6 @@ public:
     void FillListing();
     void UpdateSelectAll();
     void ShowSelectedCount();
-    void SetAllItems(bool checked);
-    qint32 SumCheckedQuestions() const { return m_sel.SumCheckedQuestions(); }
 
     void modeCheckClick();
     void modeExamClick();

@@ -1,6 +1,7 @@
 #include "testing/TestRun.h"
 
 #include "core/Boxes.h"
+#include "core/OleDate.h"
 #include "bank/mavoXML.h"
 #include "history/mavoHistory.h"
 #include "setup/TestPlan.h"
@@ -18,12 +19,6 @@ const QString kGoOnAfterErrors = QStringLiteral("Продолжить тести
 const QString kGoOnAfterTimeout = QStringLiteral("Продолжить тестирование, несмотря на истекшее время?");
 const QString kCancelQuestion = QStringLiteral(
     "Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
-
-QString TwoDigits(qint32 v)
-{
-    QString s = QString::number(v);
-    return s.size() < 2 ? QStringLiteral("0") + s : s;
-}
 
 // Adds one to a tally without ever overflowing (tallies may come from files).
 void Bump(qint32 &v)
@@ -83,8 +78,7 @@ QString TTestRun::TimerCaption(qint32 secondsLeft)
 
 double TTestRun::ToOleDate(const QDateTime &local)
 {
-    static const QDate epoch(1899, 12, 30);
-    const qint64 days = epoch.daysTo(local.date());
+    const qint64 days = OleDateEpoch().daysTo(local.date());
     return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 

@@ -41,7 +41,6 @@ void ChooseFamily()
 
 const char *const kStyleSheet = R"CSS(
 QWidget { color: #463413; }
-QWidget#screen { background: #F5E9C8; }
 QMessageBox { background: #F5E9C8; }
 QMessageBox QLabel { color: #463413; font-size: 13px; }
 QDialogButtonBox { dialogbuttonbox-buttons-have-icons: 0; }
@@ -129,11 +128,6 @@ public:
     }
 };
 } // namespace
-
-QString Family()
-{
-    return g_family;
-}
 
 QFont Font(int pixelSize, bool bold)
 {

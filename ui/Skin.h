@@ -17,8 +17,6 @@ inline const QColor Green{0x86, 0xFA, 0x95};
 inline const QColor Yellow{0xF7, 0xDE, 0x98};
 inline const QColor Red{0xF0, 0x8D, 0x8E};
 inline const QColor Orange{0xFF, 0xA5, 0x5D};
-// "Выход" is red.
-inline const QColor ExitRed{0xFF, 0x00, 0x00};
 // Text of anything disabled: a greyed brown.
 inline const QColor DisabledText{0x9C, 0x8F, 0x72};
 
@@ -28,6 +26,4 @@ void Apply(QApplication &app);
 
 // Tahoma (or its stand-in) with a character height in pixels.
 QFont Font(int pixelSize, bool bold = false);
-// The family actually used for Tahoma.
-QString Family();
 } // namespace Skin

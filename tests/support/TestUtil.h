@@ -19,7 +19,7 @@ QByteArray ReadFile(const QString &path);
 namespace TestUtil {
 // A valid bank file (Windows-1251): `categories` categories and `cards` cards; question i
 // (from 0) goes to category i % categories + 1 and card i / perCard + 1, its first answer is
-// right unless i is in `correctSecond`, and every question has a comment "Пояснение <id>".
+// right, and every question has a comment "Пояснение <id>".
 QByteArray BankXml(int questions, int categories, int cards, int perCard = 20);
 }
 
