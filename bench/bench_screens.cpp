@@ -62,7 +62,7 @@ double StartUpMs(const QString &workDir, const QString &historyDir)
 double TwentyQuestionsMs(TMavoApp &app, const QVector<qint32> &questions)
 {
     app.Plan.SessionQuestions = questions;
-    app.Plan.TestMode = 1;
+    app.Plan.TestMode = TTestMode::KnowledgeCheck;
     app.Move(app.StartForm, app.TestingScreen());
     QElapsedTimer t;
     t.start();

@@ -189,18 +189,18 @@ void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &tota
     // which is black, not the skin's brown.
     const QColor text = Qt::black;
     if (state.Focused) {
-        fill = QColor::fromRgb(THistoryTables::Orange);
+        fill = Skin::ResultColour(TResultMeaning::Current);
         at = QPoint(60, 4);
     } else if (row == 0 && col == 0) {
         fill = QColor(0xE4, 0xCC, 0x8E); // the fixed cells' ground
         at = QPoint(50, 4);
     } else if (row == 0) {
         const qint32 status = col < Tables.ColumnStatus.size() ? Tables.ColumnStatus[col] : 0;
-        fill = QColor::fromRgb(THistoryTables::HeaderColor(status));
+        fill = Skin::ResultColour(THistoryTables::HeaderMeaning(status));
         at = QPoint(10, 4);
     } else {
         const qint32 percent = row - 1 < totals.size() ? totals[row - 1].Percent : 0;
-        fill = QColor::fromRgb(THistoryTables::RowColor(percent));
+        fill = Skin::ResultColour(THistoryTables::RowMeaning(percent));
         at = QPoint(col == 0 ? 5 : 60, 4);
     }
     p.fillRect(rect, fill);

@@ -57,12 +57,12 @@ void THistoryTables::BuildTotals(const QVector<TResultRecord> &history)
 QString THistoryTables::StatusSuffix(qint32 status)
 {
     switch (status) {
-    case 1: return QStringLiteral("(СДАН)");
-    case 2: return QStringLiteral("(3 ошибки!)");
-    case 3: return QStringLiteral("(время!)");
-    case 4: return QStringLiteral("(прерван)");
-    case 5:
-    case 6: return QStringLiteral("(не сдан)");
+    case esPassed: return QStringLiteral("(СДАН)");
+    case esThreeErrors: return QStringLiteral("(3 ошибки!)");
+    case esTimeOut: return QStringLiteral("(время!)");
+    case esAborted: return QStringLiteral("(прерван)");
+    case esContinuedAfterErrors:
+    case esContinuedAfterTimeout: return QStringLiteral("(не сдан)");
     default: return QStringLiteral("(?\?)");
     }
 }
@@ -153,16 +153,16 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     return grid;
 }
 
-quint32 THistoryTables::HeaderColor(qint32 status)
+TResultMeaning THistoryTables::HeaderMeaning(qint32 status)
 {
-    return status == 1 ? Green : Red;
+    return status == esPassed ? TResultMeaning::Passed : TResultMeaning::Failed;
 }
 
-quint32 THistoryTables::RowColor(qint32 percent)
+TResultMeaning THistoryTables::RowMeaning(qint32 percent)
 {
     if (percent >= 95)
-        return Green;
+        return TResultMeaning::Passed;
     if (percent >= 80)
-        return Yellow;
-    return Red;
+        return TResultMeaning::Warning;
+    return TResultMeaning::Failed;
 }

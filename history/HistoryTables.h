@@ -2,6 +2,7 @@
 // The history screen's two tables: totals per category and per card over every test in
 // memory, the texts of every cell, and the colours the cells are drawn in.
 
+#include "core/ExamStatus.h"
 #include "history/mavoHistory.h"
 
 #include <QLocale>
@@ -47,12 +48,8 @@ public:
     static qint32 TotalPercent(qint64 answered, qint64 correct);
 
     // Fill colours as 0xRRGGBB.
-    static constexpr quint32 Green = 0x86FA95;
-    static constexpr quint32 Yellow = 0xF7DE98;
-    static constexpr quint32 Red = 0xF08D8E;
-    static constexpr quint32 Orange = 0xFFA55D;
     // Fill of a header cell of a test column: green only for a passed test.
-    static quint32 HeaderColor(qint32 status);
+    static TResultMeaning HeaderMeaning(qint32 status);
     // Fill of every cell of a row by the row's total.
-    static quint32 RowColor(qint32 percent);
+    static TResultMeaning RowMeaning(qint32 percent);
 };

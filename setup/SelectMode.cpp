@@ -178,10 +178,9 @@ void TSelectModeForm::FormShow()
 void TSelectModeForm::ApplyMode()
 {
     TTestPlan &plan = m_plan;
-    plan.TestMode = qBound(1, plan.TestMode, 2);
     FillListing();
     UpdateSelectAll();
-    if (plan.TestMode == 1) {
+    if (plan.TestMode == TTestMode::KnowledgeCheck) {
         modeCheck->setChecked(true);
         catQuestionsCounter->show();
         ShowSelectedCount();
@@ -191,8 +190,8 @@ void TSelectModeForm::ApplyMode()
     }
     settingComments->setChecked(plan.CommentErrors);
     settingTiming->setChecked(plan.CountTime);
-    listingText->setText(plan.ExamModeData[plan.TestMode].ListCaption);
-    selectAll->setText(plan.ExamModeData[plan.TestMode].SelectAllCaption);
+    listingText->setText(plan.ModeData().ListCaption);
+    selectAll->setText(plan.ModeData().SelectAllCaption);
     toHistoryBtn->setEnabled(m_history.HistoryExists);
 }
 
@@ -233,16 +232,16 @@ void TSelectModeForm::SyncItems()
 
 void TSelectModeForm::modeCheckClick()
 {
-    if (m_plan.TestMode != 1) {
-        m_plan.TestMode = 1;
+    if (m_plan.TestMode != TTestMode::KnowledgeCheck) {
+        m_plan.TestMode = TTestMode::KnowledgeCheck;
         ApplyMode();
     }
 }
 
 void TSelectModeForm::modeExamClick()
 {
-    if (m_plan.TestMode != 2) {
-        m_plan.TestMode = 2;
+    if (m_plan.TestMode != TTestMode::Exam) {
+        m_plan.TestMode = TTestMode::Exam;
         ApplyMode();
     }
 }

@@ -8,17 +8,17 @@ void TSelection::BuildCounterPrefix(qint32 minQuestions)
         + QStringLiteral("): ");
 }
 
-void TSelection::FillListing(const TExamBank &bank, qint32 testMode)
+void TSelection::FillListing(const TExamBank &bank, TTestMode testMode)
 {
     SelectAll = false;
     Items.clear();
     SelectedCount = 0;
-    const QVector<TQuestionGroup> &groups = testMode == 2 ? bank.Cards : bank.Categories;
+    const QVector<TQuestionGroup> &groups = testMode == TTestMode::Exam ? bank.Cards : bank.Categories;
     Items.reserve(groups.size());
     for (const TQuestionGroup &g : groups) {
         TItem item;
         item.Questions = static_cast<qint32>(g.QuestionIndexes.size());
-        if (testMode != 2)
+        if (testMode != TTestMode::Exam)
             item.Suffix = QStringLiteral(" (") + QString::number(item.Questions) + QStringLiteral(")");
         item.Text = g.Name + item.Suffix;
         Items.append(item);

@@ -3,6 +3,7 @@
 // select-all box follow the learner's ticks. The screen mirrors this state in its widgets.
 
 #include "bank/mavoXML.h"
+#include "setup/TestPlan.h"
 
 #include <QString>
 #include <QVector>
@@ -26,7 +27,7 @@ public:
     // Refills the list for the mode: categories with their counts, or cards by name; nothing
     // ticked, the select-all box off, the count 0. The caller applies the select-all rule
     // (UpdateSelectAll) next, which turns the box on for an empty list.
-    void FillListing(const TExamBank &bank, qint32 testMode);
+    void FillListing(const TExamBank &bank, TTestMode testMode);
     // The select-all box follows the items; when every item is ticked (an empty list counts)
     // the count becomes the number of questions in the bank.
     void UpdateSelectAll(qint32 questionCount);

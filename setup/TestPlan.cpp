@@ -14,7 +14,7 @@ void TTestPlan::Reset()
 {
     ModeNames[1] = QStringLiteral("Проверка знаний");
     ModeNames[2] = QStringLiteral("Экзамен");
-    TestMode = 1;
+    TestMode = TTestMode::KnowledgeCheck;
     CommentErrors = true;
     CountTime = false;
     ExamModeData[1] = {QStringLiteral("Выберите категории вопросов:"), QStringLiteral("Отметить все категории")};
@@ -57,7 +57,7 @@ bool TTestPlan::PrepareTest(qint32 selectedCount, const TExamBank &bank,
 void TTestPlan::AssembleQuestions(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes)
 {
     SessionQuestions.clear();
-    const bool ok = TestMode == 2 ? AssembleExam(bank, checkedItems, boxes)
+    const bool ok = TestMode == TTestMode::Exam ? AssembleExam(bank, checkedItems, boxes)
                                   : AssembleKnowledgeCheck(bank, checkedItems, boxes);
     if (!ok)
         SessionQuestions.clear();

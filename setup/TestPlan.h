@@ -11,6 +11,12 @@
 
 class IBoxes;
 
+// The two kinds of test, with the numbers they have always had.
+enum class TTestMode : qint32 {
+    KnowledgeCheck = 1, // "Проверка знаний": 20 questions from the ticked categories
+    Exam = 2,           // "Экзамен": every question of one card drawn from the ticked ones
+};
+
 struct TExamModeData {
     QString ListCaption;       // heading above the selection list
     QString SelectAllCaption;  // caption of the select-all box
@@ -22,12 +28,16 @@ public:
 
     TTestPlan();
 
-    qint32 TestMode = 1;        // 1 = knowledge check, 2 = exam
+    TTestMode TestMode = TTestMode::KnowledgeCheck;
     bool CommentErrors = true;  // explain wrong answers
     bool CountTime = false;     // run the 20-minute countdown
     QVector<qint32> SessionQuestions;  // positions in Questions, in the order of presentation
-    std::array<QString, 3> ModeNames;  // indexed by TestMode (1, 2)
-    std::array<TExamModeData, 3> ExamModeData; // indexed by TestMode (1, 2)
+    std::array<QString, 3> ModeNames;  // indexed by the mode's number (1, 2)
+    std::array<TExamModeData, 3> ExamModeData; // indexed by the mode's number (1, 2)
+
+    // The name and the selection texts of the mode chosen.
+    const QString &ModeName() const { return ModeNames[size_t(TestMode)]; }
+    const TExamModeData &ModeData() const { return ExamModeData[size_t(TestMode)]; }
 
     // The defaults of every show of the selection screen: fixed texts, knowledge check,
     // comments on, time off.

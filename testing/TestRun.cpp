@@ -85,7 +85,7 @@ double TTestRun::ToOleDate(const QDateTime &local)
 void TTestRun::StartTest()
 {
     if (m_screen)
-        m_screen->ShowModeName(m_plan.TestMode == 2 ? m_plan.ModeNames[2] : m_plan.ModeNames[1]);
+        m_screen->ShowModeName(m_plan.ModeName());
     m_ended = m_plan.SessionQuestions.isEmpty();
     m_timeoutPending = false;
     ExamStatus = esInProgress;
@@ -129,7 +129,7 @@ TQuestionView TTestRun::BuildView() const
                                                 : TStripState::Failed;
     }
     if (const TQuestion *q = QuestionOnScreen()) {
-        if (m_plan.TestMode == 2) {
+        if (m_plan.TestMode == TTestMode::Exam) {
             if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
                 v.InfoText = ShownText(m_bank.Cards[q->CardId - 1].Name, MaxShownOptionChars);
         } else {

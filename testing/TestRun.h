@@ -3,6 +3,7 @@
 // the countdown, and the test's history record. Knows no widget: the testing screen renders
 // what it is told through ITestScreen, and every box goes through IBoxes.
 
+#include "core/ExamStatus.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -16,15 +17,6 @@ class TTestPlan;
 class THistoryStore;
 struct TQuestion;
 
-enum TExamStatus : qint32 {
-    esInProgress = 0,
-    esPassed = 1,
-    esThreeErrors = 2,
-    esTimeOut = 3,
-    esAborted = 4,
-    esContinuedAfterErrors = 5,
-    esContinuedAfterTimeout = 6,
-};
 
 struct TAnswerMark {
     qint32 QuestionIndex = -1; // position in Questions; -1 while unanswered
@@ -81,7 +73,7 @@ public:
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
     std::array<QString, 7> StatusTexts;
-    qint32 ExamStatus = esInProgress;
+    TExamStatus ExamStatus = esInProgress;
     qint32 CurrentQuestionNo = 1;
     qint32 SelectedOption = 0;
     std::array<TAnswerMark, StripPlaces + 1> AnswerMarks{}; // places 1..20; [0] unused

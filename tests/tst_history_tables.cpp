@@ -12,7 +12,7 @@
 using History = QVector<TResultRecord>;
 using Tallies = QVector<TResultItem>;
 using Cells = QVector<QStringList>;
-using Colors = QVector<quint32>;
+using Colors = QVector<TResultMeaning>;
 
 Q_DECLARE_METATYPE(TResultRecord)
 
@@ -63,7 +63,7 @@ void TestHistoryTables::tables_data()
     QTest::addColumn<Cells>("cells");
     QTest::addColumn<Colors>("headerFills"); // columns 1..n
     QTest::addColumn<Colors>("rowFills");    // rows 1..m
-    const quint32 G = THistoryTables::Green, Y = THistoryTables::Yellow, R = THistoryTables::Red;
+    const TResultMeaning G = TResultMeaning::Passed, Y = TResultMeaning::Warning, R = TResultMeaning::Failed;
 
     QTest::newRow("one passed test, 18 of 20 in category 3")
         << History{TestUtil::Record(1, Day(), {{3, 20, 18}})} << false
@@ -146,13 +146,13 @@ void TestHistoryTables::tables()
     QCOMPARE(tables.ColumnStatus.size(), history.size() + 1);
     Colors headers;
     for (int k = 1; k < tables.ColumnStatus.size(); ++k)
-        headers << THistoryTables::HeaderColor(tables.ColumnStatus[k]);
+        headers << THistoryTables::HeaderMeaning(tables.ColumnStatus[k]);
     QCOMPARE(headers, headerFills);
 
     const QVector<TResultTotal> &totals = cards ? tables.CardTotals : tables.CategoryTotals;
     Colors rows;
     for (const TResultTotal &t : totals)
-        rows << THistoryTables::RowColor(t.Percent);
+        rows << THistoryTables::RowMeaning(t.Percent);
     QCOMPARE(rows, rowFills);
 }
 
@@ -162,23 +162,23 @@ void TestHistoryTables::rowTotalsAndColours_data()
     QTest::addColumn<qint32>("answered");
     QTest::addColumn<qint32>("correct");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<quint32>("fill");
-    const auto row = [](qint32 answered, qint32 correct, const char *label, quint32 fill) {
+    QTest::addColumn<TResultMeaning>("fill");
+    const auto row = [](qint32 answered, qint32 correct, const char *label, TResultMeaning fill) {
         QTest::addRow("%d of %d", correct, answered) << answered << correct << Text(label) << fill;
     };
-    row(8, 1, "Категория №1: 12% (1 из 8)", THistoryTables::Red);
-    row(8, 7, "Категория №1: 88% (7 из 8)", THistoryTables::Yellow);
-    row(8, 5, "Категория №1: 62% (5 из 8)", THistoryTables::Red);
-    row(3, 2, "Категория №1: 67% (2 из 3)", THistoryTables::Red);
-    row(20, 19, "Категория №1: 95% (19 из 20)", THistoryTables::Green);
-    row(200, 189, "Категория №1: 94% (189 из 200)", THistoryTables::Yellow);
-    row(100, 80, "Категория №1: 80% (80 из 100)", THistoryTables::Yellow);
-    row(100, 79, "Категория №1: 79% (79 из 100)", THistoryTables::Red);
-    row(200, 159, "Категория №1: 80% (159 из 200)", THistoryTables::Yellow); // 79.5 rounds to 80
-    row(200, 190, "Категория №1: 95% (190 из 200)", THistoryTables::Green);
-    row(0, 0, "Категория №1: 0% (0 из 0)", THistoryTables::Red);
-    row(5, 0, "Категория №1: 0% (0 из 5)", THistoryTables::Red);
-    row(-3, 2, "Категория №1: 0% (2 из -3)", THistoryTables::Red);
+    row(8, 1, "Категория №1: 12% (1 из 8)", TResultMeaning::Failed);
+    row(8, 7, "Категория №1: 88% (7 из 8)", TResultMeaning::Warning);
+    row(8, 5, "Категория №1: 62% (5 из 8)", TResultMeaning::Failed);
+    row(3, 2, "Категория №1: 67% (2 из 3)", TResultMeaning::Failed);
+    row(20, 19, "Категория №1: 95% (19 из 20)", TResultMeaning::Passed);
+    row(200, 189, "Категория №1: 94% (189 из 200)", TResultMeaning::Warning);
+    row(100, 80, "Категория №1: 80% (80 из 100)", TResultMeaning::Warning);
+    row(100, 79, "Категория №1: 79% (79 из 100)", TResultMeaning::Failed);
+    row(200, 159, "Категория №1: 80% (159 из 200)", TResultMeaning::Warning); // 79.5 rounds to 80
+    row(200, 190, "Категория №1: 95% (190 из 200)", TResultMeaning::Passed);
+    row(0, 0, "Категория №1: 0% (0 из 0)", TResultMeaning::Failed);
+    row(5, 0, "Категория №1: 0% (0 из 5)", TResultMeaning::Failed);
+    row(-3, 2, "Категория №1: 0% (2 из -3)", TResultMeaning::Failed);
 }
 
 void TestHistoryTables::rowTotalsAndColours()
@@ -186,22 +186,22 @@ void TestHistoryTables::rowTotalsAndColours()
     QFETCH(qint32, answered);
     QFETCH(qint32, correct);
     QFETCH(QString, label);
-    QFETCH(quint32, fill);
+    QFETCH(TResultMeaning, fill);
     const History history{TestUtil::Record(1, Day(), {{1, answered, correct}})};
     THistoryTables tables;
     tables.BuildTotals(history);
     const TGridTexts grid = tables.FillTexts(history, false, Russian());
     QCOMPARE(grid.Rows(), 2);
     QCOMPARE(grid.Cells[1][0], label);
-    QCOMPARE(THistoryTables::RowColor(tables.CategoryTotals.at(0).Percent), fill);
+    QCOMPARE(THistoryTables::RowMeaning(tables.CategoryTotals.at(0).Percent), fill);
 }
 
 void TestHistoryTables::statusSuffixAndHeaderColour_data()
 {
     QTest::addColumn<qint32>("status");
     QTest::addColumn<QString>("suffix");
-    QTest::addColumn<quint32>("fill");
-    const quint32 G = THistoryTables::Green, R = THistoryTables::Red;
+    QTest::addColumn<TResultMeaning>("fill");
+    const TResultMeaning G = TResultMeaning::Passed, R = TResultMeaning::Failed;
     QTest::newRow("0 in progress") << 0 << Text("(?\?)") << R;
     QTest::newRow("1 passed") << 1 << Text("(СДАН)") << G;
     QTest::newRow("2 three errors") << 2 << Text("(3 ошибки!)") << R;
@@ -221,14 +221,14 @@ void TestHistoryTables::statusSuffixAndHeaderColour()
 {
     QFETCH(qint32, status);
     QFETCH(QString, suffix);
-    QFETCH(quint32, fill);
+    QFETCH(TResultMeaning, fill);
     const History history{TestUtil::Record(status, Day(), {{1, 1, 1}})};
     THistoryTables tables;
     tables.BuildTotals(history);
     const TGridTexts grid = tables.FillTexts(history, false, Russian());
     QCOMPARE(grid.Cells[0][1], QStringLiteral("17.08.2010 09:05 ") + suffix);
     QCOMPARE(tables.ColumnStatus.value(1), status);
-    QCOMPARE(THistoryTables::HeaderColor(tables.ColumnStatus.value(1)), fill);
+    QCOMPARE(THistoryTables::HeaderMeaning(tables.ColumnStatus.value(1)), fill);
 }
 
 void TestHistoryTables::headerText_data()
@@ -293,54 +293,54 @@ void TestHistoryTables::hugeTallies_data()
 {
     QTest::addColumn<History>("history");
     QTest::addColumn<Cells>("cells");
-    QTest::addColumn<quint32>("fill");
+    QTest::addColumn<TResultMeaning>("fill");
     QTest::newRow("INT_MAX answered and right in two tests")
         << History{TestUtil::Record(1, Day(0), {{1, IntMax, IntMax}}), TestUtil::Record(1, Day(1), {{1, IntMax, IntMax}})}
         << Cells{{Text("Категория №1: 100% (4294967294 из 4294967294)"), Text("100% (2147483647 из 2147483647)"),
                   Text("100% (2147483647 из 2147483647)")}}
-        << THistoryTables::Green;
+        << TResultMeaning::Passed;
     QTest::newRow("INT_MAX answered in two tests, all right in one only")
         << History{TestUtil::Record(1, Day(0), {{1, IntMax, IntMax}}), TestUtil::Record(1, Day(1), {{1, IntMax, 0}})}
         << Cells{{Text("Категория №1: 50% (2147483647 из 4294967294)"), Text("0% (0 из 2147483647)"),
                   Text("100% (2147483647 из 2147483647)")}}
-        << THistoryTables::Red;
+        << TResultMeaning::Failed;
     // 2^32 answered: the rounding of halves to the even neighbour holds beyond 32 bits.
     QTest::newRow("12.5 % of 2^32")
         << History{TestUtil::Record(1, Day(0), {{1, IntMax, 536870912}}), TestUtil::Record(1, Day(1), {{1, IntMax, 0}}), TestUtil::Record(1, Day(2), {{1, 2, 0}})}
         << Cells{{Text("Категория №1: 12% (536870912 из 4294967296)"), Text("0% (0 из 2)"), Text("0% (0 из 2147483647)"),
                   Text("25% (536870912 из 2147483647)")}}
-        << THistoryTables::Red;
+        << TResultMeaning::Failed;
     QTest::newRow("87.5 % of 2^32")
         << History{TestUtil::Record(1, Day(0), {{1, IntMax, IntMax}}), TestUtil::Record(1, Day(1), {{1, IntMax, 1610612737}}), TestUtil::Record(1, Day(2), {{1, 2, 0}})}
         << Cells{{Text("Категория №1: 88% (3758096384 из 4294967296)"), Text("0% (0 из 2)"),
                   Text("75% (1610612737 из 2147483647)"), Text("100% (2147483647 из 2147483647)")}}
-        << THistoryTables::Yellow;
+        << TResultMeaning::Warning;
     QTest::newRow("INT_MAX right of 1 answered, twice")
         << History{TestUtil::Record(1, Day(0), {{1, 1, IntMax}}), TestUtil::Record(1, Day(1), {{1, 1, IntMax}})}
         << Cells{{Text("Категория №1: 2147483647% (4294967294 из 2)"), Text("2147483647% (2147483647 из 1)"),
                   Text("2147483647% (2147483647 из 1)")}}
-        << THistoryTables::Green;
+        << TResultMeaning::Passed;
     QTest::newRow("INT_MIN everywhere")
         << History{TestUtil::Record(1, Day(0), {{1, IntMin, IntMin}}), TestUtil::Record(1, Day(1), {{1, IntMin, IntMin}})}
         << Cells{{Text("Категория №1: 0% (-4294967296 из -4294967296)"), Text("0% (-2147483648 из -2147483648)"),
                   Text("0% (-2147483648 из -2147483648)")}}
-        << THistoryTables::Red;
+        << TResultMeaning::Failed;
     QTest::newRow("INT_MIN right of 1 answered")
         << History{TestUtil::Record(1, Day(0), {{1, 1, IntMin}})}
         << Cells{{Text("Категория №1: -2147483648% (-2147483648 из 1)"), Text("-2147483648% (-2147483648 из 1)")}}
-        << THistoryTables::Red;
+        << TResultMeaning::Failed;
 }
 
 void TestHistoryTables::hugeTallies()
 {
     QFETCH(History, history);
     QFETCH(Cells, cells);
-    QFETCH(quint32, fill);
+    QFETCH(TResultMeaning, fill);
     THistoryTables tables;
     tables.BuildTotals(history);
     const TGridTexts grid = tables.FillTexts(history, false, Russian());
     QCOMPARE(grid.Cells.mid(1), cells);
-    QCOMPARE(THistoryTables::RowColor(tables.CategoryTotals.at(0).Percent), fill);
+    QCOMPARE(THistoryTables::RowMeaning(tables.CategoryTotals.at(0).Percent), fill);
 }
 
 // Each build starts afresh: ids of tests no longer in the history leave the tables.

@@ -242,7 +242,7 @@ void TestSelectMode::showListsCategories()
     QCOMPARE(t.s->selectAll->text(), QStringLiteral("Отметить все категории"));
     QVERIFY(t.s->modeCheck->isChecked());
     QVERIFY(!t.s->modeExam->isChecked());
-    QCOMPARE(t.f.App->Plan.TestMode, 1);
+    QCOMPARE(t.f.App->Plan.TestMode, TTestMode::KnowledgeCheck);
     QVERIFY(t.f.Boxes.Log.isEmpty());
 }
 
@@ -311,7 +311,7 @@ void TestSelectMode::counterAndSelectAll()
     QCOMPARE(t.s->SelectedCount(), count);
     // The counter is written in both modes, shown only in the knowledge check.
     QCOMPARE(t.s->catQuestionsCounter->text(), Counter(count));
-    const bool exam = t.f.App->Plan.TestMode == 2;
+    const bool exam = t.f.App->Plan.TestMode == TTestMode::Exam;
     QCOMPARE(t.s->catQuestionsCounter->isVisible(), !exam);
     QCOMPARE(t.s->modeExam->isChecked(), exam);
     QCOMPARE(t.s->modeCheck->isChecked(), !exam);
@@ -326,7 +326,7 @@ void TestSelectMode::examModeListsCards()
 {
     TSelectScreen t(CounterBank());
     Run(t, QStringLiteral("c0 c2 e"));
-    QCOMPARE(t.f.App->Plan.TestMode, 2);
+    QCOMPARE(t.f.App->Plan.TestMode, TTestMode::Exam);
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Билет 1"), QStringLiteral("Билет 2"), QStringLiteral("Билет 3")}));
     QVERIFY(t.Ticks().isEmpty());
     QCOMPARE(t.s->SelectedCount(), 0);
@@ -335,7 +335,7 @@ void TestSelectMode::examModeListsCards()
     QCOMPARE(t.s->selectAll->text(), QStringLiteral("Отметить все билеты"));
 
     Run(t, QStringLiteral("c1 q"));
-    QCOMPARE(t.f.App->Plan.TestMode, 1);
+    QCOMPARE(t.f.App->Plan.TestMode, TTestMode::KnowledgeCheck);
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Категория 1 (12)"), QStringLiteral("Категория 2 (15)"),
                                      QStringLiteral("Категория 3 (20)")}));
     // The count is the part of each text that a narrow list must never cut.
@@ -414,7 +414,7 @@ void TestSelectMode::everyShowResets()
     t.f.App->HistoryScreen()->toExamBtn->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
 
-    QCOMPARE(plan.TestMode, 1);
+    QCOMPARE(plan.TestMode, TTestMode::KnowledgeCheck);
     QVERIFY(plan.CommentErrors);
     QVERIFY(!plan.CountTime);
     QVERIFY(t.s->modeCheck->isChecked());
@@ -499,7 +499,7 @@ void TestSelectMode::startTest()
     const QVector<int> ticks = t.Ticks();
     const bool box = t.s->selectAll->isChecked();
     const int count = t.s->SelectedCount();
-    const int mode = t.f.App->Plan.TestMode;
+    const TTestMode mode = t.f.App->Plan.TestMode;
 
     t.s->toExamBtn->click();
     QCOMPARE(t.f.Boxes.Log, log);

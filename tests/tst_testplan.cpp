@@ -215,7 +215,7 @@ void TestTestPlan::prepareTest()
     for (quint64 seed : Seeds) {
         TScriptedBoxes boxes;
         TTestPlan plan;
-        plan.TestMode = mode;
+        plan.TestMode = TTestMode(mode);
         plan.SessionQuestions = {5, 4, 3, 2, 1};
         plan.Seed(seed);
         QCOMPARE(plan.PrepareTest(selected, bank, ticked, boxes), starts);
@@ -244,7 +244,7 @@ void TestTestPlan::failureAfterSuccessLeavesNoList()
     QCOMPARE(boxes.Take(), (QStringList{PoolMsg(18), AssemblyMsg}));
     QVERIFY(plan.SessionQuestions.isEmpty());
 
-    plan.TestMode = 2;
+    plan.TestMode = TTestMode::Exam;
     QVERIFY(plan.PrepareTest(20, bank, {0}, boxes));
     QCOMPARE(plan.SessionQuestions, bank.Cards[0].QuestionIndexes);
     QVERIFY(!plan.PrepareTest(20, bank, {1}, boxes));
@@ -394,7 +394,7 @@ void TestTestPlan::examDrawIsUniformOverTickedCards()
     QMap<qint32, int> drawn; // card position -> times drawn
     TScriptedBoxes boxes;
     TTestPlan plan;
-    plan.TestMode = 2;
+    plan.TestMode = TTestMode::Exam;
     plan.Seed(99);
     for (int d = 0; d < draws; ++d) {
         QVERIFY(plan.PrepareTest(bank.QuestionCount, bank, ticked, boxes));
@@ -428,7 +428,7 @@ void TestTestPlan::examRedrawsOnEveryPress()
     const TExamBank bank = MakeBank({}, {25, 18, 18});
     TScriptedBoxes boxes;
     TTestPlan plan;
-    plan.TestMode = 2;
+    plan.TestMode = TTestMode::Exam;
     plan.Seed(5);
     QSet<QString> outcomes;
     for (int press = 0; press < 200; ++press) {
@@ -459,7 +459,7 @@ void TestTestPlan::examSkipsUnusableCardEntries()
     bank.Cards[1].QuestionIndexes.append(-1);
     TScriptedBoxes boxes;
     TTestPlan plan;
-    plan.TestMode = 2;
+    plan.TestMode = TTestMode::Exam;
     plan.Seed(1);
 
     QVERIFY(plan.PrepareTest(20, bank, {0}, boxes));

@@ -108,7 +108,7 @@ struct TWorld {
         Bank.QuestionCount = static_cast<qint32>(Bank.Questions.size());
         Bank.CategoryCount = static_cast<qint32>(Bank.Categories.size());
         Bank.CardCount = static_cast<qint32>(Bank.Cards.size());
-        Plan.TestMode = 2;
+        Plan.TestMode = TTestMode::Exam;
         Run.SetScreen(&Screen);
     }
 
@@ -314,7 +314,7 @@ void TestTestRun::verdicts()
     QFETCH(int, correct);
 
     TWorld w(Plain(questions));
-    w.Plan.TestMode = mode;
+    w.Plan.TestMode = TTestMode(mode);
     w.Plan.CommentErrors = comments;
     w.Plan.CountTime = timed;
     w.Run.StartTest();
@@ -824,7 +824,7 @@ void TestTestRun::examCardBeyondTwentyQuestions()
     // One card of 25 questions; wrong answers at places 2 and 22.
     QVector<TBankEntry> entries = Plain(25);
     TWorld w(entries);
-    w.Plan.TestMode = 2;
+    w.Plan.TestMode = TTestMode::Exam;
     w.Plan.CommentErrors = false;
     w.Run.StartTest();
     for (int pos = 1; pos <= 20; ++pos)

@@ -138,6 +138,17 @@ QFont Font(int pixelSize, bool bold)
     return f;
 }
 
+QColor ResultColour(TResultMeaning meaning)
+{
+    switch (meaning) {
+    case TResultMeaning::Passed: return QColor(0x86, 0xFA, 0x95);
+    case TResultMeaning::Warning: return QColor(0xF7, 0xDE, 0x98);
+    case TResultMeaning::Current: return QColor(0xFF, 0xA5, 0x5D);
+    case TResultMeaning::Failed: break;
+    }
+    return QColor(0xF0, 0x8D, 0x8E);
+}
+
 void Apply(QApplication &app)
 {
     InitResources();
