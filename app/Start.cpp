@@ -30,8 +30,7 @@ void TLinkLabel::SetHover(bool hover)
     QFont f = Skin::Font(13, true);
     f.setUnderline(hover);
     setFont(f);
-    setStyleSheet(hover ? QStringLiteral("color: #FFF200; background: transparent;")
-                        : QStringLiteral("color: #FFFFFF; background: transparent;"));
+    setStyleSheet(Skin::LinkStyle(hover));
 }
 
 void TLinkLabel::enterEvent(QEnterEvent *event)

@@ -42,8 +42,7 @@ THistoryForm::THistoryForm(THistoryStore &history, IBoxes &boxes, QWidget *mainW
     noDataText->setAlignment(Qt::AlignCenter);
     // On a plate of its own, so that the two lines read as one notice over both panels.
     noDataText->setGeometry(140, 266, 720, 60);
-    noDataText->setStyleSheet(QStringLiteral("color: #463413; background: #FBF4E0; border: 1px solid #8C6A2A;"
-                                             " border-radius: 8px;"));
+    noDataText->setStyleSheet(Skin::NoticeStyle());
     noDataText->hide();
 
     resultsGridCat = new TStringGrid(this);

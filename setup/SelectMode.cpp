@@ -74,8 +74,9 @@ QRadioButton *ModeRadio(QWidget *parent, const char *name, const QRect &geometry
     radio->setGeometry(geometry);
     radio->setFont(Skin::Font(15, true));
     radio->setCursor(Qt::PointingHandCursor);
-    // The stand-in font can be a little wider than Tahoma: never cut the caption.
-    radio->resize(std::max(geometry.width(), radio->sizeHint().width() + 8), geometry.height());
+    // The stand-in font can be a little wider than Tahoma: never cut the caption (the size hint
+    // holds the skin's padding).
+    radio->resize(std::max(geometry.width(), radio->sizeHint().width() + 4), geometry.height());
     return radio;
 }
 } // namespace
@@ -109,8 +110,6 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     listingBox->setGeometry(384, 222, 401, 199);
     listingBox->setFont(Skin::Font(13, true));
     listingBox->setAccessibleName(QStringLiteral("Список для выбора"));
-    listingBox->setStyleSheet(QStringLiteral("QListWidget { background: #D2B77D; border: 1px solid #8C6A2A; }"
-                                             "QListWidget::item { height: 20px; color: black; }"));
     listingBox->setUniformItemSizes(true);
 
     selectAll = new TMouseUpCheckBox(QStringLiteral("Отметить все категории"), this);
@@ -123,7 +122,6 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     settingsBox->setObjectName(QStringLiteral("settingsBox"));
     settingsBox->setGeometry(32, 296, 262, 125);
     settingsBox->setFont(Skin::Font(13, true));
-    settingsBox->setStyleSheet(QStringLiteral("QGroupBox { margin-top: 12px; } QGroupBox::title { top: 3px; }"));
     settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), settingsBox);
     settingComments->setObjectName(QStringLiteral("settingComments"));
     settingComments->setGeometry(16, 48, 200, 22);
@@ -166,10 +164,6 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
 
 void TSelectModeForm::FormShow()
 {
-    const QString radioStyle = QStringLiteral(
-        "QRadioButton { background: #C4AD6B; color: white; border-radius: 4px; padding-left: 4px; }");
-    modeExam->setStyleSheet(radioStyle);
-    modeCheck->setStyleSheet(radioStyle);
     m_plan.Reset();
     m_sel.BuildCounterPrefix(TTestPlan::MinQuestions);
     ApplyMode();

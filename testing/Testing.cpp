@@ -109,15 +109,7 @@ TTestingForm::TTestingForm(TTestRun &run, IBoxes &boxes, QWidget *mainWindow)
         radio->move(100, 412 + 36 * (k - 1));
         radio->setFont(Skin::Font(12));
         radio->setCursor(Qt::PointingHandCursor);
-        // White text straight on the option bar, whose dark golden ground it needs.
-        radio->setStyleSheet(QStringLiteral(
-            "QRadioButton { color: white; background: transparent; spacing: 8px; }"
-            "QRadioButton:focus { text-decoration: underline; }"
-            "QRadioButton::indicator { width: 12px; height: 12px; border: 2px solid #F5E9C8;"
-            "  border-radius: 8px; background: rgba(255, 255, 255, 30); }"
-            "QRadioButton::indicator:hover { border-color: #FFFFFF; background: rgba(255, 255, 255, 70); }"
-            "QRadioButton::indicator:checked { background: qradialgradient(cx:0.5, cy:0.5, radius:0.5,"
-            "  fx:0.5, fy:0.5, stop:0 #FFFFFF, stop:0.55 #FFFFFF, stop:0.65 rgba(255,255,255,30), stop:1 rgba(255,255,255,30)); }"));
+        radio->setProperty("answerOption", true); // white on the option bar: see the skin
         option[k - 1] = radio;
         Ui::OnSignal(radio, &QRadioButton::clicked, this, m_boxes, [this, k] { optionClick(k); });
     }

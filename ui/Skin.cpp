@@ -75,6 +75,30 @@ QPushButton#exitBtn:disabled { color: #C4A09A; }
 QMessageBox QPushButton { min-width: 72px; min-height: 24px; }
 
 QCheckBox, QRadioButton { spacing: 6px; }
+/* Pictures have no ground of their own. */
+QLabel[picture="true"] { background: transparent; }
+
+/* The selection screen. */
+QListWidget#listingBox { background: #D2B77D; border: 1px solid #8C6A2A; }
+QListWidget#listingBox::item { height: 20px; color: black; }
+QGroupBox#settingsBox { margin-top: 12px; }
+QGroupBox#settingsBox::title { top: 3px; }
+QRadioButton#modeCheck, QRadioButton#modeExam {
+  background: #C4AD6B; color: white; border-radius: 4px; padding-left: 4px;
+}
+
+/* The answer options: white text straight on the option bar, whose dark golden ground it needs. */
+QRadioButton[answerOption="true"] { color: white; background: transparent; spacing: 8px; }
+QRadioButton[answerOption="true"]:focus { text-decoration: underline; }
+QRadioButton[answerOption="true"]::indicator {
+  width: 12px; height: 12px; border: 2px solid #F5E9C8; border-radius: 8px; background: rgba(255, 255, 255, 30);
+}
+QRadioButton[answerOption="true"]::indicator:hover { border-color: #FFFFFF; background: rgba(255, 255, 255, 70); }
+QRadioButton[answerOption="true"]::indicator:checked {
+  background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5, stop:0 #FFFFFF, stop:0.55 #FFFFFF,
+                              stop:0.65 rgba(255,255,255,30), stop:1 rgba(255,255,255,30));
+}
+
 /* The mode radios: a cream well with a dark brown dot, plain to see on the golden ground. */
 QRadioButton#modeCheck::indicator, QRadioButton#modeExam::indicator {
   width: 14px; height: 14px; border-radius: 8px; border: 1px solid #6E4A12; background: #FBF4DE;
@@ -136,6 +160,23 @@ QFont Font(int pixelSize, bool bold)
     f.setBold(bold);
     f.setStyleStrategy(QFont::PreferAntialias);
     return f;
+}
+
+QString LabelStyle(const QColor &color)
+{
+    return QStringLiteral("QLabel { color: %1; background: transparent; } QLabel:disabled { color: %2; }")
+        .arg(color.name(), DisabledText.name());
+}
+
+QString LinkStyle(bool hover)
+{
+    return hover ? QStringLiteral("color: #FFF200; background: transparent;")
+                 : QStringLiteral("color: #FFFFFF; background: transparent;");
+}
+
+QString NoticeStyle()
+{
+    return QStringLiteral("QLabel { color: #463413; background: #FBF4E0; border: 1px solid #8C6A2A; border-radius: 8px; }");
 }
 
 QColor ResultColour(TResultMeaning meaning)

@@ -21,6 +21,14 @@ QColor ResultColour(TResultMeaning meaning);
 // Text of anything disabled: a greyed brown.
 inline const QColor DisabledText{0x9C, 0x8F, 0x72};
 
+// The style of a label in a colour of its own (the program's style sheet colours every widget
+// text brown): transparent, greyed while disabled.
+QString LabelStyle(const QColor &color);
+// The start screen's link: white, yellow while the mouse is over it.
+QString LinkStyle(bool hover);
+// A notice on a plate of its own, so that its lines read as one (the history screen's).
+QString NoticeStyle();
+
 // Chooses the font family (Tahoma or its stand-in), sets the palette and the style sheet on
 // the application. Call once, after the application object exists.
 void Apply(QApplication &app);

@@ -27,8 +27,7 @@ QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QS
     pal.setColor(QPalette::WindowText, color);
     label->setPalette(pal);
     // The colour holds while the label is enabled; a disabled label greys like the rest.
-    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; } QLabel:disabled { color: %2; }")
-                             .arg(color.name(), Skin::DisabledText.name()));
+    label->setStyleSheet(Skin::LabelStyle(color));
     return label;
 }
 
@@ -94,7 +93,7 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setAttribute(Qt::WA_TranslucentBackground);
-    label->setStyleSheet(QStringLiteral("background: transparent;"));
+    label->setProperty("picture", true); // no ground of its own: see the skin
     if (!path.isEmpty())
         label->setPixmap(QPixmap(path));
     if (!accessibleName.isEmpty())
