@@ -40,14 +40,6 @@ public:
     static QString IntroText();
     static const char *const SiteHost;
 
-    QLabel *bgImage;
-    QLabel *introText;
-    QLabel *introSignature;
-    TLinkLabel *gotoSiteLabel;
-    QPushButton *proceedBtn;
-    QPushButton *exitBtn;
-    QPushButton *toHistoryBtn;
-
     void proceedBtnClick();
     void toHistoryBtnClick();
     void exitBtnClick();
@@ -65,6 +57,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The controls, named as the layout names them; tests find them by object name.
+    QLabel *bgImage;
+    QLabel *introText;
+    QLabel *introSignature;
+    TLinkLabel *gotoSiteLabel;
+    QPushButton *proceedBtn;
+    QPushButton *exitBtn;
+    QPushButton *toHistoryBtn;
+
     // The start-up data work: the question bank, then the history.
     void FormCreate();
     TExamBank &m_bank;

@@ -12,6 +12,25 @@ class THistoryForm : public TScreen {
 public:
     THistoryForm(THistoryStore &history, IBoxes &boxes, QWidget *mainWindow);
 
+    THistoryTables Tables;
+
+    void BuildTables();
+    void FillTables();
+    void ShowNoData(bool NoCategories, bool NoCards);
+    void BackToModeSelection();
+
+    void resetHistoryBtnClick();
+    void toExamBtnClick();
+    void exitBtnClick();
+    void CatDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
+    void CardDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override { return FormCLoseQuery(); }
+
+private:
+    // The controls, named as the layout names them; tests find them by object name.
     QLabel *bgImage;
     QLabel *historyTitleText;
     QLabel *catTitle;
@@ -32,24 +51,6 @@ public:
     QPushButton *toExamBtn;
     QPushButton *resetHistoryBtn;
 
-    THistoryTables Tables;
-
-    void BuildTables();
-    void FillTables();
-    void ShowNoData(bool NoCategories, bool NoCards);
-    void BackToModeSelection();
-
-    void resetHistoryBtnClick();
-    void toExamBtnClick();
-    void exitBtnClick();
-    void CatDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
-    void CardDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
-
-protected:
-    void FormShow() override;
-    bool FormCloseQuery() override { return FormCLoseQuery(); }
-
-private:
     THistoryStore &m_history;
     bool FormCLoseQuery();
     void DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,

@@ -39,21 +39,6 @@ public:
     TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan, IBoxes &boxes,
                     QWidget *mainWindow);
 
-    QLabel *bgImage;
-    QLabel *modeText;
-    QLabel *listingText;
-    QLabel *catQuestionsCounter;
-    QRadioButton *modeCheck;
-    QRadioButton *modeExam;
-    QListWidget *listingBox;
-    TMouseUpCheckBox *selectAll;
-    QGroupBox *settingsBox;
-    QCheckBox *settingComments;
-    QCheckBox *settingTiming;
-    QPushButton *toExamBtn;
-    QPushButton *toHistoryBtn;
-    QPushButton *exitBtn;
-
     const TSelection &Selection() const { return m_sel; }
     qint32 SelectedCount() const { return m_sel.SelectedCount; }
 
@@ -76,6 +61,22 @@ protected:
     void FormShow() override;
 
 private:
+    // The controls, named as the layout names them; tests find them by object name.
+    QLabel *bgImage;
+    QLabel *modeText;
+    QLabel *listingText;
+    QLabel *catQuestionsCounter;
+    QRadioButton *modeCheck;
+    QRadioButton *modeExam;
+    QListWidget *listingBox;
+    TMouseUpCheckBox *selectAll;
+    QGroupBox *settingsBox;
+    QCheckBox *settingComments;
+    QCheckBox *settingTiming;
+    QPushButton *toExamBtn;
+    QPushButton *toHistoryBtn;
+    QPushButton *exitBtn;
+
     void SyncItems();
     const TExamBank &m_bank;
     const THistoryStore &m_history;

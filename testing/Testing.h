@@ -19,29 +19,6 @@ public:
     TTestingForm(TTestRun &run, IBoxes &boxes, QWidget *mainWindow);
     ~TTestingForm() override;
 
-    QLabel *bgImage;
-    QLabel *questionImage;
-    QLabel *iconInfo;
-    QLabel *infoText;
-    QLabel *iconProcess;
-    QLabel *processText;
-    QLabel *iconTimer;
-    QLabel *timerText;
-    QLabel *modeNameText;
-    std::array<QLabel *, StripPlaces> qImage{};
-    std::array<QLabel *, StripPlaces> qLabel{};
-    QLabel *iconQuestion;
-    QLabel *questionText;
-    QLabel *iconReply;
-    QLabel *replyText;
-    std::array<QLabel *, MaxOptions> optionBG{};
-    std::array<QRadioButton *, MaxOptions> option{};
-    QPushButton *answerBtn;
-    QPushButton *exitBtn;
-    QPushButton *cancelTestBtn;
-    QCheckBox *settingComments;
-    QTimer *countdownTimer;
-
     void answerBtnClick();
     void cancelTestBtnClick();
     void exitBtnClick();
@@ -68,6 +45,30 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The controls, named as the layout names them; tests find them by object name.
+    QLabel *bgImage;
+    QLabel *questionImage;
+    QLabel *iconInfo;
+    QLabel *infoText;
+    QLabel *iconProcess;
+    QLabel *processText;
+    QLabel *iconTimer;
+    QLabel *timerText;
+    QLabel *modeNameText;
+    std::array<QLabel *, StripPlaces> qImage{};
+    std::array<QLabel *, StripPlaces> qLabel{};
+    QLabel *iconQuestion;
+    QLabel *questionText;
+    QLabel *iconReply;
+    QLabel *replyText;
+    std::array<QLabel *, MaxOptions> optionBG{};
+    std::array<QRadioButton *, MaxOptions> option{};
+    QPushButton *answerBtn;
+    QPushButton *exitBtn;
+    QPushButton *cancelTestBtn;
+    QCheckBox *settingComments;
+    QTimer *countdownTimer;
+
     void ShowPicture(const QString &path);
     void FitQuestionText(const QString &text);
     bool IsOption(const QWidget *w) const;

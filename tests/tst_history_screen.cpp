@@ -65,14 +65,14 @@ void FinishTest(TAppFixture &f)
 {
     TSelectModeForm *s = f.App->SelectModeScreen();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
-    QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(s, "selectAll"), Qt::LeftButton, {}, QPoint(5, TestUtil::Child<TMouseUpCheckBox>(s, "selectAll")->height() / 2));
     Button(s, "toExamBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
     TTestingForm *t = f.App->TestingScreen();
-    t->option[0]->click();
-    t->answerBtn->click();
+    TestUtil::Child<QRadioButton>(t, "option", 0)->click();
+    TestUtil::Child<QPushButton>(t, "answerBtn")->click();
     f.Boxes.Yes();
-    t->cancelTestBtn->click();
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
 }
 
@@ -154,16 +154,16 @@ void TestHistoryScreen::elevenTestsShownTenKept()
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     QCOMPARE(f.App->History.ResultHistory.size(), 10);
-    f.App->StartForm->proceedBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
     FinishTest(f);
 
     THistoryForm *h = f.App->HistoryScreen();
-    QCOMPARE(h->resultsGridCat->ColCount(), 12);
-    QCOMPARE(h->resultsGridCard->ColCount(), 12);
-    QVERIFY(h->resultsGridCat->Cell(1, 0).endsWith(QStringLiteral(" (прерван)")));
-    QVERIFY(h->resultsGridCat->Cell(11, 0).endsWith(QStringLiteral(" (3 ошибки!)")));
-    QVERIFY(Column(h->resultsGridCat, 0).contains(QStringLiteral("Категория №9: 85% (17 из 20)")));
-    QVERIFY(Column(h->resultsGridCard, 0).contains(QStringLiteral("Билет №7: 85% (17 из 20)")));
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->ColCount(), 12);
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCard")->ColCount(), 12);
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->Cell(1, 0).endsWith(QStringLiteral(" (прерван)")));
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->Cell(11, 0).endsWith(QStringLiteral(" (3 ошибки!)")));
+    QVERIFY(Column(TestUtil::Child<TStringGrid>(h, "resultsGridCat"), 0).contains(QStringLiteral("Категория №9: 85% (17 из 20)")));
+    QVERIFY(Column(TestUtil::Child<TStringGrid>(h, "resultsGridCard"), 0).contains(QStringLiteral("Билет №7: 85% (17 из 20)")));
 
     // The oldest is dropped on disk; the newest ten are kept in order.
     const History onDisk = DecodeSummaryRecords(TestUtil::ReadFile(f.HistoryDir() + QStringLiteral("/mavohist.mav")));
@@ -175,11 +175,11 @@ void TestHistoryScreen::elevenTestsShownTenKept()
 
     Button(h, "toExamBtn")->click();
     FinishTest(f);
-    QCOMPARE(h->resultsGridCat->ColCount(), 12);
-    QVERIFY(h->resultsGridCat->Cell(11, 0).endsWith(QStringLiteral(" (СДАН)"))); // the former second oldest
-    for (const QString &label : Column(h->resultsGridCat, 0))
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->ColCount(), 12);
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->Cell(11, 0).endsWith(QStringLiteral(" (СДАН)"))); // the former second oldest
+    for (const QString &label : Column(TestUtil::Child<TStringGrid>(h, "resultsGridCat"), 0))
         QVERIFY2(!label.startsWith(QStringLiteral("Категория №9:")), qPrintable(label));
-    for (const QString &label : Column(h->resultsGridCard, 0))
+    for (const QString &label : Column(TestUtil::Child<TStringGrid>(h, "resultsGridCard"), 0))
         QVERIFY2(!label.startsWith(QStringLiteral("Билет №7:")), qPrintable(label));
 }
 
@@ -199,7 +199,7 @@ void TestHistoryScreen::clearHistory()
                          TestUtil::Record(3, 40001.5, {{2, 20, 10}}, {{2, 20, 10}})};
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     const QMap<QString, QByteArray> before = HistoryFiles(f.HistoryDir());
@@ -207,29 +207,29 @@ void TestHistoryScreen::clearHistory()
 
     f.Boxes.Log.clear();
     yes ? f.Boxes.Yes() : f.Boxes.No();
-    h->resetHistoryBtn->click();
+    TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->click();
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Очистить историю тестирований?")});
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    QVERIFY(h->resetHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->isEnabled());
 
     if (!yes) {
-        QVERIFY(h->resultsGridCat->isVisible());
-        QVERIFY(h->resultsGridCard->isVisible());
-        QVERIFY(!h->noDataText->isVisible());
-        QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов:"));
-        QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты:"));
-        QCOMPARE(h->resultsGridCat->ColCount(), 3);
+        QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->isVisible());
+        QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCard")->isVisible());
+        QVERIFY(!TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+        QCOMPARE(TestUtil::Child<QLabel>(h, "catTitle")->text(), QStringLiteral("Категории вопросов:"));
+        QCOMPARE(TestUtil::Child<QLabel>(h, "cardTitle")->text(), QStringLiteral("Билеты:"));
+        QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->ColCount(), 3);
         QCOMPARE(HistoryFiles(f.HistoryDir()), before);
         QCOMPARE(f.App->History.ResultHistory.size(), 2);
         return;
     }
 
-    QVERIFY(!h->resultsGridCat->isVisible());
-    QVERIFY(!h->resultsGridCard->isVisible());
-    QVERIFY(h->noDataText->isVisible());
-    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов: (нет данных)"));
-    QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты: (нет данных)"));
-    QCOMPARE(h->noDataText->text(), QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
+    QVERIFY(!TestUtil::Child<TStringGrid>(h, "resultsGridCat")->isVisible());
+    QVERIFY(!TestUtil::Child<TStringGrid>(h, "resultsGridCard")->isVisible());
+    QVERIFY(TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(h, "catTitle")->text(), QStringLiteral("Категории вопросов: (нет данных)"));
+    QCOMPARE(TestUtil::Child<QLabel>(h, "cardTitle")->text(), QStringLiteral("Билеты: (нет данных)"));
+    QCOMPARE(TestUtil::Child<QLabel>(h, "noDataText")->text(), QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
                                                    "Пройдите хотя бы один тест, чтобы получить информацию о результатах."));
     QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
     QVERIFY(f.App->History.ResultHistory.isEmpty());
@@ -237,23 +237,23 @@ void TestHistoryScreen::clearHistory()
 
     // Pressed again: asks again and finds nothing to delete.
     f.Boxes.Yes();
-    h->resetHistoryBtn->click();
+    TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->click();
     QCOMPARE(f.Boxes.Take().size(), 2);
-    QVERIFY(h->noDataText->isVisible());
+    QVERIFY(TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
 
     Button(h, "toExamBtn")->click();
     FinishTest(f);
-    QVERIFY(h->resultsGridCat->isVisible());
-    QVERIFY(h->resultsGridCard->isVisible());
-    QVERIFY(!h->noDataText->isVisible());
-    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов:"));
-    QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты:"));
-    QCOMPARE(h->resultsGridCat->ColCount(), 2);
-    QCOMPARE(h->resultsGridCat->RowCount(), 2); // one answer: one category
-    QCOMPARE(h->resultsGridCard->ColCount(), 2);
-    QCOMPARE(h->resultsGridCard->RowCount(), 2);
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->isVisible());
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCard")->isVisible());
+    QVERIFY(!TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(h, "catTitle")->text(), QStringLiteral("Категории вопросов:"));
+    QCOMPARE(TestUtil::Child<QLabel>(h, "cardTitle")->text(), QStringLiteral("Билеты:"));
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->ColCount(), 2);
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->RowCount(), 2); // one answer: one category
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCard")->ColCount(), 2);
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCard")->RowCount(), 2);
     // The history was cleared, so the summary file did not exist at the last load.
-    QVERIFY(!h->resetHistoryBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->isEnabled());
     QCOMPARE(HistoryFiles(f.HistoryDir()).keys(),
              (QStringList{QStringLiteral("crd0.mav"), QStringLiteral("ct0.mav"), QStringLiteral("mavohist.mav")}));
 }
@@ -282,23 +282,23 @@ void TestHistoryScreen::resetButtonFollowsHistoryExists()
     f.Start();
     THistoryForm *h = f.App->HistoryScreen();
     if (stored == QStringLiteral("none")) {
-        QVERIFY(!f.App->StartForm->toHistoryBtn->isEnabled());
-        f.App->StartForm->proceedBtn->click();
+        QVERIFY(!TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
         FinishTest(f);
     } else {
-        f.App->StartForm->toHistoryBtn->click();
+        TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     }
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    QCOMPARE(h->resetHistoryBtn->isEnabled(), enabled);
-    QCOMPARE(h->resultsGridCat->isVisible(), tables);
-    QCOMPARE(h->noDataText->isVisible(), !tables);
+    QCOMPARE(TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->isEnabled(), enabled);
+    QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->isVisible(), tables);
+    QCOMPARE(TestUtil::Child<QLabel>(h, "noDataText")->isVisible(), !tables);
     QVERIFY(QFileInfo::exists(f.HistoryDir() + QStringLiteral("/mavohist.mav")));
 
     // Shown again after a reload, the button follows the files.
     Button(h, "toExamBtn")->click();
     Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    QVERIFY(h->resetHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->isEnabled());
 }
 
 // "Моя история" rewrites what is stored: the same bytes, or the newest ten tests of more.
@@ -326,13 +326,13 @@ void TestHistoryScreen::showingRewritesStoredHistory()
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
     if (fromStart) {
-        f.App->StartForm->toHistoryBtn->click();
+        TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     } else {
-        f.App->StartForm->proceedBtn->click();
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
         Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
     }
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    QCOMPARE(f.App->HistoryScreen()->resultsGridCat->ColCount(), count + 1);
+    QCOMPARE(TestUtil::Child<TStringGrid>(f.App->HistoryScreen(), "resultsGridCat")->ColCount(), count + 1);
     QCOMPARE(HistoryFiles(f.HistoryDir()), FilesOf(stored.mid(std::max(0, count - 10))));
 }
 
@@ -343,21 +343,21 @@ void TestHistoryScreen::onlyCardTalliesHideNoDataText()
     TAppFixture f(m_bank);
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {}, {{3, 20, 20}})});
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
-    QVERIFY(!h->resultsGridCat->isVisible());
-    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов: (нет данных)"));
-    QVERIFY(h->resultsGridCard->isVisible());
-    QCOMPARE(h->cardTitle->text(), QStringLiteral("Билеты:"));
-    QVERIFY(!h->noDataText->isVisible());
-    QCOMPARE(Column(h->resultsGridCard, 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Билет №3: 100% (20 из 20)")}));
+    QVERIFY(!TestUtil::Child<TStringGrid>(h, "resultsGridCat")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(h, "catTitle")->text(), QStringLiteral("Категории вопросов: (нет данных)"));
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCard")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(h, "cardTitle")->text(), QStringLiteral("Билеты:"));
+    QVERIFY(!TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+    QCOMPARE(Column(TestUtil::Child<TStringGrid>(h, "resultsGridCard"), 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Билет №3: 100% (20 из 20)")}));
 
     // Back to both tables after a showing with category tallies.
     Button(h, "toExamBtn")->click();
     FinishTest(f);
-    QVERIFY(h->resultsGridCat->isVisible());
-    QCOMPARE(h->catTitle->text(), QStringLiteral("Категории вопросов:"));
-    QVERIFY(!h->noDataText->isVisible());
+    QVERIFY(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(h, "catTitle")->text(), QStringLiteral("Категории вопросов:"));
+    QVERIFY(!TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
 }
 
 // Headers by status, rows by their totals, in every column; the card grid by its own totals.
@@ -380,12 +380,12 @@ void TestHistoryScreen::drawnFills()
     }
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
     Button(h, "exitBtn")->setFocus(); // no current cell drawn orange here
     QTRY_VERIFY(Button(h, "exitBtn")->hasFocus());
 
-    TStringGrid *cat = h->resultsGridCat;
+    TStringGrid *cat = TestUtil::Child<TStringGrid>(h, "resultsGridCat");
     QCOMPARE(Column(cat, 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Категория №1: 100% (20 из 20)"),
                                           QStringLiteral("Категория №2: 95% (19 из 20)"), QStringLiteral("Категория №3: 80% (16 из 20)"),
                                           QStringLiteral("Категория №4: 79% (158 из 200)")}));
@@ -403,7 +403,7 @@ void TestHistoryScreen::drawnFills()
             QVERIFY2(Fill(cat, 0, r) == rowFills[r - 1], QByteArray::number(r) + ": " + Hex(Fill(cat, 0, r)));
     }
 
-    TStringGrid *card = h->resultsGridCard;
+    TStringGrid *card = TestUtil::Child<TStringGrid>(h, "resultsGridCard");
     QCOMPARE(Column(card, 0), (QStringList{QStringLiteral("Предмет оценки"), QStringLiteral("Билет №6: 100% (20 из 20)"),
                                            QStringLiteral("Билет №8: 85% (17 из 20)"), QStringLiteral("Билет №5: 20% (4 из 20)")}));
     const QVector<quint32> cardFills{Green, Yellow, Red};
@@ -421,11 +421,11 @@ void TestHistoryScreen::currentCellOrangeOnlyWithFocus()
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(2, 40000.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}}),
                                        TestUtil::Record(1, 40001.5, {{1, 20, 20}, {2, 20, 10}}, {{1, 20, 20}})});
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(QTest::qWaitForWindowActive(h));
-    TStringGrid *cat = h->resultsGridCat;
-    TStringGrid *card = h->resultsGridCard;
+    TStringGrid *cat = TestUtil::Child<TStringGrid>(h, "resultsGridCat");
+    TStringGrid *card = TestUtil::Child<TStringGrid>(h, "resultsGridCard");
 
     Button(h, "toExamBtn")->setFocus();
     QTRY_VERIFY(Button(h, "toExamBtn")->hasFocus());
@@ -473,10 +473,10 @@ void TestHistoryScreen::mouseRangeDrawnLikeOtherCells()
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(2, 40000.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}}),
                                        TestUtil::Record(1, 40001.5, {{1, 20, 20}, {2, 20, 17}, {3, 20, 2}}, {{1, 20, 20}})});
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(QTest::qWaitForWindowActive(h));
-    TStringGrid *cat = h->resultsGridCat;
+    TStringGrid *cat = TestUtil::Child<TStringGrid>(h, "resultsGridCat");
     QWidget *vp = cat->viewport();
     const QVector<quint32> rowFills{Green, Yellow, Red};
 
@@ -519,10 +519,10 @@ void TestHistoryScreen::keyboardScrollsToEveryCell()
     }
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
     QVERIFY(QTest::qWaitForWindowActive(h));
-    TStringGrid *cat = h->resultsGridCat;
+    TStringGrid *cat = TestUtil::Child<TStringGrid>(h, "resultsGridCat");
     QCOMPARE(cat->ColCount(), 12);
     QCOMPARE(cat->RowCount(), 16);
     cat->setFocus(Qt::TabFocusReason);

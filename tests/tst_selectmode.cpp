@@ -65,9 +65,9 @@ struct TSelectScreen {
     explicit TSelectScreen(const QByteArray &bank) : f(bank)
     {
         f.Start();
-        f.App->StartForm->proceedBtn->click();
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
         s = f.App->SelectModeScreen();
-        list = s->listingBox;
+        list = TestUtil::Child<QListWidget>(s, "listingBox");
     }
     TAppFixture f;
     TSelectModeForm *s = nullptr;
@@ -120,7 +120,7 @@ void Act(TSelectScreen &t, const QString &step)
 {
     const QChar kind = step.at(0);
     const int row = step.size() > 1 ? step.mid(1).toInt() : -1;
-    TMouseUpCheckBox *box = t.s->selectAll;
+    TMouseUpCheckBox *box = TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll");
     if (kind == u'c') {
         const Qt::CheckState before = t.list->item(row)->checkState();
         QTest::mouseClick(t.list->viewport(), Qt::LeftButton, {}, CheckPoint(t.list, row));
@@ -132,9 +132,9 @@ void Act(TSelectScreen &t, const QString &step)
         QListWidgetItem *item = t.list->item(row);
         item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
     } else if (kind == u'q') {
-        QTest::mouseClick(t.s->modeCheck, Qt::LeftButton, {}, t.s->modeCheck->rect().center());
+        QTest::mouseClick(TestUtil::Child<QRadioButton>(t.s, "modeCheck"), Qt::LeftButton, {}, TestUtil::Child<QRadioButton>(t.s, "modeCheck")->rect().center());
     } else if (kind == u'e') {
-        QTest::mouseClick(t.s->modeExam, Qt::LeftButton, {}, t.s->modeExam->rect().center());
+        QTest::mouseClick(TestUtil::Child<QRadioButton>(t.s, "modeExam"), Qt::LeftButton, {}, TestUtil::Child<QRadioButton>(t.s, "modeExam")->rect().center());
     } else if (kind == u'm') {
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     } else if (kind == u'M') {
@@ -232,16 +232,16 @@ void TestSelectMode::showListsCategories()
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Категория 1 (12)"), QStringLiteral("Категория 2 (15)"),
                                      QStringLiteral("Категория 3 (20)")}));
     // The count is the part of each text that a narrow list must never cut.
-    QCOMPARE(t.s->listingBox->item(1)->data(ListingSuffixRole).toString(), QStringLiteral(" (15)"));
+    QCOMPARE(TestUtil::Child<QListWidget>(t.s, "listingBox")->item(1)->data(ListingSuffixRole).toString(), QStringLiteral(" (15)"));
     QVERIFY(t.Ticks().isEmpty());
-    QVERIFY(!t.s->selectAll->isChecked());
+    QVERIFY(!TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked());
     QCOMPARE(t.s->SelectedCount(), 0);
-    QCOMPARE(t.s->catQuestionsCounter->text(), Counter(0));
-    QVERIFY(t.s->catQuestionsCounter->isVisible());
-    QCOMPARE(t.s->listingText->text(), QStringLiteral("Выберите категории вопросов:"));
-    QCOMPARE(t.s->selectAll->text(), QStringLiteral("Отметить все категории"));
-    QVERIFY(t.s->modeCheck->isChecked());
-    QVERIFY(!t.s->modeExam->isChecked());
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->text(), Counter(0));
+    QVERIFY(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "listingText")->text(), QStringLiteral("Выберите категории вопросов:"));
+    QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->text(), QStringLiteral("Отметить все категории"));
+    QVERIFY(TestUtil::Child<QRadioButton>(t.s, "modeCheck")->isChecked());
+    QVERIFY(!TestUtil::Child<QRadioButton>(t.s, "modeExam")->isChecked());
     QCOMPARE(t.f.App->Plan.TestMode, TTestMode::KnowledgeCheck);
     QVERIFY(t.f.Boxes.Log.isEmpty());
 }
@@ -307,14 +307,14 @@ void TestSelectMode::counterAndSelectAll()
         return;
 
     QCOMPARE(t.Ticks(), ticks);
-    QCOMPARE(t.s->selectAll->isChecked(), all);
+    QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked(), all);
     QCOMPARE(t.s->SelectedCount(), count);
     // The counter is written in both modes, shown only in the knowledge check.
-    QCOMPARE(t.s->catQuestionsCounter->text(), Counter(count));
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->text(), Counter(count));
     const bool exam = t.f.App->Plan.TestMode == TTestMode::Exam;
-    QCOMPARE(t.s->catQuestionsCounter->isVisible(), !exam);
-    QCOMPARE(t.s->modeExam->isChecked(), exam);
-    QCOMPARE(t.s->modeCheck->isChecked(), !exam);
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->isVisible(), !exam);
+    QCOMPARE(TestUtil::Child<QRadioButton>(t.s, "modeExam")->isChecked(), exam);
+    QCOMPARE(TestUtil::Child<QRadioButton>(t.s, "modeCheck")->isChecked(), !exam);
     // What "Тестирование" reads are the ticks the learner sees, unless the program itself
     // set an item behind the learner's back.
     if (!script.contains(QLatin1Char('I')))
@@ -330,21 +330,21 @@ void TestSelectMode::examModeListsCards()
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Билет 1"), QStringLiteral("Билет 2"), QStringLiteral("Билет 3")}));
     QVERIFY(t.Ticks().isEmpty());
     QCOMPARE(t.s->SelectedCount(), 0);
-    QVERIFY(!t.s->catQuestionsCounter->isVisible());
-    QCOMPARE(t.s->listingText->text(), QStringLiteral("Выберите экзаменационные билеты:"));
-    QCOMPARE(t.s->selectAll->text(), QStringLiteral("Отметить все билеты"));
+    QVERIFY(!TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "listingText")->text(), QStringLiteral("Выберите экзаменационные билеты:"));
+    QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->text(), QStringLiteral("Отметить все билеты"));
 
     Run(t, QStringLiteral("c1 q"));
     QCOMPARE(t.f.App->Plan.TestMode, TTestMode::KnowledgeCheck);
     QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Категория 1 (12)"), QStringLiteral("Категория 2 (15)"),
                                      QStringLiteral("Категория 3 (20)")}));
     // The count is the part of each text that a narrow list must never cut.
-    QCOMPARE(t.s->listingBox->item(1)->data(ListingSuffixRole).toString(), QStringLiteral(" (15)"));
+    QCOMPARE(TestUtil::Child<QListWidget>(t.s, "listingBox")->item(1)->data(ListingSuffixRole).toString(), QStringLiteral(" (15)"));
     QVERIFY(t.Ticks().isEmpty());
-    QCOMPARE(t.s->catQuestionsCounter->text(), Counter(0));
-    QVERIFY(t.s->catQuestionsCounter->isVisible());
-    QCOMPARE(t.s->listingText->text(), QStringLiteral("Выберите категории вопросов:"));
-    QCOMPARE(t.s->selectAll->text(), QStringLiteral("Отметить все категории"));
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->text(), Counter(0));
+    QVERIFY(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "listingText")->text(), QStringLiteral("Выберите категории вопросов:"));
+    QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->text(), QStringLiteral("Отметить все категории"));
 }
 
 void TestSelectMode::emptyListCountsAsAllTicked_data()
@@ -365,14 +365,14 @@ void TestSelectMode::emptyListCountsAsAllTicked()
     if (exam)
         Run(t, QStringLiteral("e"));
     QCOMPARE(t.list->count(), 0);
-    QVERIFY(t.s->selectAll->isChecked());
+    QVERIFY(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked());
     QCOMPARE(t.s->SelectedCount(), questions);
-    QCOMPARE(t.s->catQuestionsCounter->text(), Counter(questions));
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->text(), Counter(questions));
     // Shown again: the same.
     t.Reshow();
     if (exam)
         Run(t, QStringLiteral("e"));
-    QVERIFY(t.s->selectAll->isChecked());
+    QVERIFY(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked());
     QCOMPARE(t.s->SelectedCount(), questions);
 }
 
@@ -380,18 +380,18 @@ void TestSelectMode::settingsWriteThePlan()
 {
     TSelectScreen t(CounterBank());
     TTestPlan &plan = t.f.App->Plan;
-    QVERIFY(t.s->settingComments->isChecked());
-    QVERIFY(!t.s->settingTiming->isChecked());
-    QTest::mouseClick(t.s->settingTiming, Qt::LeftButton, {}, QPoint(8, t.s->settingTiming->height() / 2));
+    QVERIFY(TestUtil::Child<QCheckBox>(t.s, "settingComments")->isChecked());
+    QVERIFY(!TestUtil::Child<QCheckBox>(t.s, "settingTiming")->isChecked());
+    QTest::mouseClick(TestUtil::Child<QCheckBox>(t.s, "settingTiming"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(t.s, "settingTiming")->height() / 2));
     QVERIFY(plan.CountTime);
-    QTest::keyClick(t.s->settingComments, Qt::Key_Space);
+    QTest::keyClick(TestUtil::Child<QCheckBox>(t.s, "settingComments"), Qt::Key_Space);
     QVERIFY(!plan.CommentErrors);
     // A mode switch keeps the settings.
     Run(t, QStringLiteral("e"));
     QVERIFY(plan.CountTime);
     QVERIFY(!plan.CommentErrors);
-    QVERIFY(t.s->settingTiming->isChecked());
-    QVERIFY(!t.s->settingComments->isChecked());
+    QVERIFY(TestUtil::Child<QCheckBox>(t.s, "settingTiming")->isChecked());
+    QVERIFY(!TestUtil::Child<QCheckBox>(t.s, "settingComments")->isChecked());
 }
 
 void TestSelectMode::everyShowResets()
@@ -401,47 +401,47 @@ void TestSelectMode::everyShowResets()
     TSelectScreen t(CounterBank());
     TTestPlan &plan = t.f.App->Plan;
     Run(t, QStringLiteral("e c1"));
-    QTest::mouseClick(t.s->settingTiming, Qt::LeftButton, {}, QPoint(8, t.s->settingTiming->height() / 2));
+    QTest::mouseClick(TestUtil::Child<QCheckBox>(t.s, "settingTiming"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(t.s, "settingTiming")->height() / 2));
     QVERIFY(plan.CountTime);
-    t.s->toExamBtn->click();
+    TestUtil::Child<QPushButton>(t.s, "toExamBtn")->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("TestingForm"));
-    QTest::mouseClick(t.f.App->TestingScreen()->settingComments, Qt::LeftButton, {},
-                      QPoint(8, t.f.App->TestingScreen()->settingComments->height() / 2));
+    QTest::mouseClick(TestUtil::Child<QCheckBox>(t.f.App->TestingScreen(), "settingComments"), Qt::LeftButton, {},
+                      QPoint(8, TestUtil::Child<QCheckBox>(t.f.App->TestingScreen(), "settingComments")->height() / 2));
     QVERIFY(!plan.CommentErrors);
     t.f.Boxes.Yes();
-    t.f.App->TestingScreen()->cancelTestBtn->click();
+    TestUtil::Child<QPushButton>(t.f.App->TestingScreen(), "cancelTestBtn")->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("HistoryForm"));
-    t.f.App->HistoryScreen()->toExamBtn->click();
+    TestUtil::Child<QPushButton>(t.f.App->HistoryScreen(), "toExamBtn")->click();
     QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
 
     QCOMPARE(plan.TestMode, TTestMode::KnowledgeCheck);
     QVERIFY(plan.CommentErrors);
     QVERIFY(!plan.CountTime);
-    QVERIFY(t.s->modeCheck->isChecked());
-    QVERIFY(!t.s->modeExam->isChecked());
-    QVERIFY(t.s->settingComments->isChecked());
-    QVERIFY(!t.s->settingTiming->isChecked());
+    QVERIFY(TestUtil::Child<QRadioButton>(t.s, "modeCheck")->isChecked());
+    QVERIFY(!TestUtil::Child<QRadioButton>(t.s, "modeExam")->isChecked());
+    QVERIFY(TestUtil::Child<QCheckBox>(t.s, "settingComments")->isChecked());
+    QVERIFY(!TestUtil::Child<QCheckBox>(t.s, "settingTiming")->isChecked());
     QCOMPARE(t.Texts().size(), 3);
     QVERIFY(t.Texts().first().startsWith(QStringLiteral("Категория 1")));
     QVERIFY(t.Ticks().isEmpty());
-    QVERIFY(!t.s->selectAll->isChecked());
+    QVERIFY(!TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked());
     QCOMPARE(t.s->SelectedCount(), 0);
-    QCOMPARE(t.s->catQuestionsCounter->text(), Counter(0));
-    QVERIFY(t.s->catQuestionsCounter->isVisible());
-    QCOMPARE(t.s->listingText->text(), QStringLiteral("Выберите категории вопросов:"));
-    QCOMPARE(t.s->selectAll->text(), QStringLiteral("Отметить все категории"));
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->text(), Counter(0));
+    QVERIFY(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "listingText")->text(), QStringLiteral("Выберите категории вопросов:"));
+    QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->text(), QStringLiteral("Отметить все категории"));
     QCOMPARE(plan.ModeNames[1], QStringLiteral("Проверка знаний"));
     QCOMPARE(plan.ModeNames[2], QStringLiteral("Экзамен"));
 
     // Once more with everything ticked in the knowledge check.
     Run(t, QStringLiteral("m"));
-    QTest::keyClick(t.s->settingComments, Qt::Key_Space);
+    QTest::keyClick(TestUtil::Child<QCheckBox>(t.s, "settingComments"), Qt::Key_Space);
     t.Reshow();
     QVERIFY(t.Ticks().isEmpty());
-    QVERIFY(!t.s->selectAll->isChecked());
+    QVERIFY(!TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked());
     QCOMPARE(t.s->SelectedCount(), 0);
     QVERIFY(plan.CommentErrors);
-    QVERIFY(t.s->settingComments->isChecked());
+    QVERIFY(TestUtil::Child<QCheckBox>(t.s, "settingComments")->isChecked());
 }
 
 void TestSelectMode::historyButtonFollowsHistoryExists()
@@ -449,16 +449,16 @@ void TestSelectMode::historyButtonFollowsHistoryExists()
     TSelectScreen t(CounterBank());
     THistoryStore &history = t.f.App->History;
     QVERIFY(!history.HistoryExists);
-    QVERIFY(!t.s->toHistoryBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
     history.HistoryExists = true;
-    QVERIFY(!t.s->toHistoryBtn->isEnabled()); // only a show looks at it
+    QVERIFY(!TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled()); // only a show looks at it
     t.Reshow();
-    QVERIFY(t.s->toHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
     Run(t, QStringLiteral("e"));
-    QVERIFY(t.s->toHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
     history.HistoryExists = false;
     t.Reshow();
-    QVERIFY(!t.s->toHistoryBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
 }
 
 void TestSelectMode::startTest_data()
@@ -497,11 +497,11 @@ void TestSelectMode::startTest()
     if (QTest::currentTestFailed())
         return;
     const QVector<int> ticks = t.Ticks();
-    const bool box = t.s->selectAll->isChecked();
+    const bool box = TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked();
     const int count = t.s->SelectedCount();
     const TTestMode mode = t.f.App->Plan.TestMode;
 
-    t.s->toExamBtn->click();
+    TestUtil::Child<QPushButton>(t.s, "toExamBtn")->click();
     QCOMPARE(t.f.Boxes.Log, log);
     if (log.isEmpty()) {
         QCOMPARE(t.f.Visible(), QStringLiteral("TestingForm"));
@@ -510,7 +510,7 @@ void TestSelectMode::startTest()
         // The screen stays as it was.
         QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
         QCOMPARE(t.Ticks(), ticks);
-        QCOMPARE(t.s->selectAll->isChecked(), box);
+        QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked(), box);
         QCOMPARE(t.s->SelectedCount(), count);
         QCOMPARE(t.f.App->Plan.TestMode, mode);
         QVERIFY(t.f.App->Plan.SessionQuestions.isEmpty());

@@ -32,7 +32,7 @@ QPushButton *Button(QWidget *screen, const char *name)
 void StartTestFromSelection(TAppFixture &f)
 {
     TSelectModeForm *s = f.App->SelectModeScreen();
-    QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(s, "selectAll"), Qt::LeftButton, {}, QPoint(5, TestUtil::Child<TMouseUpCheckBox>(s, "selectAll")->height() / 2));
     Button(s, "toExamBtn")->click();
 }
 } // namespace
@@ -83,7 +83,7 @@ void TestShell::startupWithoutHistory()
     f.Start();
     QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
     QVERIFY(f.Boxes.Log.isEmpty());
-    QVERIFY(!f.App->StartForm->toHistoryBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
     QCOMPARE(f.App->Bank.QuestionCount, 40);
     QCOMPARE(f.App->StartForm->windowTitle(), QStringLiteral("Автошкола Маво: Экзамен ПДД"));
     QCOMPARE(f.App->StartForm->size(), QSize(800, 600));
@@ -97,7 +97,7 @@ void TestShell::startupWithHistory()
     TAppFixture f(m_bank);
     TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
-    QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
     QVERIFY(f.App->History.HistoryExists);
     QCOMPARE(f.App->History.ResultHistory.size(), 1);
 }
@@ -112,7 +112,7 @@ void TestShell::startupMissingBank()
     // The start screen is shown all the same; the history was not read, and "Моя история"
     // keeps its enabled state.
     QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
-    QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
     QVERIFY(f.App->History.ResultHistory.isEmpty());
     QCOMPARE(f.App->Bank.QuestionCount, 0);
     // Every screen exists.
@@ -126,7 +126,7 @@ void TestShell::startupBrokenBank()
     f.Start();
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: 'x' is not a valid integer value.")});
     QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
-    QVERIFY(f.App->StartForm->toHistoryBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
 }
 
 void TestShell::movesBetweenScreens()
@@ -134,7 +134,7 @@ void TestShell::movesBetweenScreens()
     TAppFixture f(m_bank);
     TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
-    f.App->StartForm->proceedBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
     Button(f.App->SelectModeScreen(), "toHistoryBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
@@ -154,7 +154,7 @@ void TestShell::historyFromStartLeadsToSelection()
     TAppFixture f(m_bank);
     TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
-    f.App->StartForm->toHistoryBtn->click();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     Button(f.App->HistoryScreen(), "toExamBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
@@ -187,7 +187,7 @@ void TestShell::exitQuestions()
     f.Start();
     QWidget *target = f.App->StartForm;
     if (screen != QStringLiteral("StartForm")) {
-        f.App->StartForm->proceedBtn->click();
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
         target = f.App->SelectModeScreen();
         if (screen == QStringLiteral("TestingForm")) {
             StartTestFromSelection(f);

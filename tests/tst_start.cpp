@@ -66,7 +66,7 @@ void TestStart::historyButton()
     if (situation == QStringLiteral("bad history"))
         QVERIFY(TestUtil::WriteFile(f.HistoryDir(), QByteArray("a file where the folder belongs")));
     f.Start();
-    QCOMPARE(f.App->StartForm->toHistoryBtn->isEnabled(), enabled);
+    QCOMPARE(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled(), enabled);
     QCOMPARE(!f.Boxes.Log.isEmpty(), errorShown);
     if (errorShown) {
         QCOMPARE(f.Boxes.Log.size(), 1);
@@ -79,7 +79,7 @@ void TestStart::focusAndEnter()
 {
     TAppFixture f(TestUtil::BankXml(20, 1, 1));
     ShowAndActivate(f);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.App->StartForm->proceedBtn));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
 }
@@ -103,7 +103,7 @@ void TestStart::tabOrder()
     if (history)
         TestUtil::StoreOneTest(f.HistoryDir());
     ShowAndActivate(f);
-    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.App->StartForm->proceedBtn));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")));
     QStringList seen;
     for (int i = 0; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -111,7 +111,7 @@ void TestStart::tabOrder()
     }
     QCOMPARE(seen, order);
     // Enter presses the button that has the focus: here "Выход", which asks first.
-    while (QApplication::focusWidget() != f.App->StartForm->exitBtn)
+    while (QApplication::focusWidget() != TestUtil::Child<QPushButton>(f.App->StartForm, "exitBtn"))
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     f.Boxes.No();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -123,18 +123,18 @@ void TestStart::introduction()
 {
     TAppFixture f(TestUtil::BankXml(20, 1, 1));
     f.Start();
-    const QStringList lines = f.App->StartForm->introText->text().split(QStringLiteral("\r\n"));
+    const QStringList lines = TestUtil::Child<QLabel>(f.App->StartForm, "introText")->text().split(QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 10);
     QCOMPARE(lines[0], QStringLiteral("Программа \"Автошкола Маво - Экзамен ПДД\" позволит Вам"));
     QVERIFY(lines[3].isEmpty());
     QVERIFY(lines[8].isEmpty());
     QCOMPARE(lines[9], QStringLiteral("Будьте уверены в себе! Желаем удачи!"));
-    QCOMPARE(f.App->StartForm->introSignature->text(), QStringLiteral("Автошкола \"Маво\""));
-    QCOMPARE(f.App->StartForm->introText->geometry(), QRect(48, 168, 661, 199));
-    QCOMPARE(f.App->StartForm->proceedBtn->geometry(), QRect(405, 515, 124, 33));
-    QCOMPARE(f.App->StartForm->exitBtn->geometry(), QRect(684, 515, 92, 33));
-    QCOMPARE(f.App->StartForm->toHistoryBtn->geometry(), QRect(543, 515, 129, 33));
-    for (QPushButton *b : {f.App->StartForm->proceedBtn, f.App->StartForm->exitBtn, f.App->StartForm->toHistoryBtn}) {
+    QCOMPARE(TestUtil::Child<QLabel>(f.App->StartForm, "introSignature")->text(), QStringLiteral("Автошкола \"Маво\""));
+    QCOMPARE(TestUtil::Child<QLabel>(f.App->StartForm, "introText")->geometry(), QRect(48, 168, 661, 199));
+    QCOMPARE(TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->geometry(), QRect(405, 515, 124, 33));
+    QCOMPARE(TestUtil::Child<QPushButton>(f.App->StartForm, "exitBtn")->geometry(), QRect(684, 515, 92, 33));
+    QCOMPARE(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->geometry(), QRect(543, 515, 129, 33));
+    for (QPushButton *b : {TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn"), TestUtil::Child<QPushButton>(f.App->StartForm, "exitBtn"), TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")}) {
         QCOMPARE(b->cursor().shape(), Qt::PointingHandCursor);
         QVERIFY(!b->icon().isNull());
     }
@@ -146,7 +146,7 @@ void TestStart::siteLink()
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
     TAppFixture f(TestUtil::BankXml(20, 1, 1));
     f.Start();
-    TLinkLabel *link = f.App->StartForm->gotoSiteLabel;
+    TLinkLabel *link = TestUtil::Child<TLinkLabel>(f.App->StartForm, "gotoSiteLabel");
     // A bare host name is shown; the site opens in the browser on the left button only.
     QCOMPARE(link->text(), QStringLiteral("mavo.example"));
     QCOMPARE(link->geometry(), QRect(580, 426, 129, 16));

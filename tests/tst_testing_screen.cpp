@@ -92,16 +92,16 @@ TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comm
     if (!f.App->StartForm)
         f.Start();
     if (f.App->StartForm->isVisible())
-        f.App->StartForm->proceedBtn->click();
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
     TSelectModeForm *s = f.App->SelectModeScreen();
     if (exam)
-        QTest::mouseClick(s->modeExam, Qt::LeftButton, {}, QPoint(8, s->modeExam->height() / 2));
+        QTest::mouseClick(TestUtil::Child<QRadioButton>(s, "modeExam"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QRadioButton>(s, "modeExam")->height() / 2));
     if (timed)
-        QTest::mouseClick(s->settingTiming, Qt::LeftButton, {}, QPoint(8, s->settingTiming->height() / 2));
+        QTest::mouseClick(TestUtil::Child<QCheckBox>(s, "settingTiming"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(s, "settingTiming")->height() / 2));
     if (!comments)
-        QTest::mouseClick(s->settingComments, Qt::LeftButton, {}, QPoint(8, s->settingComments->height() / 2));
-    QTest::mouseClick(s->selectAll, Qt::LeftButton, {}, QPoint(5, s->selectAll->height() / 2));
-    s->toExamBtn->click();
+        QTest::mouseClick(TestUtil::Child<QCheckBox>(s, "settingComments"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(s, "settingComments")->height() / 2));
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(s, "selectAll"), Qt::LeftButton, {}, QPoint(5, TestUtil::Child<TMouseUpCheckBox>(s, "selectAll")->height() / 2));
+    TestUtil::Child<QPushButton>(s, "toExamBtn")->click();
     // The platform activates the shown screen through its event queue; keys go where the
     // focus is only in the active window.
     QCoreApplication::processEvents();
@@ -110,14 +110,14 @@ TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comm
 
 void Choose(TTestingForm *t, int k)
 {
-    QRadioButton *o = t->option[k - 1];
+    QRadioButton *o = TestUtil::Child<QRadioButton>(t, "option", k - 1);
     QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
 }
 
 void Answer(TTestingForm *t, int k)
 {
     Choose(t, k);
-    QTest::mouseClick(t->answerBtn, Qt::LeftButton);
+    QTest::mouseClick(TestUtil::Child<QPushButton>(t, "answerBtn"), Qt::LeftButton);
 }
 
 // Presses a key where the keyboard's focus is, as a real key press would arrive.
@@ -171,18 +171,18 @@ void TestTestingScreen::stripAtTheStart()
     TAppFixture f(Bank(20));
     TTestingForm *t = StartTest(f, true);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
-    QCOMPARE(Image(t->qImage[0]->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
-    QCOMPARE(t->qImage[0]->accessibleName(), QStringLiteral("Вопрос 1: текущий"));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "qImage", 0)->accessibleName(), QStringLiteral("Вопрос 1: текущий"));
     for (int n = 2; n <= StripPlaces; ++n) {
-        QCOMPARE(Image(t->qImage[n - 1]->pixmap()), Image(TTestingForm::StatePicture(kNew)));
-        QCOMPARE(t->qImage[n - 1]->accessibleName(), QStringLiteral("Вопрос %1: без ответа").arg(n));
-        QCOMPARE(t->qLabel[n - 1]->text(), QString::number(n));
+        QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", n - 1)->pixmap()), Image(TTestingForm::StatePicture(kNew)));
+        QCOMPARE(TestUtil::Child<QLabel>(t, "qImage", n - 1)->accessibleName(), QStringLiteral("Вопрос %1: без ответа").arg(n));
+        QCOMPARE(TestUtil::Child<QLabel>(t, "qLabel", n - 1)->text(), QString::number(n));
     }
-    QCOMPARE(t->processText->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
-    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
-    QCOMPARE(t->modeNameText->text(), QStringLiteral("Экзамен"));
-    QCOMPARE(t->questionText->text(), QStringLiteral("Вопрос 1"));
-    QVERIFY(t->settingComments->isChecked());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Экзамен"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), QStringLiteral("Вопрос 1"));
+    QVERIFY(TestUtil::Child<QCheckBox>(t, "settingComments")->isChecked());
     QVERIFY(f.Boxes.Log.isEmpty());
 }
 
@@ -191,8 +191,8 @@ void TestTestingScreen::stripAfterARightAndAWrongAnswer()
     TAppFixture f(Bank(20));
     TTestingForm *t = StartTest(f, true);
     Answer(t, 1);
-    QCOMPARE(Image(t->qImage[0]->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
-    QCOMPARE(Image(t->qImage[1]->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
     Answer(t, 3);
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("msg: Вы дали неправильный ответ. Пояснение 2")});
 
@@ -200,14 +200,14 @@ void TestTestingScreen::stripAfterARightAndAWrongAnswer()
                                QStringLiteral("Вопрос 3: текущий"), QStringLiteral("Вопрос 4: без ответа")};
     const QStringList pictures = {kPassed, kFailed, kCurrent, kNew};
     for (int n = 1; n <= 4; ++n) {
-        QCOMPARE(t->qImage[n - 1]->accessibleName(), names[n - 1]);
-        QCOMPARE(Image(t->qImage[n - 1]->pixmap()), Image(TTestingForm::StatePicture(pictures[n - 1])));
+        QCOMPARE(TestUtil::Child<QLabel>(t, "qImage", n - 1)->accessibleName(), names[n - 1]);
+        QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", n - 1)->pixmap()), Image(TTestingForm::StatePicture(pictures[n - 1])));
     }
     // The four state pictures differ, so the comparisons above tell the states apart.
     QVERIFY(Image(TTestingForm::StatePicture(kPassed)) != Image(TTestingForm::StatePicture(kFailed)));
     QVERIFY(Image(TTestingForm::StatePicture(kCurrent)) != Image(TTestingForm::StatePicture(kNew)));
     QVERIFY(Image(TTestingForm::StatePicture(kPassed)) != Image(TTestingForm::StatePicture(kNew)));
-    QCOMPARE(t->processText->text(), QStringLiteral("Идет тестирование: вопрос 3 из 20"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), QStringLiteral("Идет тестирование: вопрос 3 из 20"));
 }
 
 void TestTestingScreen::optionsFollowTheAnswers_data()
@@ -232,21 +232,21 @@ void TestTestingScreen::optionsFollowTheAnswers()
 
     const int shown = qMin(answers, MaxOptions);
     for (int k = 1; k <= MaxOptions; ++k) {
-        QRadioButton *o = t->option[k - 1];
+        QRadioButton *o = TestUtil::Child<QRadioButton>(t, "option", k - 1);
         QCOMPARE(o->isVisible(), k <= shown);
-        QCOMPARE(t->optionBG[k - 1]->isVisible(), k <= shown);
+        QCOMPARE(TestUtil::Child<QLabel>(t, "optionBG", k - 1)->isVisible(), k <= shown);
         QVERIFY(!o->isChecked());
         QCOMPARE(o->text(), k <= shown ? QStringLiteral("Ответ 2.%1").arg(k) : QString());
     }
-    QVERIFY(!t->answerBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     if (shown == 0) {
         // Nothing can be answered; the test can still be ended.
         Press(t, Qt::Key_1);
         Press(t, Qt::Key_Return);
         QCOMPARE(f.App->Run.CurrentQuestionNo, 2);
-        QVERIFY(!t->answerBtn->isEnabled());
+        QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
         f.Boxes.Yes();
-        t->cancelTestBtn->click();
+        TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
         QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     }
     QCOMPARE(f.Boxes.Log, shown == 0 ? QStringList{QStringLiteral("ask: Вы уверены, что хотите преврать тестирование? "
@@ -284,22 +284,22 @@ void TestTestingScreen::questionPicture()
     QVERIFY(Solid(QSize(300, 150), Qt::darkRed).save(f.WorkDir() + QStringLiteral("/pictures/2.jpg"), "JPG"));
 
     TTestingForm *t = StartTest(f, true);
-    QCOMPARE(t->questionText->width(), textWidth);
-    QCOMPARE(t->questionImage->isVisible(), pictureSize.isValid());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->width(), textWidth);
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->isVisible(), pictureSize.isValid());
     if (pictureSize.isValid()) {
-        QCOMPARE(t->questionImage->pixmap().size(), pictureSize);
-        QCOMPARE(t->questionImage->geometry(), QRect(523, 217, 460, 176));
+        QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->pixmap().size(), pictureSize);
+        QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->geometry(), QRect(523, 217, 460, 176));
     }
     QVERIFY(f.Boxes.Log.isEmpty());
 
     // Each question sets the width afresh.
     Answer(t, 1);
-    QCOMPARE(t->questionText->width(), 469);
-    QVERIFY(t->questionImage->isVisible());
-    QCOMPARE(t->questionImage->pixmap().size(), QSize(300, 150));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->width(), 469);
+    QVERIFY(TestUtil::Child<QLabel>(t, "questionImage")->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->pixmap().size(), QSize(300, 150));
     Answer(t, 1);
-    QCOMPARE(t->questionText->width(), 935);
-    QVERIFY(!t->questionImage->isVisible());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->width(), 935);
+    QVERIFY(!TestUtil::Child<QLabel>(t, "questionImage")->isVisible());
     QVERIFY(f.Boxes.Log.isEmpty());
 }
 
@@ -323,7 +323,7 @@ void TestTestingScreen::questionTextFontDependsOnlyOnItsOwnWidth()
     TTestingForm *t = StartTest(f, true);
     QList<int> sizes;
     for (int n = 1; n <= 5; ++n) {
-        sizes << t->questionText->font().pixelSize();
+        sizes << TestUtil::Child<QLabel>(t, "questionText")->font().pixelSize();
         Answer(t, 1);
     }
     // The same text across the full width gets the same font whatever stood there before,
@@ -340,10 +340,10 @@ void TestTestingScreen::hugeQuestionTextIsCut()
     questions[0].Text = QStringLiteral("Очень длинный вопрос ").repeated(100000);
     TAppFixture f(Bank(questions));
     TTestingForm *t = StartTest(f, true);
-    QCOMPARE(t->questionText->text(), ShownText(questions[0].Text, MaxShownQuestionChars));
-    QCOMPARE(t->questionText->text().size(), MaxShownQuestionChars + 1);
-    QVERIFY(t->questionText->text().endsWith(QChar(0x2026)));
-    QCOMPARE(t->questionText->toolTip(), t->questionText->text());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), ShownText(questions[0].Text, MaxShownQuestionChars));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text().size(), MaxShownQuestionChars + 1);
+    QVERIFY(TestUtil::Child<QLabel>(t, "questionText")->text().endsWith(QChar(0x2026)));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->toolTip(), TestUtil::Child<QLabel>(t, "questionText")->text());
 }
 
 void TestTestingScreen::statePicturesFromFilesOrBuiltIn_data()
@@ -388,16 +388,16 @@ void TestTestingScreen::statePicturesFromFilesOrBuiltIn()
 
     TTestingForm *t = StartTest(f, true);
     QVERIFY(!expected(kCurrent).isNull());
-    QCOMPARE(Image(t->qImage[0]->pixmap()), expected(kCurrent));
-    QCOMPARE(Image(t->qImage[1]->pixmap()), expected(kNew));
-    QCOMPARE(Image(t->iconProcess->pixmap()), expected(kProcessInfo));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), expected(kCurrent));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), expected(kNew));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), expected(kProcessInfo));
     Answer(t, 1);
-    QCOMPARE(Image(t->qImage[0]->pixmap()), expected(kPassed));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), expected(kPassed));
     // Three wrong answers and going on: the warning icon.
     f.Boxes.Yes();
     for (int i = 0; i < 3; ++i)
         Answer(t, 2);
-    QCOMPARE(Image(t->iconProcess->pixmap()), expected(kWarning));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), expected(kWarning));
     QCOMPARE(f.Boxes.Log.filter(QStringLiteral("error:")), QStringList());
 }
 
@@ -409,7 +409,7 @@ void TestTestingScreen::answerButtonAndEnter()
     TTestRun &run = f.App->Run;
 
     // No option yet: Enter does nothing.
-    QVERIFY(!t->answerBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     Press(t, Qt::Key_Return);
     Press(t, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(run.CurrentQuestionNo, 1);
@@ -417,19 +417,19 @@ void TestTestingScreen::answerButtonAndEnter()
 
     // Choosing by key, answering by Enter.
     Press(t, Qt::Key_2);
-    QVERIFY(t->option[1]->isChecked());
-    QVERIFY(t->answerBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QRadioButton>(t, "option", 1)->isChecked());
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     Press(t, Qt::Key_Return);
     QCOMPARE(run.CurrentQuestionNo, 2);
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("msg: Вы дали неправильный ответ. Пояснение 1")});
-    QVERIFY(!t->answerBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     Press(t, Qt::Key_Return);
     QCOMPARE(run.CurrentQuestionNo, 2);
 
     // Answering with the mouse; the next question again waits for a choice.
     Answer(t, 1);
     QCOMPARE(run.CurrentQuestionNo, 3);
-    QVERIFY(!t->answerBtn->isEnabled());
+    QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     Press(t, Qt::Key_Return);
     Press(t, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(run.CurrentQuestionNo, 3);
@@ -439,9 +439,9 @@ void TestTestingScreen::answerButtonAndEnter()
     // Once chosen, the button stays enabled while the choice moves.
     Choose(t, 1);
     Choose(t, 3);
-    QVERIFY(t->answerBtn->isEnabled());
-    QVERIFY(!t->option[0]->isChecked());
-    QVERIFY(t->option[2]->isChecked());
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    QVERIFY(!TestUtil::Child<QRadioButton>(t, "option", 0)->isChecked());
+    QVERIFY(TestUtil::Child<QRadioButton>(t, "option", 2)->isChecked());
     QCOMPARE(run.SelectedOption, 3);
 }
 
@@ -478,9 +478,9 @@ void TestTestingScreen::digitKeysChooseOptions()
     for (QChar c : keys)
         Press(t, static_cast<Qt::Key>(Qt::Key_0 + c.digitValue()), keypad ? Qt::KeypadModifier : Qt::NoModifier);
     for (int k = 1; k <= MaxOptions; ++k)
-        QCOMPARE(t->option[k - 1]->isChecked(), k == chosen);
+        QCOMPARE(TestUtil::Child<QRadioButton>(t, "option", k - 1)->isChecked(), k == chosen);
     QCOMPARE(f.App->Run.SelectedOption, chosen);
-    QCOMPARE(t->answerBtn->isEnabled(), chosen > 0);
+    QCOMPARE(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled(), chosen > 0);
     QVERIFY(f.Boxes.Log.isEmpty());
 }
 
@@ -501,11 +501,11 @@ void TestTestingScreen::infoLine()
         QCOMPARE(run.CurrentQuestionNo, n);
         const TQuestion &q = f.App->Bank.Questions[f.App->Plan.SessionQuestions[n - 1]];
         const QString category = q.CategoryId == 1 ? QStringLiteral("Знаки") : QStringLiteral("Разметка");
-        QCOMPARE(t->infoText->text(), exam ? QStringLiteral("Билет 1") : QStringLiteral("Категория: ") + category);
-        QCOMPARE(t->questionText->text(), QStringLiteral("Вопрос %1").arg(q.Id));
+        QCOMPARE(TestUtil::Child<QLabel>(t, "infoText")->text(), exam ? QStringLiteral("Билет 1") : QStringLiteral("Категория: ") + category);
+        QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), QStringLiteral("Вопрос %1").arg(q.Id));
         Answer(t, 1);
     }
-    QCOMPARE(t->modeNameText->text(), exam ? QStringLiteral("Экзамен") : QStringLiteral("Проверка знаний"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), exam ? QStringLiteral("Экзамен") : QStringLiteral("Проверка знаний"));
 }
 
 void TestTestingScreen::processLineAfterGoingOnAndNextTest()
@@ -516,16 +516,16 @@ void TestTestingScreen::processLineAfterGoingOnAndNextTest()
     for (int i = 0; i < 3; ++i)
         Answer(t, 2);
     const QString continued = QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки.");
-    QCOMPARE(t->processText->text(), continued);
-    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), continued);
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
     QVERIFY(Image(TTestingForm::StatePicture(kWarning)) != Image(TTestingForm::StatePicture(kProcessInfo)));
     Answer(t, 1);
-    QCOMPARE(t->processText->text(), continued);
-    QCOMPARE(Image(t->qImage[3]->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), continued);
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 3)->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
 
     // "Завершить тест": the history screen, whose showing stores the test.
     f.Boxes.Yes();
-    t->cancelTestBtn->click();
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
     QCOMPARE(f.App->History.ResultHistory.size(), 1);
     QCOMPARE(f.App->History.ResultHistory[0].Status, 4);
@@ -537,9 +537,9 @@ void TestTestingScreen::processLineAfterGoingOnAndNextTest()
     QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
     t = StartTest(f, true);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
-    QCOMPARE(t->processText->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
-    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
-    QCOMPARE(Image(t->qImage[3]->pixmap()), Image(TTestingForm::StatePicture(kNew)));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 3)->pixmap()), Image(TTestingForm::StatePicture(kNew)));
 }
 
 void TestTestingScreen::timerCaption_data()
@@ -554,36 +554,36 @@ void TestTestingScreen::timerCaption()
     QFETCH(bool, timed);
     TAppFixture f(Bank(20));
     TTestingForm *t = StartTest(f, true, timed);
-    QCOMPARE(t->timerText->text(), timed ? QStringLiteral("Оставшееся время: ") : QStringLiteral("Время: не учитывается"));
-    QCOMPARE(t->timerText->isEnabled(), timed);
-    QCOMPARE(t->iconTimer->isEnabled(), timed);
+    QCOMPARE(TestUtil::Child<QLabel>(t, "timerText")->text(), timed ? QStringLiteral("Оставшееся время: ") : QStringLiteral("Время: не учитывается"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "timerText")->isEnabled(), timed);
+    QCOMPARE(TestUtil::Child<QLabel>(t, "iconTimer")->isEnabled(), timed);
     // The caption is painted greyed when time is not counted, not only switched off.
-    const QImage caption = t->timerText->grab().toImage();
+    const QImage caption = TestUtil::Child<QLabel>(t, "timerText")->grab().toImage();
     QCOMPARE(PaintsColour(caption, Skin::TextBrown), timed);
     QCOMPARE(PaintsColour(caption, Skin::DisabledText), !timed);
-    QCOMPARE(t->countdownTimer->isActive(), timed);
-    QCOMPARE(t->countdownTimer->interval(), timed ? 1000 : 0);
+    QCOMPARE(TestUtil::Child<QTimer>(t, "countdownTimer")->isActive(), timed);
+    QCOMPARE(TestUtil::Child<QTimer>(t, "countdownTimer")->interval(), timed ? 1000 : 0);
 
     t->raiseTimer();
-    QCOMPARE(t->timerText->text(), timed ? QStringLiteral("Оставшееся время: [ 19:59 ]") : QStringLiteral("Время: не учитывается"));
-    QCOMPARE(t->timerText->width(), t->timerText->sizeHint().width());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "timerText")->text(), timed ? QStringLiteral("Оставшееся время: [ 19:59 ]") : QStringLiteral("Время: не учитывается"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "timerText")->width(), TestUtil::Child<QLabel>(t, "timerText")->sizeHint().width());
 
     // "Выход", "Нет": the timer is stopped while the question is open and runs again after it
     // only if it ran before.
     bool activeWhileOpen = true;
-    f.Boxes.OnBox = [&](const QString &) { activeWhileOpen = t->countdownTimer->isActive(); };
+    f.Boxes.OnBox = [&](const QString &) { activeWhileOpen = TestUtil::Child<QTimer>(t, "countdownTimer")->isActive(); };
     f.Boxes.No();
-    t->exitBtn->click();
+    TestUtil::Child<QPushButton>(t, "exitBtn")->click();
     f.Boxes.OnBox = nullptr;
     QVERIFY(!activeWhileOpen);
-    QCOMPARE(t->countdownTimer->isActive(), timed);
+    QCOMPARE(TestUtil::Child<QTimer>(t, "countdownTimer")->isActive(), timed);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
 
     // The end of the test stops it for good.
     f.Boxes.Yes();
-    t->cancelTestBtn->click();
-    QVERIFY(!t->countdownTimer->isActive());
-    QCOMPARE(t->countdownTimer->interval(), 0);
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
+    QVERIFY(!TestUtil::Child<QTimer>(t, "countdownTimer")->isActive());
+    QCOMPARE(TestUtil::Child<QTimer>(t, "countdownTimer")->interval(), 0);
 }
 
 void TestTestingScreen::timeOutContinuedShowsTheQuestionAfresh()
@@ -592,21 +592,21 @@ void TestTestingScreen::timeOutContinuedShowsTheQuestionAfresh()
     TTestingForm *t = StartTest(f, true, true);
     Answer(t, 1);
     Choose(t, 2);
-    QVERIFY(t->answerBtn->isEnabled());
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     f.Boxes.Yes();
     for (int i = 0; i < TestSeconds; ++i)
         t->raiseTimer();
     QCOMPARE(f.Boxes.Log, (QStringList{QStringLiteral("msg: Экзамен не сдан! Время истекло!"),
                                        QStringLiteral("ask: Продолжить тестирование, несмотря на истекшее время?")}));
-    QCOMPARE(t->timerText->text(), QStringLiteral("Оставшееся время: [ 00:00 ]"));
-    QVERIFY(!t->countdownTimer->isActive());
-    QVERIFY(!t->option[1]->isChecked());
-    QVERIFY(!t->answerBtn->isEnabled());
-    QCOMPARE(t->questionText->text(), QStringLiteral("Вопрос 2"));
-    QCOMPARE(t->processText->text(),
+    QCOMPARE(TestUtil::Child<QLabel>(t, "timerText")->text(), QStringLiteral("Оставшееся время: [ 00:00 ]"));
+    QVERIFY(!TestUtil::Child<QTimer>(t, "countdownTimer")->isActive());
+    QVERIFY(!TestUtil::Child<QRadioButton>(t, "option", 1)->isChecked());
+    QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), QStringLiteral("Вопрос 2"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(),
              QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на истекшее время."));
-    QCOMPARE(Image(t->iconProcess->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
-    QCOMPARE(Image(t->qImage[1]->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
 }
 
 void TestTestingScreen::leavingTheProgramMidTestStoresNothing_data()
@@ -628,11 +628,11 @@ void TestTestingScreen::leavingTheProgramMidTestStoresNothing()
     if (closeBox)
         t->close();
     else
-        t->exitBtn->click();
+        TestUtil::Child<QPushButton>(t, "exitBtn")->click();
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("ask: Завершить программу?")});
     QVERIFY(f.App->Closing());
     QCOMPARE(f.Visible(), QString());
-    QVERIFY(!t->countdownTimer->isActive());
+    QVERIFY(!TestUtil::Child<QTimer>(t, "countdownTimer")->isActive());
     QCOMPARE(StoredFiles(f), QStringList());
     // The test's record stays in memory as it was, never ended.
     QCOMPARE(f.App->History.ResultHistory.size(), 1);

@@ -32,3 +32,34 @@ TResultRecord Record(qint32 status, double startedAt, const QVector<TResultItem>
 // Stores one passed test in the data directory, so that a stored history exists.
 void StoreOneTest(const QString &dir);
 }
+
+#include <QObject>
+#include <cstdio>
+#include <cstdlib>
+
+namespace TestUtil {
+// The control of that object name in a window (its direct children first); a missing control
+// ends the test program with its name.
+template <typename T>
+T *Child(const QObject *window, const QString &name)
+{
+    T *child = window ? window->findChild<T *>(name) : nullptr;
+    if (!child) {
+        std::fprintf(stderr, "no control %s in %s\n", qPrintable(name),
+                     window ? qPrintable(window->objectName()) : "(no window)");
+        std::abort();
+    }
+    return child;
+}
+template <typename T>
+T *Child(const QObject *window, const char *name)
+{
+    return Child<T>(window, QString::fromLatin1(name));
+}
+// A control of a numbered row by its position from 0: ("qImage", 0) is qImage1.
+template <typename T>
+T *Child(const QObject *window, const char *row, int index)
+{
+    return Child<T>(window, QString::fromLatin1(row) + QString::number(index + 1));
+}
+}
