@@ -13,6 +13,18 @@
 
 namespace {
 
+// A size as the learner reads it: "512 байт", "3 КБ", "256 МБ".
+QString ShownSize(qint64 bytes)
+{
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * KiB;
+    if (bytes >= MiB && bytes % MiB == 0)
+        return QStringLiteral("%1 МБ").arg(bytes / MiB);
+    if (bytes >= KiB && bytes % KiB == 0)
+        return QStringLiteral("%1 КБ").arg(bytes / KiB);
+    return QStringLiteral("%1 байт").arg(bytes);
+}
+
 TFileRead Refused(TReadStatus status, QString reason)
 {
     TFileRead result;
@@ -115,15 +127,4 @@ TFileRead ReadRegularFile(const QString &path, qint64 maxBytes)
     result.Status = TReadStatus::Ok;
     return result;
 #endif
-}
-
-QString ShownSize(qint64 bytes)
-{
-    constexpr qint64 KiB = 1024;
-    constexpr qint64 MiB = 1024 * KiB;
-    if (bytes >= MiB && bytes % MiB == 0)
-        return QStringLiteral("%1 МБ").arg(bytes / MiB);
-    if (bytes >= KiB && bytes % KiB == 0)
-        return QStringLiteral("%1 КБ").arg(bytes / KiB);
-    return QStringLiteral("%1 байт").arg(bytes);
 }

@@ -23,6 +23,3 @@ struct TFileRead {
 
 // Reads the regular file at path, at most maxBytes bytes of it.
 TFileRead ReadRegularFile(const QString &path, qint64 maxBytes);
-
-// A size as the learner reads it: "512 байт", "3 КБ", "256 МБ".
-QString ShownSize(qint64 bytes);

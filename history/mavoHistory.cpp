@@ -284,12 +284,11 @@ QVector<THistoryEntry> THistoryStore::List() const
     return entries;
 }
 
-QByteArray THistoryStore::ReadFile(const QString &name) const
+QByteArray THistoryStore::ReadFile(const QString &path, qint64 maxBytes) const
 {
-    const QString path = FilePath(name);
     if (const int injected = Injected(FaultHook, THistoryOp::Read, path))
         Fail(QStringLiteral("прочитать файл"), path, qt_error_string(injected));
-    TFileRead file = ReadRegularFile(path, MaxHistoryFileBytes);
+    TFileRead file = ReadRegularFile(path, maxBytes);
     if (file.Status == TReadStatus::TooLarge)
         Fail(QStringLiteral("прочитать файл"), path, file.Reason + QStringLiteral(", он повреждён"));
     if (file.Status != TReadStatus::Ok)
@@ -379,18 +378,11 @@ bool THistoryStore::CheckDataDirectory()
 
 namespace {
 
-const THistoryEntry *FindEntry(const QVector<THistoryEntry> &entries, const QString &name)
-{
-    for (const THistoryEntry &entry : entries)
-        if (entry.Name.compare(name, FileNameCase) == 0)
-            return &entry;
-    return nullptr;
-}
-
 bool IsRegular(const QVector<THistoryEntry> &entries, const QString &name)
 {
-    const THistoryEntry *entry = FindEntry(entries, name);
-    return entry && entry->RegularFile;
+    return std::any_of(entries.cbegin(), entries.cend(), [&](const THistoryEntry &entry) {
+        return entry.RegularFile && entry.Name.compare(name, FileNameCase) == 0;
+    });
 }
 
 QStringList MasEntries(const QVector<THistoryEntry> &entries)
@@ -410,25 +402,22 @@ QStringList MasEntries(const QVector<THistoryEntry> &entries)
 void THistoryStore::ReadStored(const QVector<THistoryEntry> &entries, QVector<TResultRecord> &into,
                                QHash<QString, QByteArray> *bytes) const
 {
-    if (!IsRegular(entries, SummaryFileName()))
-        return;
     QHash<QString, const THistoryEntry *> byName;
+    const auto key = [](const QString &name) { return FileNameCase == Qt::CaseSensitive ? name : name.toLower(); };
     for (const THistoryEntry &entry : entries)
-        byName.insert(FileNameCase == Qt::CaseSensitive ? entry.Name : entry.Name.toLower(), &entry);
-    const auto read = [&](const QString &name) {
-        QByteArray content = ReadFile(name);
-        const THistoryEntry *entry = FindEntry(entries, name);
-        if (bytes && entry && !entry->SymLink)
+        byName.insert(key(entry.Name), &entry);
+    // The file of that name when the listing holds it as a regular file, or nothing.
+    const auto read = [&](const QString &name) -> std::optional<QByteArray> {
+        const THistoryEntry *entry = byName.value(key(name));
+        if (!entry || !entry->RegularFile)
+            return std::nullopt;
+        QByteArray content = ReadFile(FilePath(name), MaxHistoryFileBytes);
+        if (bytes && !entry->SymLink)
             bytes->insert(name, content);
         return content;
     };
-    const QByteArray summary = read(SummaryFileName());
-    DecodeHistoryFiles(summary, [&](const QString &name) -> std::optional<QByteArray> {
-        const THistoryEntry *entry = byName.value(FileNameCase == Qt::CaseSensitive ? name : name.toLower());
-        if (!entry || !entry->RegularFile)
-            return std::nullopt;
-        return read(name);
-    }, into);
+    if (const std::optional<QByteArray> summary = read(SummaryFileName()))
+        DecodeHistoryFiles(*summary, read, into);
 }
 
 void THistoryStore::LoadHistory()
@@ -443,9 +432,7 @@ void THistoryStore::LoadHistory()
     try {
         HistoryExists = CheckDataDirectory();
         const TLock lock(*this);
-        QVector<THistoryEntry> entries = List();
-        RecoverSaves(entries);
-        entries = List();
+        const QVector<THistoryEntry> entries = ListAfterRecovery();
         HistoryExists = IsRegular(entries, SummaryFileName());
         ReadStored(entries, ResultHistory, nullptr);
     } catch (const TMavoError &error) {
@@ -478,11 +465,7 @@ void THistoryStore::SaveHistory()
     }
     CheckDataDirectory();
     const TLock lock(*this);
-    QVector<THistoryEntry> entries = List();
-    if (std::any_of(entries.cbegin(), entries.cend(), [](const THistoryEntry &e) { return IsStagingName(e.Name); })) {
-        RecoverSaves(entries);
-        entries = List();
-    }
+    const QVector<THistoryEntry> entries = ListAfterRecovery();
 
     // The stored history as it is now, with the tests of this run after it.
     QVector<TResultRecord> merged;
@@ -578,6 +561,16 @@ bool THistoryStore::UndoSave(const QString &staging, const TSaveManifest &manife
     return restored;
 }
 
+// The data directory's entries, after finishing or dropping what saves that were cut off left.
+QVector<THistoryEntry> THistoryStore::ListAfterRecovery()
+{
+    const QVector<THistoryEntry> entries = List();
+    if (std::none_of(entries.cbegin(), entries.cend(), [](const THistoryEntry &e) { return IsStagingName(e.Name); }))
+        return entries;
+    RecoverSaves(entries);
+    return List();
+}
+
 // Finishes or drops what saves that were cut off left in the data directory.
 void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries)
 {
@@ -591,12 +584,7 @@ void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries)
         }
         const QString manifestPath = Join(staging, ManifestName());
         if (Exists(manifestPath)) {
-            if (const int injected = Injected(FaultHook, THistoryOp::Read, manifestPath))
-                Fail(QStringLiteral("прочитать файл"), manifestPath, qt_error_string(injected));
-            const TFileRead file = ReadRegularFile(manifestPath, MaxManifestBytes);
-            if (file.Status != TReadStatus::Ok)
-                Fail(QStringLiteral("прочитать файл"), manifestPath, file.Reason);
-            const std::optional<TSaveManifest> manifest = DecodeSaveManifest(file.Bytes);
+            const std::optional<TSaveManifest> manifest = DecodeSaveManifest(ReadFile(manifestPath, MaxManifestBytes));
             if (!manifest)
                 Fail(QStringLiteral("прочитать файл"), manifestPath, QStringLiteral("запись о сохранении повреждена"));
             FinishSave(staging, *manifest);

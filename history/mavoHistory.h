@@ -81,9 +81,10 @@ private:
     QString FilePath(const QString &name) const;
     void MakeDirectory(const QString &dir) const;
     QVector<THistoryEntry> List() const;
-    QByteArray ReadFile(const QString &name) const;
+    QByteArray ReadFile(const QString &path, qint64 maxBytes) const;
     void ReadStored(const QVector<THistoryEntry> &entries, QVector<TResultRecord> &into,
                     QHash<QString, QByteArray> *bytes) const;
+    QVector<THistoryEntry> ListAfterRecovery();
     void RecoverSaves(const QVector<THistoryEntry> &entries);
     void FinishSave(const QString &staging, const TSaveManifest &manifest);
     bool UndoSave(const QString &staging, const TSaveManifest &manifest) const;
@@ -123,7 +124,6 @@ struct TSavePlan {
     QStringList Changed;  // to be written: tally files first, the summary file last
     QVector<QByteArray> ChangedContents;
     QStringList Stale;    // to be deleted
-    bool NothingToDo() const { return Changed.isEmpty() && Stale.isEmpty(); }
 };
 TSavePlan PlanHistorySave(const THistoryFileSet &target, const QHash<QString, QByteArray> &stored,
                           const QStringList &masEntries);
