@@ -316,6 +316,17 @@ QStringView TXmlElement::RawAttribute(QLatin1String name) const
     return QStringView();
 }
 
+qsizetype TXmlElement::AttributeOffset(QLatin1String name) const
+{
+    const QStringView raw = RawAttribute(name);
+    return raw.data() == nullptr ? -1 : raw.data() - m_doc->m_text.constData();
+}
+
+qsizetype TXmlElement::Offset() const
+{
+    return m_doc->m_nodes[size_t(m_index)].nameStart - 1;
+}
+
 QString TXmlElement::ReplaceEntities(QStringView raw)
 {
     QString value = raw.toString();

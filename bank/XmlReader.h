@@ -61,6 +61,11 @@ public:
         const QString value = ReplaceEntities(raw);
         return use(QStringView(value));
     }
+    // Where the first attribute of exactly this name has its value (the character after the
+    // quote), as a position in the text; -1 when the element has no such attribute.
+    qsizetype AttributeOffset(QLatin1String name) const;
+    // Position of the "<" of the element's start tag in the text.
+    qsizetype Offset() const;
     QString Text() const;
     qsizetype ChildCount() const;
     // Null when there is none.

@@ -29,16 +29,16 @@ namespace {
 
 constexpr qsizetype MaxReadBytes = std::numeric_limits<qint32>::max();
 
-[[noreturn]] void ThrowNotInteger(QStringView value)
+[[noreturn]] void ThrowNotInteger(const QString &value)
 {
-    throw TMavoError(QLatin1Char('\'') + value.toString() + QStringLiteral("' is not a valid integer value"));
+    throw TMavoError(QLatin1Char('\'') + value + QStringLiteral("' is not a valid integer value"));
 }
 
 // The integer of an id, cat or card value. One form is accepted: an optional "+" or "-"
 // followed by one or more decimal digits 0 to 9, nothing before or after (no blanks, no
 // hexadecimal), with a value from -2147483648 to 2147483647. Leading zeros are allowed.
-// Anything else, and the empty value of a missing attribute, is a conversion error.
-qint32 ToInteger(QStringView value)
+// Anything else, and the empty value of a missing attribute, is a conversion error: false.
+bool ParseInteger(QStringView value, qint32 &out)
 {
     qsizetype p = 0;
     bool negative = false;
@@ -47,19 +47,45 @@ qint32 ToInteger(QStringView value)
         p = 1;
     }
     if (p == value.size())
-        ThrowNotInteger(value);
+        return false;
     const qint64 limit = negative ? -qint64(std::numeric_limits<qint32>::min())
                                   : qint64(std::numeric_limits<qint32>::max());
     qint64 magnitude = 0;
     for (; p < value.size(); ++p) {
         const char16_t c = value[p].unicode();
         if (c < u'0' || c > u'9')
-            ThrowNotInteger(value);
+            return false;
         magnitude = magnitude * 10 + (c - u'0');
         if (magnitude > limit)
-            ThrowNotInteger(value);
+            return false;
     }
-    return qint32(negative ? -magnitude : magnitude);
+    out = qint32(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// The integer value of item's attribute `name`; on a conversion error, notes where the value
+// stands in the map and throws.
+qint32 IntegerAttribute(const TXmlElement &item, QLatin1String name, TBankSourceMap *map)
+{
+    qint32 result = 0;
+    const bool ok = item.UseAttribute(name, [&](QStringView value) { return ParseInteger(value, result); });
+    if (ok)
+        return result;
+    if (map) {
+        const qsizetype at = item.AttributeOffset(name);
+        map->ErrorOffset = at >= 0 ? at : item.Offset();
+    }
+    ThrowNotInteger(item.UseAttribute(name, [](QStringView value) { return value.toString(); }));
+}
+
+// The offsets of the list's children, in order.
+QVector<qint64> ChildOffsets(const TXmlElement &list, qint32 count)
+{
+    QVector<qint64> offsets;
+    offsets.reserve(count);
+    for (TXmlElement item = list.FirstChild(); !item.IsNull() && offsets.size() < count; item = item.NextSibling())
+        offsets.append(item.Offset());
+    return offsets;
 }
 
 bool IsYes(QStringView value)
@@ -74,9 +100,11 @@ qint32 ListLength(const TXmlElement &list)
     return qint32(qMin<qsizetype>(list.ChildCount(), std::numeric_limits<qint32>::max()));
 }
 
-void ReadQuestions(const TXmlElement &list, TExamBank &bank)
+void ReadQuestions(const TXmlElement &list, TExamBank &bank, TBankSourceMap *map)
 {
     const qint32 count = ListLength(list);
+    if (map)
+        map->QuestionOffsets = ChildOffsets(list, count);
     bank.QuestionCount = count;
     bank.Questions = QVector<TQuestion>(count);
     qint32 i = 0;
@@ -84,9 +112,9 @@ void ReadQuestions(const TXmlElement &list, TExamBank &bank)
         if (!item.NameIs(QLatin1String("QUESTION")))
             continue;
         TQuestion &question = bank.Questions[i];
-        question.Id = item.UseAttribute(QLatin1String("id"), ToInteger);
-        question.CategoryId = item.UseAttribute(QLatin1String("cat"), ToInteger);
-        question.CardId = item.UseAttribute(QLatin1String("card"), ToInteger);
+        question.Id = IntegerAttribute(item, QLatin1String("id"), map);
+        question.CategoryId = IntegerAttribute(item, QLatin1String("cat"), map);
+        question.CardId = IntegerAttribute(item, QLatin1String("card"), map);
         question.Text = item.Text();
         question.Answers.reserve(item.ChildCount());
         for (TXmlElement child = item.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
@@ -101,9 +129,12 @@ void ReadQuestions(const TXmlElement &list, TExamBank &bank)
     }
 }
 
-void ReadGroups(const TXmlElement &list, QLatin1String itemName, QVector<TQuestionGroup> &groups, qint32 &groupCount)
+void ReadGroups(const TXmlElement &list, QLatin1String itemName, QVector<TQuestionGroup> &groups, qint32 &groupCount,
+                TBankSourceMap *map, QVector<qint64> TBankSourceMap::*offsets)
 {
     const qint32 count = ListLength(list);
+    if (map)
+        map->*offsets = ChildOffsets(list, count);
     groupCount = count;
     groups = QVector<TQuestionGroup>(count);
     qint32 i = 0;
@@ -111,7 +142,7 @@ void ReadGroups(const TXmlElement &list, QLatin1String itemName, QVector<TQuesti
         if (!item.NameIs(itemName))
             continue;
         TQuestionGroup &group = groups[i];
-        group.Id = item.UseAttribute(QLatin1String("id"), ToInteger);
+        group.Id = IntegerAttribute(item, QLatin1String("id"), map);
         group.Name = item.Text();
     }
 }
@@ -162,6 +193,13 @@ void TExamBank::LoadExamData(const QString &fileName)
 
 void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes)
 {
+    LoadExamDataFromBytes(bytes, nullptr);
+}
+
+void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes, TBankSourceMap *map)
+{
+    if (map)
+        *map = TBankSourceMap();
     const TXmlDocument document(DecodeWindows1251(QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), MaxReadBytes))));
     const TXmlElement root = document.Root();
     if (root.IsNull())
@@ -171,11 +209,11 @@ void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes)
     ClearQuestionIndexes(Cards);
     for (TXmlElement list = root.FirstChild(); !list.IsNull(); list = list.NextSibling()) {
         if (list.NameIs(QLatin1String("QUESTIONSLIST")))
-            ReadQuestions(list, *this);
+            ReadQuestions(list, *this, map);
         else if (list.NameIs(QLatin1String("CATEGORIESLIST")))
-            ReadGroups(list, QLatin1String("CATEGORY"), Categories, CategoryCount);
+            ReadGroups(list, QLatin1String("CATEGORY"), Categories, CategoryCount, map, &TBankSourceMap::CategoryOffsets);
         else if (list.NameIs(QLatin1String("CARDSLIST")))
-            ReadGroups(list, QLatin1String("CARD"), Cards, CardCount);
+            ReadGroups(list, QLatin1String("CARD"), Cards, CardCount, map, &TBankSourceMap::CardOffsets);
     }
     FileQuestions(*this);
 }

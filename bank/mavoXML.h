@@ -31,6 +31,15 @@ using TCard = TQuestionGroup;
 // 0.5 MB), so that a link to an endless device gives a message instead of eating the memory.
 inline constexpr qint64 MaxBankFileBytes = qint64(256) * 1024 * 1024;
 
+// Where the reader found things, as byte offsets into the file (the file is one byte per
+// character, so an offset gives a line and column directly).
+struct TBankSourceMap {
+    QVector<qint64> QuestionOffsets;  // offset of the "<" of each QUESTIONSLIST child, in order (one per Questions entry)
+    QVector<qint64> CategoryOffsets;  // the same for CATEGORIESLIST children
+    QVector<qint64> CardOffsets;      // the same for CARDSLIST children
+    qint64 ErrorOffset = -1;          // when loading threw "'x' is not a valid integer value": offset of that attribute value's first character (after the quote); else -1
+};
+
 class TExamBank {
 public:
     QVector<TQuestion> Questions;
@@ -51,6 +60,14 @@ public:
 
     // The same from bytes already in memory (the file's content).
     void LoadExamDataFromBytes(const QByteArray &bytes);
+
+    // The same, also telling where things are in the bytes when map is not null. The map is
+    // emptied first and then describes this file alone: each list's offsets are set when that
+    // list is read (for a list element occurring twice, those of the last one), so after an
+    // error they are those of the lists read up to it. When the attribute whose value is no
+    // integer is missing altogether, ErrorOffset is the offset of the "<" of the element that
+    // lacks it.
+    void LoadExamDataFromBytes(const QByteArray &bytes, TBankSourceMap *map);
 };
 
 // The bank file's bytes as text: Windows-1251, decoded once by the platform's decoder, with no

@@ -187,6 +187,9 @@ private slots:
     void filesBreakingTheBankRules();
     void deepAndWideFiles_data();
     void deepAndWideFiles();
+    void sourceMap_data();
+    void sourceMap();
+    void sourceMapOfTheRealBank();
     void missingFile();
     void unopenableFile();
     void irregularFiles_data();
@@ -687,6 +690,140 @@ void TestBank::deepAndWideFiles()
     QCOMPARE(QuestionLine(bank.Questions.at(0)), firstQuestion);
     QCOMPARE(bank.Categories.at(0).QuestionIndexes.size(), filedInCategory);
     QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+void TestBank::sourceMap_data()
+{
+    QTest::addColumn<QString>("xml"); // with marks: {q}, {c}, {k} before the children of the
+                                      // lists that count, {e} before the value that is no integer
+    QTest::addColumn<QString>("message");
+
+    const QString lists = u"<CATEGORIESLIST>\n {c}<CATEGORY id=\"1\">Кат</CATEGORY>{c}<CATEGORY id=\"2\"/></CATEGORIESLIST>\n"
+                          u"<CARDSLIST>{k}<CARD id=\"1\">Бил</CARD></CARDSLIST>"_s;
+    QTest::newRow("one line")
+        << u"<E>"_s + lists + u"<QUESTIONSLIST>{q}<QUESTION id=\"1\" cat=\"1\" card=\"1\">В<ANSWER>О</ANSWER></QUESTION></QUESTIONSLIST></E>"_s
+        << QString();
+    QTest::newRow("Cyrillic text, a declaration and a comment before: a byte each")
+        << u"мусор\r\n<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<!-- Банк «Маво» -->\n<E>"_s + lists
+               + u"<QUESTIONSLIST>\n\t{q}<QUESTION id=\"1\" cat=\"1\" card=\"1\">Вопрос — «да»?\n</QUESTION>\n\t"
+                 u"{q}<QUESTION id=\"2\" cat=\"1\" card=\"1\"/></QUESTIONSLIST></E>"_s
+        << QString();
+    QTest::newRow("children of other names have their entries")
+        << u"<E><CATEGORIESLIST>{c}<X/><!-- нет -->{c}<CATEGORY id=\"2\">К</CATEGORY></CATEGORIESLIST>"
+           u"<QUESTIONSLIST>{q}<NOTE>Н<ANSWER/></NOTE><?pi?>{q}<question id=\"2\" cat=\"2\" card=\"1\"/></QUESTIONSLIST></E>"_s
+        << QString();
+    QTest::newRow("a list twice: the later one")
+        << u"<E><QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\"/><QUESTION id=\"2\" cat=\"1\" card=\"1\"/>"
+           u"</QUESTIONSLIST><CARDSLIST><CARD id=\"1\"/></CARDSLIST>"_s
+               + lists + u"<QUESTIONSLIST>{q}<QUESTION id=\"1\" cat=\"2\" card=\"1\"/></QUESTIONSLIST></E>"_s
+        << QString();
+    QTest::newRow("empty lists")
+        << u"<E><CATEGORIESLIST/><CARDSLIST></CARDSLIST><QUESTIONSLIST>\n</QUESTIONSLIST></E>"_s << QString();
+    QTest::newRow("no root") << u"просто текст"_s << QString();
+    QTest::newRow("bad id of a question")
+        << u"<E>"_s + lists + u"<QUESTIONSLIST>{q}<QUESTION id=\"1\" cat=\"1\" card=\"1\"/>\n"
+                              u"{q}<QUESTION id=\"2\" cat=\"1\" card=\"{e}1 \"/>{q}<QUESTION/></QUESTIONSLIST></E>"_s
+        << Message(u"1 "_s);
+    QTest::newRow("bad value with entities: where it is written")
+        << u"<E>"_s + lists + u"<QUESTIONSLIST>{q}<QUESTION cat='1' id='{e}&lt;один&gt;'/></QUESTIONSLIST></E>"_s
+        << Message(u"<один>"_s);
+    QTest::newRow("empty value")
+        << u"<E><CATEGORIESLIST>{c}<CATEGORY id=\"{e}\">К</CATEGORY></CATEGORIESLIST></E>"_s << Message(QString());
+    QTest::newRow("missing attribute: the element's <")
+        << u"<E><CATEGORIESLIST>{c}<CATEGORY id=\"1\"/>\n{c}{e}<CATEGORY name=\"2\"/>{c}<CATEGORY id=\"3\"/>"
+           u"</CATEGORIESLIST><CARDSLIST><CARD id=\"1\"/></CARDSLIST></E>"_s
+        << Message(QString());
+    QTest::newRow("bad card, lists after it unread")
+        << u"<E><CATEGORIESLIST>{c}<CATEGORY id=\"1\"/></CATEGORIESLIST><CARDSLIST>{k}<CARD id='{e}x'/></CARDSLIST>"
+           u"<QUESTIONSLIST><QUESTION id=\"1\" cat=\"1\" card=\"1\"/></QUESTIONSLIST></E>"_s
+        << Message(u"x"_s);
+}
+
+// The marks' places in the text without them are the offsets, since the file has one byte per
+// character.
+void TestBank::sourceMap()
+{
+    QFETCH(QString, xml);
+    QFETCH(QString, message);
+    TBankSourceMap expected;
+    QString text;
+    for (qsizetype i = 0; i < xml.size(); ++i) {
+        if (xml[i] == u'{' && i + 2 < xml.size() && xml[i + 2] == u'}') {
+            const qint64 at = text.size();
+            switch (xml[i + 1].unicode()) {
+            case u'q': expected.QuestionOffsets.append(at); break;
+            case u'c': expected.CategoryOffsets.append(at); break;
+            case u'k': expected.CardOffsets.append(at); break;
+            case u'e': expected.ErrorOffset = at; break;
+            default: QFAIL("unknown mark");
+            }
+            i += 2;
+        } else {
+            text += xml[i];
+        }
+    }
+    const QByteArray bytes = TestUtil::Cp1251(text);
+    QCOMPARE(bytes.size(), text.size());
+
+    // A map of an earlier load is emptied first.
+    TBankSourceMap map;
+    map.QuestionOffsets = {7, 8};
+    map.CategoryOffsets = {9};
+    map.CardOffsets = {10};
+    map.ErrorOffset = 11;
+    TExamBank bank;
+    QString raised;
+    try {
+        bank.LoadExamDataFromBytes(bytes, &map);
+    } catch (const TMavoError &e) {
+        raised = e.message();
+    }
+    QCOMPARE(raised, message);
+    QCOMPARE(map.QuestionOffsets, expected.QuestionOffsets);
+    QCOMPARE(map.CategoryOffsets, expected.CategoryOffsets);
+    QCOMPARE(map.CardOffsets, expected.CardOffsets);
+    QCOMPARE(map.ErrorOffset, expected.ErrorOffset);
+    if (message.isEmpty()) {
+        QCOMPARE(map.QuestionOffsets.size(), bank.Questions.size());
+        QCOMPARE(map.CategoryOffsets.size(), bank.Categories.size());
+        QCOMPARE(map.CardOffsets.size(), bank.Cards.size());
+    }
+    for (qint64 offset : map.QuestionOffsets + map.CategoryOffsets + map.CardOffsets)
+        QCOMPARE(bytes.at(offset), '<');
+
+    // The map changes nothing in what is loaded, and a null map is allowed.
+    TExamBank without;
+    QCOMPARE(Load(without, bytes), message);
+    QCOMPARE(Dump(without), Dump(bank));
+    TExamBank nullMap;
+    try {
+        nullMap.LoadExamDataFromBytes(bytes, nullptr);
+    } catch (const TMavoError &) {
+    }
+    QCOMPARE(Dump(nullMap), Dump(bank));
+}
+
+// Each offset of the real bank is the "<" of a child of that list's name, one per entry.
+void TestBank::sourceMapOfTheRealBank()
+{
+    const QString dir = TestUtil::RealBankDir();
+    if (dir.isEmpty())
+        QSKIP("The real question bank (../shared/data/real-bank/examdata.xml) is not present");
+    const QByteArray bytes = TestUtil::ReadFile(dir + u"/examdata.xml"_s);
+    TExamBank bank;
+    TBankSourceMap map;
+    bank.LoadExamDataFromBytes(bytes, &map);
+    QCOMPARE(map.ErrorOffset, qint64(-1));
+    const auto check = [&](const QVector<qint64> &offsets, qsizetype count, const QByteArray &start) {
+        QCOMPARE(offsets.size(), count);
+        for (qsizetype i = 0; i < offsets.size(); ++i) {
+            QVERIFY(i == 0 || offsets[i] > offsets[i - 1]);
+            QCOMPARE(bytes.mid(offsets[i], start.size()).toUpper(), start);
+        }
+    };
+    check(map.QuestionOffsets, bank.Questions.size(), "<QUESTION ");
+    check(map.CategoryOffsets, bank.Categories.size(), "<CATEGORY ");
+    check(map.CardOffsets, bank.Cards.size(), "<CARD ");
 }
 
 void TestBank::missingFile()
