@@ -6,8 +6,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <limits>
+
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 // How the loader treats files that break the bank's own rules (it checks none of them, but no
 // file may make it, or the screens that use the bank, read or write outside an array):
@@ -24,10 +28,44 @@
 //    are emptied first, so they never keep positions from an earlier load.
 //  - A file larger than 2^31 - 1 bytes is read as if it ended there, so every count fits in
 //    32 bits.
+//
+// The file is read once, element by element (TXmlReader), straight into the lists: each text is
+// decoded from its own bytes into the string the bank keeps, and no tree or decoded copy of the
+// whole file is made. A list's entries are the children its element has in the file as far as
+// it could be read, so when a value is no integer the rest of that list is still counted (its
+// entries stay zeroed) before the error is raised. LoadExamData gives the file's bytes back to
+// the system as they are read (where the system allows it), so that the file and the bank it
+// becomes are not held in memory whole at the same time.
 
 namespace {
 
 constexpr qsizetype MaxReadBytes = std::numeric_limits<qint32>::max();
+
+// Windows-1251 bytes 128 to 255 as the platform's decoder gives them (0x98, which the code page
+// leaves unassigned, as U+0098); bytes 0 to 127 are ASCII.
+constexpr char16_t kUpperHalf[128] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+};
+
+// All 256 bytes; made once from the two halves.
+struct TCodePage {
+    char16_t units[256];
+    constexpr TCodePage() : units()
+    {
+        for (int b = 0; b < 128; ++b)
+            units[b] = char16_t(b);
+        for (int b = 128; b < 256; ++b)
+            units[b] = kUpperHalf[b - 128];
+    }
+};
+constexpr TCodePage kCodePage;
 
 [[noreturn]] void ThrowNotInteger(const QString &value)
 {
@@ -38,12 +76,12 @@ constexpr qsizetype MaxReadBytes = std::numeric_limits<qint32>::max();
 // followed by one or more decimal digits 0 to 9, nothing before or after (no blanks, no
 // hexadecimal), with a value from -2147483648 to 2147483647. Leading zeros are allowed.
 // Anything else, and the empty value of a missing attribute, is a conversion error: false.
-bool ParseInteger(QStringView value, qint32 &out)
+bool ParseInteger(QByteArrayView value, qint32 &out)
 {
     qsizetype p = 0;
     bool negative = false;
-    if (!value.isEmpty() && (value[0] == u'+' || value[0] == u'-')) {
-        negative = value[0] == u'-';
+    if (!value.isEmpty() && (value[0] == '+' || value[0] == '-')) {
+        negative = value[0] == '-';
         p = 1;
     }
     if (p == value.size())
@@ -52,10 +90,10 @@ bool ParseInteger(QStringView value, qint32 &out)
                                   : qint64(std::numeric_limits<qint32>::max());
     qint64 magnitude = 0;
     for (; p < value.size(); ++p) {
-        const char16_t c = value[p].unicode();
-        if (c < u'0' || c > u'9')
+        const char c = value[p];
+        if (c < '0' || c > '9')
             return false;
-        magnitude = magnitude * 10 + (c - u'0');
+        magnitude = magnitude * 10 + (c - '0');
         if (magnitude > limit)
             return false;
     }
@@ -63,132 +101,260 @@ bool ParseInteger(QStringView value, qint32 &out)
     return true;
 }
 
-// The integer value of item's attribute `name`; on a conversion error, notes where the value
-// stands in the map and throws.
-qint32 IntegerAttribute(const TXmlElement &item, QLatin1String name, TBankSourceMap *map)
-{
-    qint32 result = 0;
-    const bool ok = item.UseAttribute(name, [&](QStringView value) { return ParseInteger(value, result); });
-    if (ok)
-        return result;
-    if (map) {
-        const qsizetype at = item.AttributeOffset(name);
-        map->ErrorOffset = at >= 0 ? at : item.Offset();
-    }
-    ThrowNotInteger(item.UseAttribute(name, [](QStringView value) { return value.toString(); }));
-}
-
-// The offsets of the list's children, in order.
-QVector<qint64> ChildOffsets(const TXmlElement &list, qint32 count)
-{
-    QVector<qint64> offsets;
-    offsets.reserve(count);
-    for (TXmlElement item = list.FirstChild(); !item.IsNull() && offsets.size() < count; item = item.NextSibling())
-        offsets.append(item.Offset());
-    return offsets;
-}
-
-bool IsYes(QStringView value)
+bool IsYes(QByteArrayView value)
 {
     return EqualsInCapitals(value, QLatin1String("YES"));
 }
 
-qint32 ListLength(const TXmlElement &list)
-{
-    // At most 2^31 - 1 characters are read, so this bound is never reached; it keeps the
-    // conversion to the 32-bit count exact.
-    return qint32(qMin<qsizetype>(list.ChildCount(), std::numeric_limits<qint32>::max()));
-}
+// Gives the memory of the file's bytes that have been read back to the system while the rest
+// is still being read. Only whole pages are given back, a megabyte or more at a time; the bytes
+// there read as zeros afterwards, and the reader never looks at them again (it keeps copies of
+// what it still needs). Used only on bytes that the loader owns alone.
+class TReadBytes {
+public:
+    TReadBytes() = default;
+    TReadBytes(char *data, qsizetype size)
+    {
+#ifdef Q_OS_LINUX
+        const auto page = quintptr(::sysconf(_SC_PAGESIZE));
+        if (page > 0 && quintptr(size) >= Step) {
+            m_data = data;
+            m_page = page;
+            m_next = (quintptr(data) + page - 1) & ~(page - 1);
+        }
+#else
+        Q_UNUSED(data);
+        Q_UNUSED(size);
+#endif
+    }
 
-void ReadQuestions(const TXmlElement &list, TExamBank &bank, TBankSourceMap *map)
-{
-    const qint32 count = ListLength(list);
-    if (map)
-        map->QuestionOffsets = ChildOffsets(list, count);
-    bank.QuestionCount = count;
-    bank.Questions = QVector<TQuestion>(count);
-    qint32 i = 0;
-    for (TXmlElement item = list.FirstChild(); !item.IsNull() && i < count; item = item.NextSibling(), ++i) {
-        if (!item.NameIs(QLatin1String("QUESTION")))
-            continue;
-        TQuestion &question = bank.Questions[i];
-        question.Id = IntegerAttribute(item, QLatin1String("id"), map);
-        question.CategoryId = IntegerAttribute(item, QLatin1String("cat"), map);
-        question.CardId = IntegerAttribute(item, QLatin1String("card"), map);
-        question.Text = item.Text();
-        question.Answers.reserve(item.ChildCount());
-        for (TXmlElement child = item.FirstChild(); !child.IsNull(); child = child.NextSibling()) {
-            if (child.NameIs(QLatin1String("ANSWER"))) {
-                question.Answers.append(child.Text());
-                if (child.UseAttribute(QLatin1String("correct"), IsYes))
-                    question.CorrectAnswer = qint32(question.Answers.size() - 1);
-            } else if (child.NameIs(QLatin1String("COMMENT"))) {
-                question.Comment = child.Text();
+    // Everything before position upTo has been read.
+    void Done(qsizetype upTo)
+    {
+        if (m_data != nullptr && quintptr(m_data + upTo) >= m_next + Step)
+            Release(upTo);
+    }
+
+private:
+    static constexpr quintptr Step = 1 << 20;
+
+    void Release(qsizetype upTo)
+    {
+#ifdef Q_OS_LINUX
+        const quintptr end = quintptr(m_data + upTo) & ~(m_page - 1);
+        if (::madvise(reinterpret_cast<void *>(m_next), size_t(end - m_next), MADV_DONTNEED) == 0)
+            m_next = end;
+        else
+            m_data = nullptr; // not allowed here: keep the bytes
+#else
+        Q_UNUSED(upTo);
+#endif
+    }
+
+    char *m_data = nullptr;
+    quintptr m_page = 0;
+    quintptr m_next = 0; // the first page not given back
+};
+
+// One load: the reader and the bank it fills.
+class TLoader {
+public:
+    TLoader(TExamBank &bank, QByteArrayView bytes, TBankSourceMap *map, TReadBytes &read)
+        : m_bank(bank), m_reader(bytes.first(qMin<qsizetype>(bytes.size(), MaxReadBytes))), m_map(map), m_read(read)
+    {
+    }
+
+    void Run()
+    {
+        if (m_map)
+            *m_map = TBankSourceMap();
+        if (!m_reader.Next())
+            return; // no root element
+        ClearQuestionIndexes(m_bank.Categories);
+        ClearQuestionIndexes(m_bank.Cards);
+        bool more = m_reader.Next();
+        while (more) {
+            if (m_reader.Depth() == 1 && m_reader.NameIs(QLatin1String("QUESTIONSLIST")))
+                more = ReadQuestions();
+            else if (m_reader.Depth() == 1 && m_reader.NameIs(QLatin1String("CATEGORIESLIST")))
+                more = ReadGroups(QLatin1String("CATEGORY"), m_bank.Categories, m_bank.CategoryCount, &TBankSourceMap::CategoryOffsets);
+            else if (m_reader.Depth() == 1 && m_reader.NameIs(QLatin1String("CARDSLIST")))
+                more = ReadGroups(QLatin1String("CARD"), m_bank.Cards, m_bank.CardCount, &TBankSourceMap::CardOffsets);
+            else
+                more = m_reader.Next();
+        }
+        FileQuestions();
+    }
+
+private:
+    // At a list's start tag. Each Read... moves the reader past the list's elements and returns
+    // false when the reading is over. After a conversion error the list's remaining children
+    // are only counted, and the error is raised once the list is done.
+
+    bool ReadQuestions()
+    {
+        QVector<TQuestion> &questions = m_bank.Questions;
+        questions = QVector<TQuestion>();
+        QVector<qint64> offsets;
+        bool failed = false;
+        bool more = m_reader.Next();
+        while (more && m_reader.Depth() >= 2) {
+            if (m_reader.Depth() > 2) {
+                more = m_reader.Next();
+                continue;
+            }
+            StartEntry(offsets);
+            TQuestion &question = questions.emplace_back();
+            if (failed || !m_reader.NameIs(QLatin1String("QUESTION"))) {
+                more = m_reader.Next();
+                continue;
+            }
+            if (!Integer(QLatin1String("id"), question.Id) || !Integer(QLatin1String("cat"), question.CategoryId)
+                || !Integer(QLatin1String("card"), question.CardId)) {
+                failed = true;
+                more = m_reader.Next();
+                continue;
+            }
+            question.Text = DecodeWindows1251(m_reader.Text());
+            more = ReadQuestionContent(question);
+        }
+        m_bank.QuestionCount = qint32(questions.size());
+        EndList(offsets, &TBankSourceMap::QuestionOffsets, failed);
+        return more;
+    }
+
+    // Just after a question's start tag: its answers and its comment.
+    bool ReadQuestionContent(TQuestion &question)
+    {
+        m_answers.clear();
+        bool more = m_reader.Next();
+        for (; more && m_reader.Depth() >= 3; more = m_reader.Next()) {
+            if (m_reader.Depth() > 3)
+                continue;
+            if (m_reader.NameIs(QLatin1String("ANSWER"))) {
+                m_answers.append(DecodeWindows1251(m_reader.Text()));
+                if (m_reader.UseAttribute(QLatin1String("correct"), IsYes))
+                    question.CorrectAnswer = qint32(m_answers.size() - 1);
+            } else if (m_reader.NameIs(QLatin1String("COMMENT"))) {
+                question.Comment = DecodeWindows1251(m_reader.Text());
             }
         }
+        // The list is made at its final length, without the spare room of a growing one.
+        question.Answers.reserve(m_answers.size());
+        for (QString &answer : m_answers)
+            question.Answers.append(std::move(answer));
+        return more;
     }
-}
 
-void ReadGroups(const TXmlElement &list, QLatin1String itemName, QVector<TQuestionGroup> &groups, qint32 &groupCount,
-                TBankSourceMap *map, QVector<qint64> TBankSourceMap::*offsets)
-{
-    const qint32 count = ListLength(list);
-    if (map)
-        map->*offsets = ChildOffsets(list, count);
-    groupCount = count;
-    groups = QVector<TQuestionGroup>(count);
-    qint32 i = 0;
-    for (TXmlElement item = list.FirstChild(); !item.IsNull() && i < count; item = item.NextSibling(), ++i) {
-        if (!item.NameIs(itemName))
-            continue;
-        TQuestionGroup &group = groups[i];
-        group.Id = IntegerAttribute(item, QLatin1String("id"), map);
-        group.Name = item.Text();
+    bool ReadGroups(QLatin1String itemName, QVector<TQuestionGroup> &groups, qint32 &groupCount,
+                    QVector<qint64> TBankSourceMap::*mapOffsets)
+    {
+        groups = QVector<TQuestionGroup>();
+        QVector<qint64> offsets;
+        bool failed = false;
+        bool more = m_reader.Next();
+        for (; more && m_reader.Depth() >= 2; more = m_reader.Next()) {
+            if (m_reader.Depth() > 2)
+                continue;
+            StartEntry(offsets);
+            TQuestionGroup &group = groups.emplace_back();
+            if (failed || !m_reader.NameIs(itemName))
+                continue;
+            if (!Integer(QLatin1String("id"), group.Id))
+                failed = true;
+            else
+                group.Name = DecodeWindows1251(m_reader.Text());
+        }
+        groupCount = qint32(groups.size());
+        EndList(offsets, mapOffsets, failed);
+        return more;
     }
-}
 
-void ClearQuestionIndexes(QVector<TQuestionGroup> &groups)
-{
-    for (TQuestionGroup &group : groups)
-        group.QuestionIndexes.clear();
-}
-
-void FileInto(QVector<TQuestionGroup> &groups, qint32 number, qint32 position)
-{
-    if (number >= 1 && number <= groups.size())
-        groups[number - 1].QuestionIndexes.append(position);
-}
-
-// The second pass: files every question under its category and its card.
-void FileQuestions(TExamBank &bank)
-{
-    for (qint32 i = 0; i < bank.Questions.size(); ++i) {
-        const TQuestion &question = bank.Questions.at(i);
-        if (question.Id != i + 1)
-            continue;
-        FileInto(bank.Categories, question.CategoryId, question.Id - 1);
-        FileInto(bank.Cards, question.CardId, question.Id - 1);
+    // At a list's child: everything before it has been read.
+    void StartEntry(QVector<qint64> &offsets)
+    {
+        m_read.Done(m_reader.Offset());
+        if (m_map)
+            offsets.append(m_reader.Offset());
     }
-}
+
+    void EndList(QVector<qint64> &offsets, QVector<qint64> TBankSourceMap::*mapOffsets, bool failed)
+    {
+        if (m_map)
+            m_map->*mapOffsets = std::move(offsets);
+        if (failed)
+            ThrowNotInteger(m_error);
+    }
+
+    // The integer value of the current element's attribute `name` into `out`; on a conversion
+    // error, keeps the value for the message and notes where it stands, and returns false.
+    bool Integer(QLatin1String name, qint32 &out)
+    {
+        if (m_reader.UseAttribute(name, [&](QByteArrayView value) { return ParseInteger(value, out); }))
+            return true;
+        m_error = m_reader.UseAttribute(name, [](QByteArrayView value) { return DecodeWindows1251(value); });
+        if (m_map) {
+            const qsizetype at = m_reader.AttributeOffset(name);
+            m_map->ErrorOffset = at >= 0 ? at : m_reader.Offset();
+        }
+        return false;
+    }
+
+    static void ClearQuestionIndexes(QVector<TQuestionGroup> &groups)
+    {
+        for (TQuestionGroup &group : groups)
+            group.QuestionIndexes.clear();
+    }
+
+    static void FileInto(QVector<TQuestionGroup> &groups, qint32 number, qint32 position)
+    {
+        if (number >= 1 && number <= groups.size())
+            groups[number - 1].QuestionIndexes.append(position);
+    }
+
+    // The second pass: files every question under its category and its card.
+    void FileQuestions()
+    {
+        for (qint32 i = 0; i < m_bank.Questions.size(); ++i) {
+            const TQuestion &question = m_bank.Questions.at(i);
+            if (question.Id != i + 1)
+                continue;
+            FileInto(m_bank.Categories, question.CategoryId, question.Id - 1);
+            FileInto(m_bank.Cards, question.CardId, question.Id - 1);
+        }
+    }
+
+    TExamBank &m_bank;
+    TXmlReader m_reader;
+    TBankSourceMap *m_map;
+    TReadBytes &m_read;
+    QVector<QString> m_answers; // the current question's, reused
+    QString m_error;            // the value that is no integer
+};
 
 } // namespace
 
 QString DecodeWindows1251(QByteArrayView bytes)
 {
-    QStringDecoder decoder("windows-1251");
-    if (!decoder.isValid())
-        throw TMavoError(QStringLiteral("The Windows-1251 code page is not available"));
-    return decoder.decode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        out[i] = kCodePage.units[in[i]];
+    return text;
 }
 
 void TExamBank::LoadExamData(const QString &fileName)
 {
-    const TFileRead file = ReadRegularFile(fileName, MaxBankFileBytes);
+    TFileRead file = ReadRegularFile(fileName, MaxBankFileBytes);
     if (file.Status != TReadStatus::Ok) {
         const QString path = QDir::toNativeSeparators(QFileInfo(fileName).absoluteFilePath());
         throw TMavoError(QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + file.Reason);
     }
-    LoadExamDataFromBytes(file.Bytes);
+    // The bytes are this function's alone, so what has been read of them may be given back.
+    QByteArray bytes = std::move(file.Bytes);
+    TReadBytes read(bytes.data(), bytes.size());
+    TLoader(*this, bytes, nullptr, read).Run();
 }
 
 void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes)
@@ -198,22 +364,6 @@ void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes)
 
 void TExamBank::LoadExamDataFromBytes(const QByteArray &bytes, TBankSourceMap *map)
 {
-    if (map)
-        *map = TBankSourceMap();
-    const TXmlDocument document(DecodeWindows1251(QByteArrayView(bytes).first(qMin<qsizetype>(bytes.size(), MaxReadBytes))));
-    const TXmlElement root = document.Root();
-    if (root.IsNull())
-        return;
-
-    ClearQuestionIndexes(Categories);
-    ClearQuestionIndexes(Cards);
-    for (TXmlElement list = root.FirstChild(); !list.IsNull(); list = list.NextSibling()) {
-        if (list.NameIs(QLatin1String("QUESTIONSLIST")))
-            ReadQuestions(list, *this, map);
-        else if (list.NameIs(QLatin1String("CATEGORIESLIST")))
-            ReadGroups(list, QLatin1String("CATEGORY"), Categories, CategoryCount, map, &TBankSourceMap::CategoryOffsets);
-        else if (list.NameIs(QLatin1String("CARDSLIST")))
-            ReadGroups(list, QLatin1String("CARD"), Cards, CardCount, map, &TBankSourceMap::CardOffsets);
-    }
-    FileQuestions(*this);
+    TReadBytes keep;
+    TLoader(*this, bytes, map, keep).Run();
 }
