@@ -1,0 +1,169 @@
+// mavoexam-bank: the bank tools for a driving school. "check" tells what the trainer would
+// refuse or leave out of a bank folder; "import-json" makes a bank folder of the openly
+// published exam set.
+
+#include "banktool/BankCheck.h"
+#include "banktool/JsonImport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+const char kHelpRu[] = R"(Использование:
+  mavoexam-bank check [ПАПКА]              проверить банк вопросов (по умолчанию текущую папку)
+  mavoexam-bank import-json ИСТОЧНИК ПАПКА  сделать банк из опубликованных билетов в JSON
+Параметры:
+  --images ПАПКА  (import-json) откуда взять images/; по умолчанию из демо-банка тренажёра
+  --no-pictures   (import-json) не переносить рисунки
+  --english       сообщения по-английски
+  -h, --help      показать эту справку
+  -v, --version   показать версию
+Код выхода check: 0 — тренажёр загрузит банк целиком, 1 — он что-то отбросит или не загрузит
+банк, 2 — папку не прочитать. import-json: 0 — банк записан и проверка чистая, 1 — записан,
+но проверка нашла ошибки, 2 — банк не записан.
+)";
+
+const char kHelpEn[] = R"(Usage:
+  mavoexam-bank check [DIR]          check a question bank (by default the current folder)
+  mavoexam-bank import-json SRC OUT  make a bank of the published tickets in JSON
+Options:
+  --images DIR    (import-json) where images/ comes from; by default the trainer's demo bank
+  --no-pictures   (import-json) leave the pictures out
+  --english       messages in English
+  -h, --help      print this help
+  -v, --version   print the version
+Exit status of check: 0 the trainer loads the whole bank, 1 it would leave out something or
+refuse the bank, 2 the folder cannot be read. import-json: 0 the bank is written and checks
+clean, 1 written but the check found errors, 2 not written.
+)";
+
+void Print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+void PrintLines(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        Print(stdout, line + QLatin1Char('\n'));
+}
+
+int Refuse(TLanguage language, const QString &problem)
+{
+    Print(stderr, Tr(language, QStringLiteral("mavoexam-bank: %1.\nСправка: mavoexam-bank --help\n"),
+                     QStringLiteral("mavoexam-bank: %1.\nHelp: mavoexam-bank --help --english\n"))
+                      .arg(problem));
+    return kUsageError;
+}
+
+int Check(const QString &dir, TLanguage language)
+{
+    const TCheckResult result = CheckBank(dir, language);
+    if (!result.FolderReadable)
+        return Refuse(language, result.FolderProblem);
+    PrintLines(CheckReportLines(result, language));
+    return result.ExitStatus();
+}
+
+int Import(const TImportOptions &given, TLanguage language)
+{
+    TImportOptions options = given;
+    if (options.ImagesDir.isEmpty())
+        options.ImagesDir = DefaultImagesDir(QCoreApplication::applicationDirPath());
+    else if (!QFileInfo(options.ImagesDir).isDir())
+        return Refuse(language, Tr(language, QStringLiteral("папка «%1» не найдена"), QStringLiteral("no folder \"%1\""))
+                                    .arg(QDir::toNativeSeparators(options.ImagesDir)));
+    TImportReport report;
+    QString error;
+    if (!ImportJson(options, language, report, error)) {
+        Print(stderr, QStringLiteral("mavoexam-bank: %1.\n").arg(error));
+        return kUsageError;
+    }
+    Print(stdout, Tr(language, QStringLiteral("Банк записан в %1.\n"), QStringLiteral("The bank is written to %1.\n"))
+                      .arg(QDir::toNativeSeparators(options.Output)));
+    PrintLines(ImportReportLines(report, language));
+    Print(stdout, Tr(language, QStringLiteral("Проверка записанного банка:\n"), QStringLiteral("Check of the written bank:\n")));
+    const TCheckResult result = CheckBank(options.Output, language);
+    PrintLines(CheckReportLines(result, language));
+    return result.ExitStatus();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mavoexam-bank"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(MAVO_VERSION));
+    // A damaged picture is told once, in the check's own words, not also by the JPEG reader.
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.gui.imageio*=false"));
+
+    // A small parser of its own: the commands take their words in a fixed order, and options
+    // may stand anywhere.
+    TLanguage language = TLanguage::Russian;
+    TImportOptions import;
+    QStringList words;
+    bool help = false;
+    bool version = false;
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    for (const QString &a : args)
+        if (a == QLatin1String("--english"))
+            language = TLanguage::English;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--english"))
+            continue;
+        if (a == QLatin1String("-h") || a == QLatin1String("--help"))
+            help = true;
+        else if (a == QLatin1String("-v") || a == QLatin1String("--version"))
+            version = true;
+        else if (a == QLatin1String("--no-pictures"))
+            import.Pictures = false;
+        else if (a == QLatin1String("--images") || a.startsWith(QLatin1String("--images="))) {
+            if (a.contains(u'='))
+                import.ImagesDir = a.section(u'=', 1);
+            else if (i + 1 < args.size())
+                import.ImagesDir = args[++i];
+            if (import.ImagesDir.isEmpty())
+                return Refuse(language, Tr(language, QStringLiteral("после --images укажите папку"), QStringLiteral("--images needs a folder")));
+        } else if (a.startsWith(u'-') && a.size() > 1)
+            return Refuse(language, Tr(language, QStringLiteral("неизвестный параметр «%1»"), QStringLiteral("unknown option \"%1\"")).arg(a));
+        else
+            words << a;
+    }
+    if (help) {
+        Print(stdout, QString::fromUtf8(language == TLanguage::English ? kHelpEn : kHelpRu));
+        return 0;
+    }
+    if (version) {
+        Print(stdout, QStringLiteral("mavoexam-bank %1\n").arg(QCoreApplication::applicationVersion()));
+        return 0;
+    }
+    const QString command = words.value(0);
+    if (command == QLatin1String("check")) {
+        if (words.size() > 2)
+            return Refuse(language, Tr(language, QStringLiteral("лишний аргумент «%1»"), QStringLiteral("stray argument \"%1\"")).arg(words[2]));
+        return Check(words.size() > 1 ? words[1] : QStringLiteral("."), language);
+    }
+    if (command == QLatin1String("import-json")) {
+        if (words.size() != 3)
+            return Refuse(language, words.size() < 3
+                                        ? Tr(language, QStringLiteral("import-json ждёт ИСТОЧНИК и ПАПКУ"), QStringLiteral("import-json needs SRC and OUT"))
+                                        : Tr(language, QStringLiteral("лишний аргумент «%1»"), QStringLiteral("stray argument \"%1\"")).arg(words[3]));
+        import.Source = words[1];
+        import.Output = words[2];
+        return Import(import, language);
+    }
+    if (command.isEmpty())
+        return Refuse(language, Tr(language, QStringLiteral("укажите команду: check или import-json"),
+                                   QStringLiteral("name a command: check or import-json")));
+    return Refuse(language, Tr(language, QStringLiteral("неизвестная команда «%1»"), QStringLiteral("unknown command \"%1\"")).arg(command));
+}
