@@ -116,8 +116,10 @@ void THistoryForm::FillTables()
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::Russian, QLocale::Russia);
     const QVector<TResultRecord> &history = m_history.ResultHistory;
-    resultsGridCat->SetCells(Tables.FillTexts(history, false, locale).Cells);
-    resultsGridCard->SetCells(Tables.FillTexts(history, true, locale).Cells);
+    const TGridTexts catTexts = Tables.FillTexts(history, false, locale);
+    resultsGridCat->SetCells(catTexts.Cells, catTexts.Spoken);
+    const TGridTexts cardTexts = Tables.FillTexts(history, true, locale);
+    resultsGridCard->SetCells(cardTexts.Cells, cardTexts.Spoken);
     // A grid that is shown takes the no-data text away, even when the other grid's no-data
     // look, set just before while this grid was still hidden, had put it up.
     if (Tables.CategoryTotals.isEmpty()) {
@@ -191,7 +193,7 @@ void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &tota
         fill = Skin::ResultColour(TResultMeaning::Current);
         at = QPoint(60, 4);
     } else if (row == 0 && col == 0) {
-        fill = QColor(0xE4, 0xCC, 0x8E); // the fixed cells' ground
+        fill = Skin::GridCorner;
         at = QPoint(50, 4);
     } else if (row == 0) {
         const qint32 status = col < Tables.ColumnStatus.size() ? Tables.ColumnStatus[col] : 0;

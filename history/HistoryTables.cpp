@@ -69,6 +69,11 @@ QString THistoryTables::StatusSuffix(qint32 status)
 
 QString THistoryTables::HeaderText(const TResultRecord &record, const QLocale &locale)
 {
+    return WhenText(record, locale) + QLatin1Char(' ') + StatusSuffix(record.Status);
+}
+
+QString THistoryTables::WhenText(const TResultRecord &record, const QLocale &locale)
+{
     // StartedAt counts days since 1899-12-30; the fraction is the time of day. A value read
     // from a damaged file may be anything: such a date is shown as question marks.
     const double value = record.StartedAt;
@@ -84,7 +89,7 @@ QString THistoryTables::HeaderText(const TResultRecord &record, const QLocale &l
     } else {
         when = QStringLiteral("?\?.?\?.?\?\?\? ?\?:?\?");
     }
-    return when + QLatin1Char(' ') + StatusSuffix(record.Status);
+    return when;
 }
 
 qint32 THistoryTables::TotalPercent(qint64 answered, qint64 correct)
@@ -117,14 +122,24 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     const int n = static_cast<int>(history.size());
     TGridTexts grid;
     ColumnStatus = QVector<qint32>(n + 1, 0);
+    const auto spoken = [](const QString &text, TResultMeaning meaning) {
+        return text + QStringLiteral(", ") + MeaningText(meaning);
+    };
     QStringList header;
+    QStringList headerSpoken;
+    QStringList when;
     header << QStringLiteral("Предмет оценки");
+    headerSpoken << header.first();
+    when << QString();
     for (int k = 1; k <= n; ++k) {
         const TResultRecord &test = history[n - k];
         header << HeaderText(test, locale);
+        headerSpoken << spoken(header.last(), HeaderMeaning(test.Status));
+        when << WhenText(test, locale);
         ColumnStatus[k] = test.Status;
     }
     grid.Cells.append(header);
+    grid.Spoken.append(headerSpoken);
     const QString prefix = cards ? QStringLiteral("Билет №") : QStringLiteral("Категория №");
     const auto tallies = [&](int k) -> const QVector<TResultItem> & {
         return cards ? history[n - k].CardResults : history[n - k].CategoryResults;
@@ -133,24 +148,43 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     for (int k = 1; k <= n; ++k)
         first[k] = FirstTallies(tallies(k));
     grid.Cells.reserve(totals.size() + 1);
+    grid.Spoken.reserve(totals.size() + 1);
     for (const TResultTotal &total : totals) {
+        const TResultMeaning meaning = RowMeaning(total.Percent);
         QStringList row;
+        QStringList rowSpoken;
         row.reserve(n + 1);
+        rowSpoken.reserve(n + 1);
         row << prefix + QString::number(total.Id) + QStringLiteral(": ") + QString::number(total.Percent)
                 + QStringLiteral("% (") + QString::number(total.Correct) + QStringLiteral(" из ")
                 + QString::number(total.Answered) + QLatin1Char(')');
+        rowSpoken << spoken(row.first(), meaning);
         for (int k = 1; k <= n; ++k) {
             const auto at = first[k].constFind(total.Id);
             if (at == first[k].constEnd()) {
                 row << QStringLiteral("---");
+                rowSpoken << when[k] + QStringLiteral(": не было вопросов");
             } else {
                 const TResultItem &item = tallies(k)[*at];
                 row << ResultText(item.Answered, item.Correct);
+                rowSpoken << spoken(when[k] + QStringLiteral(": ") + row.last(), meaning);
             }
         }
         grid.Cells.append(row);
+        grid.Spoken.append(rowSpoken);
     }
     return grid;
+}
+
+QString THistoryTables::MeaningText(TResultMeaning meaning)
+{
+    switch (meaning) {
+    case TResultMeaning::Passed: return QStringLiteral("сдано");
+    case TResultMeaning::Warning: return QStringLiteral("почти сдано");
+    case TResultMeaning::Current: return QStringLiteral("текущая ячейка");
+    case TResultMeaning::Failed: break;
+    }
+    return QStringLiteral("не сдано");
 }
 
 TResultMeaning THistoryTables::HeaderMeaning(qint32 status)

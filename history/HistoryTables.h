@@ -22,6 +22,10 @@ struct TResultTotal {
 // The texts of one grid: Cells[row][column], row 0 the header, column 0 the row labels.
 struct TGridTexts {
     QVector<QStringList> Cells;
+    // What a screen reader says for each cell, in the same shape: the text with what its
+    // colour means, and for a test's cell the test's date and time ("14.12.2026 07:35:
+    // 100% (1 из 1), сдано").
+    QVector<QStringList> Spoken;
     int Columns() const { return Cells.isEmpty() ? 0 : static_cast<int>(Cells.first().size()); }
     int Rows() const { return static_cast<int>(Cells.size()); }
 };
@@ -41,13 +45,16 @@ public:
 
     // "17.08.2010 09:05 (СДАН)" in a Russian locale.
     static QString HeaderText(const TResultRecord &record, const QLocale &locale);
+    // "17.08.2010 09:05": the date and time alone.
+    static QString WhenText(const TResultRecord &record, const QLocale &locale);
     static QString StatusSuffix(qint32 status);
     // "85% (17 из 20)"
     static QString ResultText(qint32 answered, qint32 correct);
     // SuccessPercent of sums that may exceed 32 bits.
     static qint32 TotalPercent(qint64 answered, qint64 correct);
 
-    // Fill colours as 0xRRGGBB.
+    // What a colour means, in words: "сдано", "почти сдано", "не сдано".
+    static QString MeaningText(TResultMeaning meaning);
     // Fill of a header cell of a test column: green only for a passed test.
     static TResultMeaning HeaderMeaning(qint32 status);
     // Fill of every cell of a row by the row's total.

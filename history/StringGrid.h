@@ -1,19 +1,29 @@
 #pragma once
-// A grid of text cells with a fixed header row and label column, drawn cell by cell by its
-// owner; scroll bars in both directions as needed; the current cell follows the arrows and
-// the mouse. A range selected with the mouse has no look of its own.
+// A grid of text cells with a fixed header row and label column, on Qt's model/view: the
+// cells are a table model, the header row and the label column are the view's two headers,
+// and the owner paints every cell through DrawCell (the body's item delegate, the headers and
+// the corner all call it). Scroll bars in both directions as needed; the current cell follows
+// the arrows and the mouse. A range selected with the mouse has no look of its own.
+//
+// Cells are addressed as (col, row) of the whole grid: row 0 is the header row, column 0 the
+// label column. Each cell has a spoken text besides the shown one, which the accessibility
+// tree reports as the cell's name, so that a screen reader tells what the colour shows.
 
-#include <QAbstractScrollArea>
 #include <QStringList>
+#include <QTableView>
 #include <QVector>
 #include <functional>
+
+class QAbstractButton;
+class TStringGridModel;
+class TStringGridHeader;
 
 struct TGridCellState {
     bool Fixed = false;
     bool Focused = false; // the current cell of a grid that has the keyboard focus
 };
 
-class TStringGrid : public QAbstractScrollArea {
+class TStringGrid : public QTableView {
     Q_OBJECT
 public:
     explicit TStringGrid(QWidget *parent = nullptr);
@@ -21,37 +31,39 @@ public:
     using TDrawCell = std::function<void(QPainter &, int col, int row, const QRect &, const TGridCellState &)>;
     TDrawCell DrawCell;
 
-    void SetCells(const QVector<QStringList> &cells); // cells[row][col]
+    // cells[row][col]; spoken, when given, has the same shape: what the accessibility tree
+    // reports for each cell (the shown text where it is missing).
+    void SetCells(const QVector<QStringList> &cells, const QVector<QStringList> &spoken = {});
     QString Cell(int col, int row) const;
-    int ColCount() const { return m_cols; }
-    int RowCount() const { return static_cast<int>(m_cells.size()); }
+    QString SpokenCell(int col, int row) const;
+    int ColCount() const;
+    int RowCount() const;
     void SetColWidth(int w);
     int ColWidth() const { return m_colWidth; }
     int RowHeight() const { return m_rowHeight; }
-    int Col() const { return m_col; }
-    int Row() const { return m_row; }
+    // The current cell; (1, 1) when the grid has test columns.
+    int Col() const;
+    int Row() const;
     void SetCurrent(int col, int row);
-    // Where a cell lies in the viewport (after scrolling; fixed cells stay put).
+    // Where a cell lies in the grid widget, after scrolling (the fixed cells stay put); the
+    // part in view is clipped to the header or the viewport it lies in.
     QRect CellRect(int col, int row) const;
+
+    // Paints one cell of the grid and its two lines (right and bottom) into rect, which
+    // holds the cell and its lines.
+    void PaintCell(QPainter &p, int col, int row, const QRect &rect, bool focused) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void UpdateScrollBars();
-    void EnsureVisible(int col, int row);
-    int ColumnAt(int x) const;
-    int RowAt(int y) const;
+    void ApplySizes();
 
-    QVector<QStringList> m_cells;
-    int m_cols = 0;
+    TStringGridModel *m_model;
+    TStringGridHeader *m_top;
+    TStringGridHeader *m_left;
+    QAbstractButton *m_corner = nullptr;
     int m_colWidth = 200;
     int m_rowHeight = 24;
-    int m_col = 1;
-    int m_row = 1;
 };

@@ -8,6 +8,7 @@
 #include "support/TestUtil.h"
 #include "testing/Testing.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -85,12 +86,13 @@ QStringList Column(const TStringGrid *grid, int col)
 }
 
 // The fill of a cell as the grid draws it now: a pixel near its top left corner, where no
-// text reaches.
+// text reaches. A test's cell shows only inside the viewport; the fixed cells lie around it.
 quint32 Fill(TStringGrid *grid, int col, int row)
 {
-    const QImage image = grid->viewport()->grab().toImage();
+    const QImage image = grid->grab().toImage();
     const QPoint at = grid->CellRect(col, row).topLeft() + QPoint(2, 2);
-    if (!image.rect().contains(at))
+    const QRect area = col == 0 || row == 0 ? grid->contentsRect() : grid->viewport()->geometry();
+    if (!area.contains(at))
         return 0xFFFFFFFFu; // not in view
     return image.pixel(at) & 0xFFFFFFu;
 }
@@ -127,6 +129,7 @@ private slots:
     void currentCellOrangeOnlyWithFocus();
     void mouseRangeDrawnLikeOtherCells();
     void keyboardScrollsToEveryCell();
+    void cellsSpeakTheirMeaning();
 
 private:
     QByteArray m_bank;
@@ -441,6 +444,8 @@ void TestHistoryScreen::currentCellOrangeOnlyWithFocus()
     QCOMPARE(Fill(cat, 1, 1), Green);
     QCOMPARE(Fill(cat, 1, 2), Orange);
     QTest::keyClick(cat, Qt::Key_Right);
+    QCOMPARE(Fill(cat, 2, 2), Orange);
+    Reveal(cat, 1, 2); // the arrow scrolled column 2 fully into view, column 1 out of it
     QCOMPARE(Fill(cat, 1, 2), Red);
     QCOMPARE(Fill(cat, 2, 2), Orange);
     // Fixed cells never take the current cell.
@@ -480,8 +485,8 @@ void TestHistoryScreen::mouseRangeDrawnLikeOtherCells()
     QWidget *vp = cat->viewport();
     const QVector<quint32> rowFills{Green, Yellow, Red};
 
-    const QPoint from = cat->CellRect(1, 1).center();
-    const QPoint to = cat->CellRect(2, 3).topLeft() + QPoint(10, 10); // column 2 is partly in view
+    const QPoint from = vp->mapFrom(cat, cat->CellRect(1, 1).center());
+    const QPoint to = vp->mapFrom(cat, cat->CellRect(2, 3).topLeft() + QPoint(10, 10)); // column 2 is partly in view
     QTest::mousePress(vp, Qt::LeftButton, {}, from);
     QTest::mouseMove(vp, (from + to) / 2);
     QTest::mouseMove(vp, to);
@@ -534,7 +539,7 @@ void TestHistoryScreen::keyboardScrollsToEveryCell()
     QCOMPARE(cat->Col(), 11);
     QCOMPARE(cat->Row(), 15);
     const QRect corner = cat->CellRect(11, 15);
-    QVERIFY2(cat->viewport()->rect().contains(corner), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+    QVERIFY2(cat->viewport()->geometry().contains(corner), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
                                                                        .arg(corner.x()).arg(corner.y())
                                                                        .arg(corner.width()).arg(corner.height())
                                                                        .arg(cat->viewport()->width()).arg(cat->viewport()->height())));
@@ -542,19 +547,68 @@ void TestHistoryScreen::keyboardScrollsToEveryCell()
     QCOMPARE(Fill(cat, 11, 14), Red);      // category 14: 40 %
     QCOMPARE(Fill(cat, 0, 15), Red);       // its label, scrolled down with the rows
     QCOMPARE(Fill(cat, 11, 0), Green);     // the oldest test passed
-    QCOMPARE(cat->CellRect(0, 0).topLeft(), QPoint(0, 0));
-    QCOMPARE(cat->CellRect(0, 15).left(), 0);
-    QCOMPARE(cat->CellRect(11, 0).top(), 0);
+    const QPoint origin = cat->contentsRect().topLeft();
+    QCOMPARE(cat->CellRect(0, 0).topLeft(), origin);
+    QCOMPARE(cat->CellRect(0, 15).left(), origin.x());
+    QCOMPARE(cat->CellRect(11, 0).top(), origin.y());
 
     QTest::keyClick(cat, Qt::Key_Home);
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(cat, Qt::Key_PageUp);
     QCOMPARE(cat->Col(), 1);
     QCOMPARE(cat->Row(), 1);
-    QCOMPARE(cat->CellRect(1, 1).topLeft(), QPoint(cat->ColWidth() + 1, cat->RowHeight() + 1));
+    QCOMPARE(cat->CellRect(1, 1).topLeft(), origin + QPoint(cat->ColWidth() + 1, cat->RowHeight() + 1));
     QCOMPARE(Fill(cat, 1, 1), Orange);
     QCOMPARE(Fill(cat, 1, 0), Red);
     QCOMPARE(Fill(cat, 1, 2), Green);      // category 2: 100 %
+}
+
+// The accessibility interface of each grid is a table whose cells and headers say their text
+// and what their colour means.
+void TestHistoryScreen::cellsSpeakTheirMeaning()
+{
+    TAppFixture f(m_bank);
+    // 14.12.2026 07:35, passed, one right answer; then a failed test with one wrong answer.
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 46370.316, {{1, 1, 1}}, {{1, 1, 1}}),
+                                       TestUtil::Record(2, 46370.5, {{2, 1, 0}}, {{1, 1, 0}})});
+    f.Start();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(h));
+    TStringGrid *cat = TestUtil::Child<TStringGrid>(h, "resultsGridCat");
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(cat);
+    QVERIFY(table);
+    QCOMPARE(table->role(), QAccessible::Table);
+    QCOMPARE(table->text(QAccessible::Name), QStringLiteral("Результаты по категориям вопросов"));
+    QAccessibleTableInterface *cells = table->tableInterface();
+    QVERIFY(cells);
+    QCOMPARE(cells->rowCount(), 2);
+    QCOMPARE(cells->columnCount(), 2);
+
+    // The newest test first, as on the screen; category 1 (100 %) above category 2 (0 %).
+    const QStringList body{QStringLiteral("14.12.2026 12:00: не было вопросов"),
+                           QStringLiteral("14.12.2026 07:35: 100% (1 из 1), сдано"),
+                           QStringLiteral("14.12.2026 12:00: 0% (0 из 1), не сдано"),
+                           QStringLiteral("14.12.2026 07:35: не было вопросов")};
+    QStringList names;
+    for (int r = 0; r < cells->rowCount(); ++r)
+        for (int c = 0; c < cells->columnCount(); ++c)
+            names << cells->cellAt(r, c)->text(QAccessible::Name);
+    QCOMPARE(names, body);
+
+    QStringList headers;
+    for (int i = 0; i < table->childCount(); ++i) {
+        const QAccessible::Role role = table->child(i)->role();
+        if (role == QAccessible::ColumnHeader || role == QAccessible::RowHeader)
+            headers << table->child(i)->text(QAccessible::Name);
+    }
+    QCOMPARE(headers, (QStringList{QStringLiteral("14.12.2026 12:00 (3 ошибки!), не сдано"),
+                                   QStringLiteral("14.12.2026 07:35 (СДАН), сдано"),
+                                   QStringLiteral("Категория №1: 100% (1 из 1), сдано"),
+                                   QStringLiteral("Категория №2: 0% (0 из 1), не сдано")}));
+    // The screen shows the plain texts.
+    QCOMPARE(cat->Cell(2, 1), QStringLiteral("100% (1 из 1)"));
+    QCOMPARE(cat->Cell(1, 2), QStringLiteral("0% (0 из 1)"));
 }
 
 QTEST_MAIN(TestHistoryScreen)

@@ -18,6 +18,10 @@ inline const QColor DeepBrown{0x8C, 0x6A, 0x2A};
 // The colours of the history tables, by what a cell means: green, yellow, red, and orange for
 // the cell with the keyboard focus.
 QColor ResultColour(TResultMeaning meaning);
+// The history tables' ground beyond the cells, their lines, and the fill of the corner cell.
+inline const QColor GridGround{0xFB, 0xF4, 0xDE};
+inline const QColor GridLine = DeepBrown;
+inline const QColor GridCorner{0xE4, 0xCC, 0x8E};
 // Text of anything disabled: a greyed brown.
 inline const QColor DisabledText{0x9C, 0x8F, 0x72};
 
