@@ -1,7 +1,9 @@
 #include "core/Errors.h"
+#include "bank/XmlReader.h"
 #include "bank/mavoXML.h"
 #include "support/TestUtil.h"
 
+#include <QStringDecoder>
 #include <QtTest>
 #include <limits>
 
@@ -187,6 +189,11 @@ private slots:
     void filesBreakingTheBankRules();
     void deepAndWideFiles_data();
     void deepAndWideFiles();
+    void decodesAsThePlatformDecoder();
+    void largeFileFromDisk_data();
+    void largeFileFromDisk();
+    void treeAndReaderAgree_data();
+    void treeAndReaderAgree();
     void sourceMap_data();
     void sourceMap();
     void sourceMapOfTheRealBank();
@@ -690,6 +697,136 @@ void TestBank::deepAndWideFiles()
     QCOMPARE(QuestionLine(bank.Questions.at(0)), firstQuestion);
     QCOMPARE(bank.Categories.at(0).QuestionIndexes.size(), filedInCategory);
     QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
+}
+
+// The table gives for every byte what the platform's decoder gives (0x98, unassigned in the
+// code page, included), one character a byte, alone and within a text.
+void TestBank::decodesAsThePlatformDecoder()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b) {
+        const QByteArray one(1, char(b));
+        QStringDecoder platform("windows-1251");
+        QVERIFY(platform.isValid());
+        const QString expected = platform.decode(one);
+        QCOMPARE(expected.size(), 1);
+        const QString got = DecodeWindows1251(one);
+        QCOMPARE(got.size(), 1);
+        QVERIFY2(got == expected, qPrintable(u"byte %1: U+%2 against U+%3"_s.arg(b, 2, 16)
+                                                 .arg(got[0].unicode(), 4, 16, QChar(u'0'))
+                                                 .arg(expected[0].unicode(), 4, 16, QChar(u'0'))));
+        all += one;
+    }
+    QCOMPARE(DecodeWindows1251(all), QStringDecoder("windows-1251").decode(all));
+    QCOMPARE(DecodeWindows1251(all.repeated(3).mid(100, 500)), QStringDecoder("windows-1251").decode(all.repeated(3).mid(100, 500)));
+    QCOMPARE(DecodeWindows1251(QByteArray()), QString());
+}
+
+void TestBank::largeFileFromDisk_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("message");
+
+    // Several megabytes: LoadExamData gives the bytes it has read back to the system as it goes,
+    // which must change nothing in what is loaded.
+    const QByteArray bank = TestUtil::BankXml(20000, 26, 1000);
+    QTest::newRow("20,000 questions") << bank << QString();
+    const qsizetype lists = bank.indexOf("<QUESTIONSLIST>");
+    const qsizetype end = bank.indexOf("</EXAMDATA>");
+    QTest::newRow("categories and cards after the questions")
+        << bank.first(bank.indexOf("<CATEGORIESLIST>")) + bank.mid(lists, end - lists)
+               + bank.mid(bank.indexOf("<CATEGORIESLIST>"), lists - bank.indexOf("<CATEGORIESLIST>")) + "</EXAMDATA>\n"
+        << QString();
+    QByteArray late = bank;
+    late.replace("<QUESTION id=\"19995\" cat=\"", "<QUESTION id=\"19995\" cat=\"&lt;");
+    QTest::newRow("no integer near the end") << late << Message(u"<1"_s);
+    QTest::newRow("a second list of questions after the first")
+        << bank.first(end) + "<QUESTIONSLIST>" + bank.mid(lists + 15, 30000).replace("id=\"1\"", "id=\"2\"")
+               + "</QUESTIONSLIST></EXAMDATA>"
+        << QString();
+}
+
+void TestBank::largeFileFromDisk()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + u"/examdata.xml"_s;
+    QVERIFY(TestUtil::WriteFile(path, xml));
+
+    TExamBank fromDisk;
+    QString raised;
+    try {
+        fromDisk.LoadExamData(path);
+    } catch (const TMavoError &e) {
+        raised = e.message();
+    }
+    QCOMPARE(raised, message);
+    TExamBank fromBytes;
+    QCOMPARE(Load(fromBytes, xml), message);
+    QVERIFY(fromDisk.QuestionCount > 100);
+    QVERIFY(Dump(fromDisk) == Dump(fromBytes));
+    if (message.isEmpty()) {
+        QVERIFY2(Inconsistency(fromDisk).isEmpty(), qPrintable(Inconsistency(fromDisk)));
+        QCOMPARE(fromDisk.Categories.size(), 26);
+    }
+}
+
+void TestBank::treeAndReaderAgree_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    const auto row = [](const char *name, const QString &xml) { QTest::newRow(name) << TestUtil::Cp1251(xml); };
+    row("example", QString::fromUtf8(TestUtil::ReadFile(TestUtil::Fixture(u"bank/example.xml"_s))));
+    row("everything the rules name",
+        u"мусор<?xml version='1.0'?><!-- к --><?pi?><!DOCTYPE E [<!ELEMENT E ANY>]><E a='&lt;1&gt;' b=\"x\">\n"
+        u"  Текст <X/><Y id = '2' >  <![CDATA[ <да> ]]> хвост<Z/></Y ><!-- <W/> --><question ID='3' id=\"4\"/>"
+        u"<Q>а<![CDATA[б]]></Q></E><after/>"_s);
+    row("cut in a start tag", u"<E><A id='1'>Т<B id='2'"_s);
+    row("bad attribute", u"<E><A id='1' x=y>Т</A><B/></E>"_s);
+    row("unclosed CDATA section", u"<E><A>Т<![CDATA[Б</A></E>"_s);
+    row("no < after a text", u"<E><A>Т  "_s);
+    row("end tag of another element", u"<E><A>Т</B><C/></E>"_s);
+    row("no root", u"<!-- только комментарий -->"_s);
+}
+
+// The tree of a decoded text (for tools) and the element-by-element reading of the bytes (for
+// the loader) are one reading: the same elements in the same order, with the same depths,
+// places, names, texts and attributes.
+void TestBank::treeAndReaderAgree()
+{
+    QFETCH(QByteArray, xml);
+    QStringList fromTree;
+    const TXmlDocument document(DecodeWindows1251(xml));
+    const auto describe = [](qsizetype depth, qsizetype offset, const QString &name, const QString &text,
+                             const QString &id, qsizetype idAt, const QString &a) {
+        return u"%1 %2 <%3> %4 id=%5@%6 a=%7"_s.arg(depth).arg(offset).arg(name, Shown(text), Shown(id)).arg(idAt).arg(Shown(a));
+    };
+    std::vector<std::pair<TXmlElement, qsizetype>> stack;
+    if (!document.Root().IsNull())
+        stack.push_back({document.Root(), 0});
+    while (!stack.empty()) {
+        const auto [element, depth] = stack.back();
+        stack.pop_back();
+        fromTree << describe(depth, element.Offset(), element.Name().toString(), element.Text(),
+                             element.UseAttribute(QLatin1String("id"), [](QStringView v) { return v.toString(); }),
+                             element.AttributeOffset(QLatin1String("id")),
+                             element.UseAttribute(QLatin1String("a"), [](QStringView v) { return v.toString(); }));
+        std::vector<TXmlElement> children;
+        for (TXmlElement child = element.FirstChild(); !child.IsNull(); child = child.NextSibling())
+            children.push_back(child);
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back({*it, depth + 1});
+    }
+    QStringList fromReader;
+    TXmlReader reader(xml);
+    while (reader.Next()) {
+        const auto decoded = [](QByteArrayView v) { return DecodeWindows1251(v); };
+        fromReader << describe(reader.Depth(), reader.Offset(), DecodeWindows1251(reader.Name()),
+                               DecodeWindows1251(reader.Text()), reader.UseAttribute(QLatin1String("id"), decoded),
+                               reader.AttributeOffset(QLatin1String("id")), reader.UseAttribute(QLatin1String("a"), decoded));
+    }
+    QCOMPARE(fromReader.join(u'\n'), fromTree.join(u'\n'));
 }
 
 void TestBank::sourceMap_data()
