@@ -2,7 +2,8 @@
 # The installed tree's launcher: installed under another prefix and staged with DESTDIR, started
 # from another folder, through a symbolic link on the PATH, on MAVOEXAM_DATA and on a --bank of
 # its own, relative to the folder it is started in. A folder without a bank shows the error
-# box, which tells that the launcher did not fall back to the demo bank.
+# box, which tells that the launcher did not fall back to the demo bank. The bank tools installed
+# beside it find the demo bank's images/ from their own place.
 source "$(dirname "$0")/lib.sh"
 command -v cmake >/dev/null || { echo "SKIP: cmake is not installed" >&2; exit 77; }
 build=$(dirname "$MAVOEXAM")
@@ -14,6 +15,20 @@ staged=$(find "$E2E_TMP/stage" -path '*/bin/mavoexam' -type f)
 mkdir -p "$E2E_TMP/links" "$E2E_TMP/somewhere/nobank" "$E2E_TMP/somewhere/mybank"
 ln -s "$launcher" "$E2E_TMP/links/mavoexam"
 cp "$SOURCE_DIR/demo/examdata.xml" "$E2E_TMP/somewhere/mybank/"
+# The bank tools of the prefix, through a link to their link on the PATH, from another folder:
+# an imported bank gets the installed demo bank's images/, found from the tool's own place.
+ln -s "$E2E_TMP/prefix/bin/mavoexam-bank" "$E2E_TMP/links/mavoexam-bank"
+mkdir -p "$E2E_TMP/json"
+printf '[{"question": "Вопрос", "topic": ["Общие положения"], "image": "./images/no_image.jpg", "answers": %s}]\n' \
+  '[{"answer_text": "Да", "is_correct": true}, {"answer_text": "Нет", "is_correct": false}]' >"$E2E_TMP/json/Билет 1.json"
+status=0
+(cd "$E2E_TMP/somewhere" && env PATH="$E2E_TMP/links:$PATH" mavoexam-bank import-json "$E2E_TMP/json" imported) \
+  >"$E2E_TMP/import.log" 2>&1 || status=$?
+[ "$status" = 1 ] || fail "mavoexam-bank import-json: status $status, not 1 (one question is too few): $(cat "$E2E_TMP/import.log")"
+diff -r "$E2E_TMP/prefix/share/mavoexam/images" "$E2E_TMP/somewhere/imported/images" >/dev/null ||
+  fail "the imported bank has not the installed images/: $(cat "$E2E_TMP/import.log")"
+rm -rf "$E2E_TMP/somewhere/imported"
+
 start_x
 # One client stays connected throughout: the server resets whenever its last client leaves,
 # and a program connecting during the reset cannot open the display.
