@@ -6,6 +6,8 @@
 #include <QSet>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace {
 
 // The characters of the code page, from the same decoder that reads the bank file. A byte that
@@ -98,18 +100,18 @@ QString TCp1251Text::Replacement(char32_t c, bool *equivalent)
     if (IsMark(c))
         return QString(); // a combining accent on a letter the code page has (ударение): dropped
     // The compatibility decomposition without its accents: "é" is "e", "ﬁ" is "fi", a
-    // full-width letter is the letter. Each part that is still outside the code page takes its
+    // full-width letter is the letter. Each piece that is still outside the code page takes its
     // hand-chosen equivalent, or the whole gives up.
     const QString decomposed = FromUcs4(c).normalized(QString::NormalizationForm_KD);
     if (decomposed != FromUcs4(c)) {
         QString out;
         bool ok = true;
-        for (char32_t part : decomposed.toUcs4()) {
-            if (Holds(part))
-                out += FromUcs4(part);
-            else if (IsMark(part))
+        for (char32_t piece : decomposed.toUcs4()) {
+            if (Holds(piece))
+                out += FromUcs4(piece);
+            else if (IsMark(piece))
                 continue;
-            else if (const TNear *n = FindNear(part))
+            else if (const TNear *n = FindNear(piece))
                 out += QString::fromUtf16(n->Replacement);
             else
                 ok = false;
