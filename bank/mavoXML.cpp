@@ -8,6 +8,11 @@
 #include <QFileInfo>
 #include <limits>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define MAVO_DECODE_SSE2 1
+#endif
+
 #ifdef Q_OS_LINUX
 #include <sys/mman.h>
 #include <unistd.h>
@@ -339,7 +344,33 @@ QString DecodeWindows1251(QByteArrayView bytes)
     QString text(bytes.size(), Qt::Uninitialized);
     auto *out = reinterpret_cast<char16_t *>(text.data());
     const auto *in = reinterpret_cast<const uchar *>(bytes.data());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+#ifdef MAVO_DECODE_SSE2
+    // Sixteen bytes at a time when all of them are ASCII (kept as they are) or 0xC0 to 0xFF,
+    // the letters А to я, which are U+0410 to U+044F: the byte plus 0x350. Blocks with any other
+    // byte take the table, like the tail.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i belowLetters = _mm_set1_epi8(char(0xC0));
+    const __m128i letterShift = _mm_set1_epi16(0x350);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + i));
+        // As signed bytes, 0x80 to 0xBF are the ones below 0xC0 = -64.
+        if (_mm_movemask_epi8(_mm_cmplt_epi8(block, belowLetters)) != 0) {
+            for (qsizetype k = i; k < i + 16; ++k)
+                out[k] = kCodePage.units[in[k]];
+            continue;
+        }
+        const __m128i letters = _mm_cmplt_epi8(block, zero);
+        const __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(block, zero),
+                                          _mm_and_si128(_mm_unpacklo_epi8(letters, letters), letterShift));
+        const __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(block, zero),
+                                           _mm_and_si128(_mm_unpackhi_epi8(letters, letters), letterShift));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 8), high);
+    }
+#endif
+    for (; i < n; ++i)
         out[i] = kCodePage.units[in[i]];
     return text;
 }
