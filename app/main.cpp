@@ -2,8 +2,11 @@
 // examdata.xml, pictures/ and images/, or in the bank folder given with --bank.
 
 #include "app/Application.h"
+#include "app/Start.h"
 #include "ui/QtBoxes.h"
+#include "ui/FirstPaint.h"
 #include "ui/Skin.h"
+#include "ui/Widgets.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -122,11 +125,13 @@ int main(int argc, char **argv)
         return status;
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/app_icon.png")));
     Skin::Apply(app);
 
     TQtBoxes boxes;
     TMavoApp mavo(boxes, THistoryStore::DefaultDataDirectory());
     mavo.Start();
+    // The icon's pictures are decoded whole: not before the start screen is on view.
+    FirstPaint::After(mavo.StartForm, [] { QApplication::setWindowIcon(Ui::ResourceIcon(QStringLiteral(":/pictures/app_icon.png"))); });
+    FirstPaint::ReportOnFirstPaint(mavo.StartForm);
     return QApplication::exec();
 }

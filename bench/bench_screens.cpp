@@ -1,8 +1,8 @@
-// Start-up and the testing screen, measured in one run:
-//  - start-up to the first shown window with the real question bank, against the same with an
-//    empty bank;
-//  - showing 20 questions with pictures in a row, against 20 questions without pictures.
-// Prints medians and their ratios. Needs ../shared/data/real-bank beside the repository.
+// The next question on the testing screen, with its picture, against decoding that picture
+// alone: the learner reads question n - 1 for a moment, then question n is shown and painted.
+// Prints median, minimum and maximum and the ratio of the medians. Needs
+// ../shared/data/real-bank beside the repository. (Start-up is measured as whole processes by
+// bench/startup.sh.)
 
 #include "app/Application.h"
 #include "core/Boxes.h"
@@ -15,11 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 namespace {
@@ -30,48 +31,54 @@ public:
     void ShowError(const QString &) override {}
 };
 
-double Median(std::vector<double> v)
+struct TStats {
+    double median = 0, min = 0, max = 0;
+};
+
+TStats Stats(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return TStats{v[v.size() / 2], v.front(), v.back()};
 }
 
-double MedianMs(int runs, const std::function<double()> &once)
+void Print(const char *what, const TStats &s)
 {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(once());
-    return Median(times);
+    std::printf("  %-44s median %6.2f ms   min %6.2f   max %6.2f\n", what, s.median, s.min, s.max);
 }
 
-// Creates the program in `workDir` and measures until the start screen has been shown.
-double StartUpMs(const QString &workDir, const QString &historyDir)
+// Lets the event loop run for ms milliseconds, as while the learner reads the question.
+void Read(int ms)
 {
-    QDir::setCurrent(workDir);
-    TSilentBoxes boxes;
     QElapsedTimer t;
     t.start();
-    TMavoApp app(boxes, historyDir);
-    app.Start();
-    QApplication::processEvents();
-    const double ms = t.nsecsElapsed() / 1e6;
-    return ms;
-}
-
-// Shows 20 questions of the list one after the other on the real testing screen.
-double TwentyQuestionsMs(TMavoApp &app, const QVector<qint32> &questions)
-{
-    app.Plan.SessionQuestions = questions;
-    app.Plan.TestMode = TTestMode::KnowledgeCheck;
-    app.Move(app.StartForm, app.TestingScreen());
-    QElapsedTimer t;
-    t.start();
-    for (int n = 1; n <= 20; ++n) {
-        app.Run.CurrentQuestionNo = n;
-        app.Run.ShowQuestion();
+    while (t.elapsed() < ms) {
         QApplication::processEvents();
+        QThread::msleep(1);
     }
+}
+
+// Shows question n of the test and lets the screen paint it; the time of both.
+double ShowMs(TMavoApp &app, int n)
+{
+    QElapsedTimer t;
+    t.start();
+    app.Run.CurrentQuestionNo = n;
+    app.Run.ShowQuestion();
+    QApplication::processEvents();
     return t.nsecsElapsed() / 1e6;
+}
+
+// Decoding the question's picture alone, file read included.
+double DecodeMs(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (image.isNull())
+        std::printf("cannot decode %s\n", qPrintable(path));
+    return ms;
 }
 } // namespace
 
@@ -87,34 +94,50 @@ int main(int argc, char **argv)
         return 0;
     }
     QTemporaryDir history;
-    QTemporaryDir empty;
-    QFile(empty.path() + QStringLiteral("/examdata.xml")).open(QIODevice::WriteOnly);
-    const int runs = 15;
-    StartUpMs(real, history.path()); // warm the caches
-    const double realMs = MedianMs(runs, [&] { return StartUpMs(real, history.path()); });
-    const double emptyMs = MedianMs(runs, [&] { return StartUpMs(empty.path(), history.path()); });
-    std::printf("start-up to the shown start screen: real bank %.1f ms, empty bank %.1f ms, ratio %.2f\n", realMs,
-                emptyMs, realMs / emptyMs);
-
     QDir::setCurrent(real);
     TSilentBoxes boxes;
     TMavoApp app(boxes, history.path());
     app.Start();
     QVector<qint32> withPictures;
-    QVector<qint32> without;
-    for (qint32 i = 0; i < app.Bank.Questions.size(); ++i) {
-        const bool has = QFileInfo::exists(QStringLiteral("pictures/%1.jpg").arg(app.Bank.Questions[i].Id));
-        QVector<qint32> &list = has ? withPictures : without;
-        if (list.size() < 20)
-            list.append(i);
+    QStringList paths;
+    for (qint32 i = 0; i < app.Bank.Questions.size() && withPictures.size() < 20; ++i) {
+        const QString path = QStringLiteral("pictures/%1.jpg").arg(app.Bank.Questions[i].Id);
+        if (QFileInfo::exists(path)) {
+            withPictures.append(i);
+            paths << path;
+        }
     }
-    if (withPictures.size() < 20 || without.size() < 20) {
-        std::printf("the bank has too few questions with or without pictures\n");
+    if (withPictures.size() < 20) {
+        std::printf("the bank has fewer than 20 questions with pictures\n");
         return 0;
     }
-    const double picMs = MedianMs(runs, [&] { return TwentyQuestionsMs(app, withPictures); });
-    const double plainMs = MedianMs(runs, [&] { return TwentyQuestionsMs(app, without); });
-    std::printf("20 questions shown in a row: with pictures %.1f ms (%.2f ms each), without %.1f ms, ratio %.2f\n",
-                picMs, picMs / 20, plainMs, picMs / plainMs);
+    app.Plan.SessionQuestions = withPictures;
+    app.Plan.TestMode = TTestMode::KnowledgeCheck;
+    app.Move(app.StartForm, app.TestingScreen());
+    QApplication::processEvents();
+
+    // Each step: question n - 1 is on screen and read for 40 ms, then question n is shown.
+    const int runs = 5;
+    std::vector<double> next, cold, decode;
+    for (int r = 0; r < runs; ++r) {
+        for (int n = 2; n <= 20; ++n) {
+            ShowMs(app, n - 1);
+            Read(40);
+            next.push_back(ShowMs(app, n));
+            decode.push_back(DecodeMs(paths[n - 1]));
+        }
+    }
+    // The same without the pause: the picture has no time to be read ahead.
+    for (int r = 0; r < runs; ++r) {
+        for (int n = 1; n <= 20; ++n)
+            cold.push_back(ShowMs(app, n));
+    }
+    std::printf("next question with its picture, real bank, %d steps (offscreen):\n", int(next.size()));
+    const TStats nextStats = Stats(next);
+    const TStats decodeStats = Stats(decode);
+    Print("next question shown and painted", nextStats);
+    Print("decoding its JPEG alone (QImageReader)", decodeStats);
+    Print("a question shown with no time to read ahead", Stats(cold));
+    std::printf("  ratio next question / decoding (medians): %.2f\n", nextStats.median / decodeStats.median);
     return 0;
 }

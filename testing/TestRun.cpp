@@ -109,14 +109,28 @@ void TTestRun::StartTest()
 
 const TQuestion *TTestRun::QuestionOnScreen() const
 {
+    return QuestionAt(CurrentQuestionNo);
+}
+
+const TQuestion *TTestRun::QuestionAt(qint32 questionNo) const
+{
     const QVector<qint32> &list = m_plan.SessionQuestions;
-    if (CurrentQuestionNo < 1 || CurrentQuestionNo > list.size())
+    if (questionNo < 1 || questionNo > list.size())
         return nullptr;
-    const qint32 q = list[CurrentQuestionNo - 1];
+    const qint32 q = list[questionNo - 1];
     if (q < 0 || q >= m_bank.Questions.size())
         return nullptr;
     return &m_bank.Questions[q];
 }
+
+namespace {
+// "pictures/<Id>.jpg" when that file is there; empty otherwise.
+QString PicturePath(const TQuestion &question)
+{
+    const QString picture = QStringLiteral("pictures/") + QString::number(question.Id) + QStringLiteral(".jpg");
+    return QFileInfo(picture).isFile() ? picture : QString();
+}
+} // namespace
 
 TQuestionView TTestRun::BuildView() const
 {
@@ -140,10 +154,10 @@ TQuestionView TTestRun::BuildView() const
         v.QuestionText = ShownText(q->Text, MaxShownQuestionChars);
         for (int k = 0; k < MaxOptions && k < q->Answers.size(); ++k)
             v.Options << ShownText(q->Answers[k], MaxShownOptionChars);
-        const QString picture = QStringLiteral("pictures/") + QString::number(q->Id) + QStringLiteral(".jpg");
-        if (QFileInfo(picture).isFile())
-            v.PicturePath = picture;
+        v.PicturePath = PicturePath(*q);
     }
+    if (const TQuestion *next = QuestionAt(CurrentQuestionNo + 1))
+        v.NextPicturePath = PicturePath(*next);
     if (ExamStatus == esInProgress) {
         v.ProcessText = StatusTexts[0] + QStringLiteral(": вопрос ") + QString::number(CurrentQuestionNo)
             + QStringLiteral(" из ") + QString::number(m_plan.SessionQuestions.size());

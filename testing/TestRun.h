@@ -46,6 +46,7 @@ struct TQuestionView {
     QString QuestionText;
     QStringList Options;     // at most four, the answers offered
     QString PicturePath;     // empty when the question has no picture file
+    QString NextPicturePath; // the same for the question after it, to be read ahead
     QString ProcessText;
     bool WarningIcon = false;
     bool CommentsChecked = true;
@@ -118,6 +119,7 @@ public:
 private:
     TQuestionView BuildView() const;
     const TQuestion *QuestionOnScreen() const;
+    const TQuestion *QuestionAt(qint32 questionNo) const;
     void StopAndEnd();
     void RunPendingTimeout();
     void TimeOut();

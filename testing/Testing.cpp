@@ -45,6 +45,16 @@ QString StripStateName(TStripState s)
     return QStringLiteral("без ответа");
 }
 
+// A question picture as the picture box shows it: read, and scaled down into the box when it
+// is larger. Null when the file cannot be read. Any thread may call it.
+QImage BoxedPicture(const QString &path, const QSize &box)
+{
+    const QImage image = Ui::LoadImage(path);
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 // Lefts and widths of the number labels, each centred over its strip place.
 constexpr int kLabelLefts[StripPlaces] = {52, 87, 121, 155, 189, 223, 257, 291, 325, 354,
                                           389, 422, 456, 490, 524, 558, 592, 626, 660, 694};
@@ -54,7 +64,7 @@ QPixmap TTestingForm::StatePicture(const QString &relativePath)
 {
     QPixmap pixmap = Ui::LoadPixmap(relativePath);
     if (pixmap.isNull())
-        pixmap = QPixmap(QStringLiteral(":/pictures/") + QFileInfo(relativePath).fileName());
+        pixmap = Ui::ResourcePixmap(QStringLiteral(":/pictures/") + QFileInfo(relativePath).fileName());
     return pixmap;
 }
 
@@ -221,10 +231,13 @@ void TTestingForm::ShowModeName(const QString &name)
 
 void TTestingForm::ShowQuestionView(const TQuestionView &view)
 {
+    // Only the places that change are set, so that only they are painted again.
     for (int n = 0; n < StripPlaces; ++n) {
+        if (m_stripShown[n] == view.Strip[n] && !qImage[n]->pixmap().isNull())
+            continue;
+        m_stripShown[n] = view.Strip[n];
         qImage[n]->setPixmap(CachedPicture(StripFile(view.Strip[n])));
         qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
-        qImage[n]->repaint();
     }
     infoText->setText(view.InfoText);
     QWidget *const hadFocus = focusWidget();
@@ -258,6 +271,17 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         iconProcess->setPixmap(CachedPicture(kWarning));
         iconProcess->setAccessibleName(QStringLiteral("Предупреждение"));
     }
+    ReadAhead(view.NextPicturePath);
+}
+
+void TTestingForm::ReadAhead(const QString &path)
+{
+    if (path.isEmpty() || path == m_aheadPath)
+        return;
+    if (m_ahead.valid())
+        m_ahead.wait(); // one reading at a time; an unused one is dropped once done
+    m_aheadPath = path;
+    m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size());
 }
 
 void TTestingForm::FitQuestionText(const QString &text)
@@ -285,8 +309,15 @@ void TTestingForm::ShowPicture(const QString &path)
         return;
     }
     questionText->resize(469, questionText->height());
-    QPixmap picture = Ui::LoadPixmap(path);
     const QSize box = questionImage->size();
+    QImage image;
+    if (m_ahead.valid() && path == m_aheadPath) {
+        image = m_ahead.get();
+        m_aheadPath.clear();
+    } else {
+        image = BoxedPicture(path, box);
+    }
+    QPixmap picture = QPixmap::fromImage(image);
     if (picture.isNull()) {
         // The file is there but cannot be read: a quiet frame instead of the picture.
         picture = QPixmap(box);
@@ -299,12 +330,9 @@ void TTestingForm::ShowPicture(const QString &path)
         p.setPen(Skin::TextBrown);
         p.setFont(Skin::Font(13, true));
         p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Рисунок недоступен"));
-    } else if (picture.width() > box.width() || picture.height() > box.height()) {
-        picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     questionImage->setPixmap(picture);
     questionImage->show();
-    questionImage->repaint();
 }
 
 bool TTestingForm::IsOption(const QWidget *w) const
@@ -339,7 +367,6 @@ void TTestingForm::ShowTimer(const QString &caption, bool enabled)
     timerText->adjustSize();
     timerText->setEnabled(enabled);
     iconTimer->setEnabled(enabled);
-    timerText->repaint();
 }
 
 void TTestingForm::SetCountdownTimer(bool running)

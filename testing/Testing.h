@@ -6,6 +6,8 @@
 #include "testing/TestRun.h"
 
 #include <QHash>
+#include <QImage>
+#include <future>
 #include <QPixmap>
 #include <array>
 
@@ -70,6 +72,8 @@ private:
     QTimer *countdownTimer;
 
     void ShowPicture(const QString &path);
+    // Starts reading the picture at path (the next question's) on another thread.
+    void ReadAhead(const QString &path);
     void FitQuestionText(const QString &text);
     bool IsOption(const QWidget *w) const;
     // Gives the keyboard to the first option shown, or to the screen when none is.
@@ -79,4 +83,9 @@ private:
 
     TTestRun &m_run;
     QHash<QString, QPixmap> m_pictures;
+    std::array<TStripState, StripPlaces> m_stripShown{}; // what each strip place shows now
+    // The next question's picture, read and scaled on another thread while the learner reads
+    // the question on screen.
+    QString m_aheadPath;
+    std::future<QImage> m_ahead;
 };

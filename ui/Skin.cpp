@@ -14,6 +14,7 @@ static void InitResources()
 
 namespace Skin {
 
+
 namespace {
 QString g_family = QStringLiteral("Tahoma");
 

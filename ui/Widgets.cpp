@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <QKeyEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QScreen>
@@ -72,18 +73,48 @@ void CentreOnScreen(QWidget &window)
     }
 }
 
-QPixmap LoadPixmap(const QString &path)
+QImage LoadImage(const QString &path)
 {
     // Read whole and capped first: a FIFO or a device named like a picture must not block.
     TFileRead file = ReadRegularFile(path, MaxPictureFileBytes);
     if (file.Status != TReadStatus::Ok)
-        return QPixmap();
+        return QImage();
     QBuffer buffer(&file.Bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    return reader.read();
+}
+
+QPixmap LoadPixmap(const QString &path)
+{
+    const QImage image = LoadImage(path);
     return image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+}
+
+namespace {
+QImage ReadResourceImage(const QString &path)
+{
+    const bool png = path.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+    QImageReader reader(path, png ? QByteArrayLiteral("png") : QByteArrayLiteral("jpeg"));
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace
+
+QPixmap ResourcePixmap(const QString &path)
+{
+    return QPixmap::fromImage(ReadResourceImage(path));
+}
+
+QIcon ResourceIcon(const QString &path)
+{
+    if (qApp->devicePixelRatio() > 1.0)
+        return QIcon(path);
+    QIcon icon;
+    icon.addPixmap(ResourcePixmap(path));
+    return icon;
 }
 
 QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &path,
@@ -95,7 +126,7 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setProperty("picture", true); // no ground of its own: see the skin
     if (!path.isEmpty())
-        label->setPixmap(QPixmap(path));
+        label->setPixmap(ResourcePixmap(path));
     if (!accessibleName.isEmpty())
         label->setAccessibleName(accessibleName);
     return label;
@@ -109,7 +140,7 @@ QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geome
     button->setGeometry(geometry);
     button->setFont(Skin::Font(13, true));
     button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(QIcon(iconPath));
+    button->setIcon(ResourceIcon(iconPath));
     button->setIconSize(QSize(iconSize, iconSize));
     // Enter presses the focused button.
     button->setAutoDefault(true);

@@ -5,6 +5,8 @@
 #include "core/Boxes.h"
 
 #include <QFontMetrics>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -44,6 +46,14 @@ inline constexpr qint64 MaxPictureFileBytes = qint64(32) * 1024 * 1024;
 // Loads a picture, judged by its content; a missing, broken, oversized or irregular file (a
 // FIFO, a device) gives a null pixmap.
 QPixmap LoadPixmap(const QString &path);
+// The same as an image, which any thread may read.
+QImage LoadImage(const QString &path);
+// A picture compiled into the program (":/pictures/…", PNG or JPEG by its suffix), read with
+// its format named: guessing it would load every image format plugin of the system first.
+QPixmap ResourcePixmap(const QString &path);
+// The same as an icon. With a device pixel ratio above 1 the icon is made from the file, so
+// that its "@2x" picture is found.
+QIcon ResourceIcon(const QString &path);
 } // namespace Ui
 
 // A secondary window: fixed client size, only a close box, centred when shown. Closing it
