@@ -17,6 +17,7 @@ void TTestPlan::Reset()
     TestMode = TTestMode::KnowledgeCheck;
     CommentErrors = true;
     CountTime = false;
+    ExtraQuestions = false;
     ExamModeData[1] = {QStringLiteral("Выберите категории вопросов:"), QStringLiteral("Отметить все категории")};
     ExamModeData[2] = {QStringLiteral("Выберите экзаменационные билеты:"), QStringLiteral("Отметить все билеты")};
 }
@@ -51,7 +52,17 @@ bool TTestPlan::PrepareTest(qint32 selectedCount, const TExamBank &bank,
         boxes.ShowMessage(AssemblyTooSmallText());
         return false;
     }
+    if (ExtraQuestions && TestMode == TTestMode::Exam && !ExtraRulesApply())
+        boxes.ShowMessage(ExtraRulesNotApplicableText(SessionQuestions.size()));
     return true;
+}
+
+QString TTestPlan::ExtraRulesNotApplicableText(qsizetype cardQuestions)
+{
+    return QStringLiteral("В выбранном билете ") + QString::number(cardQuestions)
+        + QStringLiteral(" вопросов. Дополнительные вопросы за ошибки задаются только в билете из ")
+        + QString::number(MinQuestions)
+        + QStringLiteral(" вопросов, поэтому этот экзамен пройдёт по обычным правилам: три ошибки — экзамен не сдан.");
 }
 
 void TTestPlan::AssembleQuestions(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes)

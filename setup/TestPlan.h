@@ -31,6 +31,9 @@ public:
     TTestMode TestMode = TTestMode::KnowledgeCheck;
     bool CommentErrors = true;  // explain wrong answers
     bool CountTime = false;     // run the 20-minute countdown
+    // The exam as it is held today: extra questions for an error (off unless the learner
+    // chooses it; only for an exam on a card of exactly 20 questions).
+    bool ExtraQuestions = false;
     QVector<qint32> SessionQuestions;  // positions in Questions, in the order of presentation
     std::array<QString, 3> ModeNames;  // indexed by the mode's number (1, 2)
     std::array<TExamModeData, 3> ExamModeData; // indexed by the mode's number (1, 2)
@@ -40,7 +43,7 @@ public:
     const TExamModeData &ModeData() const { return ExamModeData[size_t(TestMode)]; }
 
     // The defaults of every show of the selection screen: fixed texts, knowledge check,
-    // comments on, time off.
+    // comments on, time off, no extra questions.
     void Reset();
 
     // Builds SessionQuestions from the ticked items (positions in Categories or Cards, in
@@ -56,6 +59,13 @@ public:
     void Seed(quint64 seed) { m_rng.seed(seed); }
     // A uniform whole number from 0 to n - 1 (n >= 1).
     qint32 Pick(qint32 n);
+
+    // True when the test about to start follows the extra-questions rules.
+    bool ExtraRulesApply() const
+    {
+        return ExtraQuestions && TestMode == TTestMode::Exam && SessionQuestions.size() == MinQuestions;
+    }
+    static QString ExtraRulesNotApplicableText(qsizetype cardQuestions);
 
     static QString SelectionTooSmallText();
     static QString AssemblyTooSmallText();

@@ -90,6 +90,10 @@ void TTestRun::StartTest()
     m_timeoutPending = false;
     ExamStatus = esInProgress;
     CurrentQuestionNo = 1;
+    m_extraRules = m_plan.ExtraRulesApply();
+    BlockErrors.fill(0);
+    AddedMarks.clear();
+    m_failText.clear();
     if (m_screen)
         m_screen->ShowTimer(m_plan.CountTime ? QStringLiteral("Оставшееся время: ")
                                              : QStringLiteral("Время: не учитывается"),
@@ -158,9 +162,20 @@ TQuestionView TTestRun::BuildView() const
     }
     if (const TQuestion *next = QuestionAt(CurrentQuestionNo + 1))
         v.NextPicturePath = PicturePath(*next);
-    if (ExamStatus == esInProgress) {
+    for (qsizetype k = 0; k < AddedMarks.size(); ++k) {
+        const TAnswerMark &m = AddedMarks[k];
+        v.Added << (StripPlaces + 1 + k == CurrentQuestionNo ? TStripState::Current
+                    : m.QuestionIndex == -1                 ? TStripState::New
+                    : m.IsCorrect                           ? TStripState::Passed
+                                                            : TStripState::Failed);
+    }
+    if (ExamStatus == esInProgress && m_extraRules && CurrentQuestionNo > StripPlaces) {
+        v.ProcessText = StatusTexts[0] + QStringLiteral(": дополнительный вопрос ")
+            + QString::number(CurrentQuestionNo - StripPlaces) + QStringLiteral(" из ")
+            + QString::number(AddedMarks.size());
+    } else if (ExamStatus == esInProgress) {
         v.ProcessText = StatusTexts[0] + QStringLiteral(": вопрос ") + QString::number(CurrentQuestionNo)
-            + QStringLiteral(" из ") + QString::number(m_plan.SessionQuestions.size());
+            + QStringLiteral(" из ") + QString::number(m_extraRules ? StripPlaces : m_plan.SessionQuestions.size());
     } else {
         v.ProcessText = ExamStatus >= 0 && ExamStatus < 7 ? StatusTexts[ExamStatus] : QString();
         v.WarningIcon = true;
@@ -207,12 +222,16 @@ void TTestRun::AnswerQuestion()
         // The strip and the marks have 20 places; answers further on are tallied only.
         if (CurrentQuestionNo <= StripPlaces)
             AnswerMarks[CurrentQuestionNo] = TAnswerMark{q, right};
+        else if (CurrentQuestionNo - StripPlaces <= AddedMarks.size())
+            AddedMarks[CurrentQuestionNo - StripPlaces - 1] = TAnswerMark{q, right};
         RecordAnswer(right);
         ++AnswersGiven;
         if (!right) {
             ++WrongAnswers;
             if (m_plan.CommentErrors)
                 m_boxes.ShowMessage(kWrongAnswer + ShownText(question->Comment, MaxShownCommentChars));
+            if (m_extraRules && ExamStatus == esInProgress)
+                ApplyExtraRules();
         }
         if (!CheckVerdict()) {
             StopAndEnd();
@@ -246,7 +265,7 @@ bool TTestRun::CheckVerdict()
         m_boxes.ShowMessage(StatusTexts[esPassed]);
         return true;
     case esThreeErrors:
-        m_boxes.ShowMessage(StatusTexts[esThreeErrors]);
+        m_boxes.ShowMessage(m_failText.isEmpty() ? StatusTexts[esThreeErrors] : m_failText);
         if (m_boxes.AskYesNo(kGoOnAfterErrors) == mrYes) {
             ExamStatus = esContinuedAfterErrors;
             return true;
@@ -262,6 +281,47 @@ bool TTestRun::CheckVerdict()
         return false;
     default:
         return true;
+    }
+}
+
+void TTestRun::ApplyExtraRules()
+{
+    if (CurrentQuestionNo > StripPlaces) {
+        m_failText = QStringLiteral("Экзамен не сдан! Ошибка в дополнительном вопросе!");
+        ExamStatus = esThreeErrors;
+        return;
+    }
+    const qint32 block = (CurrentQuestionNo - 1) / BlockSize;
+    if (++BlockErrors[size_t(block)] >= 2) {
+        m_failText = QStringLiteral("Экзамен не сдан! Две ошибки в одном блоке!");
+        ExamStatus = esThreeErrors;
+        return;
+    }
+    if (WrongAnswers > 2)
+        return; // a third error, in a third block: the usual verdict
+    AddBlock(block);
+}
+
+void TTestRun::AddBlock(qint32 block)
+{
+    // The same places of every other card, without a question this test has asked.
+    QVector<qint32> &session = m_plan.SessionQuestions;
+    QVector<qint32> pool;
+    for (const TCard &card : m_bank.Cards) {
+        for (qint32 place = block * BlockSize; place < (block + 1) * BlockSize && place < card.QuestionIndexes.size(); ++place) {
+            const qint32 q = card.QuestionIndexes[place];
+            if (q >= 0 && q < m_bank.Questions.size() && !session.contains(q) && !pool.contains(q))
+                pool.append(q);
+        }
+    }
+    for (qint32 n = 0; n < BlockSize && !pool.isEmpty(); ++n) {
+        session.append(pool.takeAt(m_plan.Pick(static_cast<qint32>(pool.size()))));
+        AddedMarks.append(TAnswerMark{});
+    }
+    if (m_plan.CountTime) {
+        SecondsLeft += AddedSeconds;
+        if (m_screen)
+            m_screen->ShowTimer(TimerCaption(SecondsLeft), true);
     }
 }
 

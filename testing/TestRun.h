@@ -47,6 +47,7 @@ struct TQuestionView {
     QStringList Options;     // at most four, the answers offered
     QString PicturePath;     // empty when the question has no picture file
     QString NextPicturePath; // the same for the question after it, to be read ahead
+    QVector<TStripState> Added; // the added questions of the extra-questions exam, in order
     QString ProcessText;
     bool WarningIcon = false;
     bool CommentsChecked = true;
@@ -81,6 +82,16 @@ public:
     qint32 AnswersGiven = 0;
     qint32 WrongAnswers = 0;
     qint32 SecondsLeft = 0;
+
+    // The exam as it is held today (the plan's ExtraQuestions, on a card of 20): four blocks of
+    // five questions. An error in a block adds five questions from the same places of the
+    // other cards, and five minutes to a running countdown; two errors in one block, an error
+    // in an added question or a third error fail at once.
+    static constexpr qint32 BlockSize = 5;
+    static constexpr qint32 AddedSeconds = 300;
+    bool ExtraRules() const { return m_extraRules; }
+    std::array<qint32, StripPlaces / BlockSize> BlockErrors{};
+    QVector<TAnswerMark> AddedMarks; // one per added question
 
     bool CountdownRunning() const { return m_countdown; }
     bool Ended() const { return m_ended; }
@@ -122,6 +133,9 @@ private:
     const TQuestion *QuestionAt(qint32 questionNo) const;
     void StopAndEnd();
     void RunPendingTimeout();
+    // After a wrong answer in an extra-questions exam: a failing rule, or five more questions.
+    void ApplyExtraRules();
+    void AddBlock(qint32 block);
     void TimeOut();
 
     // A step that waits on a box of the learner's; a time-out that comes meanwhile waits
@@ -140,5 +154,7 @@ private:
     bool m_countdown = false;
     bool m_ended = true;
     bool m_timeoutPending = false;
+    bool m_extraRules = false;
+    QString m_failText; // the verdict of a failing extra rule
     int m_busy = 0;
 };

@@ -178,6 +178,27 @@ QString Describe(const TResultRecord &r)
         .arg(Describe(r.CategoryResults), Describe(r.CardResults));
 }
 
+// A bank of `cards` cards of `perCard` questions each (card c holds questions (c - 1) * perCard
+// to c * perCard - 1, in order); the test is an exam on card 1 with extra questions for errors.
+struct TExtraWorld : TWorld {
+    explicit TExtraWorld(int cards = 5, int perCard = 20) : TWorld(Cards(cards, perCard))
+    {
+        for (int i = 0; i < Bank.Questions.size(); ++i)
+            Bank.Cards[Bank.Questions[i].CardId - 1].QuestionIndexes << i;
+        Plan.SessionQuestions = Bank.Cards[0].QuestionIndexes;
+        Plan.ExtraQuestions = true;
+        Plan.CommentErrors = false;
+        Plan.Seed(7);
+    }
+    static QVector<TBankEntry> Cards(int cards, int perCard)
+    {
+        QVector<TBankEntry> entries(cards * perCard);
+        for (int i = 0; i < entries.size(); ++i)
+            entries[i].Card = i / perCard + 1;
+        return entries;
+    }
+};
+
 QStringList Strip(const TQuestionView &v)
 {
     QStringList l;
@@ -215,6 +236,11 @@ private slots:
     void recordKeepsTheLoadedHistory_data();
     void recordKeepsTheLoadedHistory();
     void examCardBeyondTwentyQuestions();
+    void extraQuestionsRules_data();
+    void extraQuestionsRules();
+    void extraQuestionsComeFromTheirBlock();
+    void extraQuestionsAddTimeAndShowTheirPlace();
+    void extraQuestionsNeedACardOfTwenty();
 };
 
 // Whole tests played as answer sequences, in both modes (the mode does not matter to the
@@ -881,6 +907,141 @@ void TestTestRun::shownText()
     QFETCH(int, maxChars);
     QFETCH(QString, shown);
     QCOMPARE(ShownText(text, maxChars), shown);
+}
+
+// The exam as it is held today: blocks of five, five added questions for an error, and the
+// rules that fail at once.
+void TestTestRun::extraQuestionsRules_data()
+{
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("replies");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("answered");
+    QTest::addColumn<int>("added");
+
+    const QString r19 = QString(19, QLatin1Char('r'));
+    const QString twoInBlock = QStringLiteral("Экзамен не сдан! Две ошибки в одном блоке!");
+    const QString inAdded = QStringLiteral("Экзамен не сдан! Ошибка в дополнительном вопросе!");
+    QTest::newRow("no error: 20 answers") << QString(20, QLatin1Char('r')) << QString()
+                                          << QStringList{Msg(kPassed)} << 1 << 20 << 0;
+    QTest::newRow("an error in block 1, then all right: 25 answers")
+        << QStringLiteral("w") + r19 + QStringLiteral("rrrrr") << QString() << QStringList{Msg(kPassed)} << 1 << 25 << 5;
+    QTest::newRow("errors in blocks 1 and 3: 30 answers")
+        << QStringLiteral("wrrrrrrrrrwrrrrrrrrr") + QString(10, QLatin1Char('r')) << QString()
+        << QStringList{Msg(kPassed)} << 1 << 30 << 10;
+    QTest::newRow("two errors in block 2 fail at once")
+        << QStringLiteral("rrrrrwrw") << QStringLiteral("n")
+        << QStringList{Msg(twoInBlock), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 8 << 5;
+    QTest::newRow("an error in an added question fails")
+        << QStringLiteral("w") + r19 + QStringLiteral("rw") << QStringLiteral("n")
+        << QStringList{Msg(inAdded), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 22 << 5;
+    QTest::newRow("a third error, in a third block, fails")
+        << QStringLiteral("wrrrrwrrrrw") << QStringLiteral("n")
+        << QStringList{Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 11 << 10;
+    QTest::newRow("going on after a failed rule goes on as after three errors")
+        << QStringLiteral("rrrrrww") + QString(18, QLatin1Char('r')) << QStringLiteral("y")
+        << QStringList{Msg(twoInBlock), Ask(kGoOnErrors), Msg(kQuestionsOver)} << 5 << 25 << 5;
+}
+
+void TestTestRun::extraQuestionsRules()
+{
+    QFETCH(QString, actions);
+    QFETCH(QString, replies);
+    QFETCH(QStringList, boxes);
+    QFETCH(int, status);
+    QFETCH(int, answered);
+    QFETCH(int, added);
+
+    TExtraWorld w;
+    w.Run.StartTest();
+    QVERIFY(w.Run.ExtraRules());
+    w.Play(actions, replies);
+    QCOMPARE(w.Boxes.Log, boxes);
+    QVERIFY2(w.Boxes.Answers.isEmpty(), "a scripted reply was never asked for");
+    QVERIFY(w.Run.Ended());
+    QCOMPARE(w.Run.ExamStatus, status);
+    QCOMPARE(w.Run.AddedMarks.size(), added);
+    QCOMPARE(w.Plan.SessionQuestions.size(), 20 + added);
+    QCOMPARE(w.History.ResultHistory.size(), 1);
+    QCOMPARE(w.History.ResultHistory[0].Status, status);
+    QCOMPARE(w.History.ResultHistory[0].AnsweredCount, answered);
+}
+
+// The added questions stand at the same places of the other cards as the block of the error,
+// and no question is asked twice.
+void TestTestRun::extraQuestionsComeFromTheirBlock()
+{
+    for (quint64 seed = 1; seed <= 20; ++seed) {
+        TExtraWorld w(3); // two other cards: ten candidates for each block
+        w.Plan.Seed(seed);
+        w.Run.StartTest();
+        w.Play(QStringLiteral("rrrrrwrrrrrrrrrwrrrr"), QString()); // errors in blocks 2 and 4
+        const QVector<qint32> &session = w.Plan.SessionQuestions;
+        QCOMPARE(session.size(), 30);
+        QCOMPARE(QSet<qint32>(session.begin(), session.end()).size(), 30);
+        for (int k = 20; k < 30; ++k) {
+            const qint32 q = session[k];
+            const int block = k < 25 ? 1 : 3;
+            QVERIFY2(q >= 20, "an added question from the exam's own card");
+            QCOMPARE((q % 20) / 5, block);
+        }
+    }
+    // A block whose places are used up on every other card adds what is left.
+    TExtraWorld one(1);
+    one.Run.StartTest();
+    one.Play(QStringLiteral("w") + QString(19, QLatin1Char('r')), QString());
+    QCOMPARE(one.Run.AddedMarks.size(), 0);
+    QCOMPARE(one.Run.ExamStatus, esPassed);
+}
+
+// Each added block gives the countdown five minutes; the process line and the view say which
+// added question is on screen.
+void TestTestRun::extraQuestionsAddTimeAndShowTheirPlace()
+{
+    TExtraWorld w;
+    w.Plan.CountTime = true;
+    w.Run.StartTest();
+    w.TickTo(1000);
+    w.Play(QStringLiteral("w"), QString());
+    QCOMPARE(w.Run.SecondsLeft, 1300);
+    QCOMPARE(w.Screen.TimerCaption, TTestRun::TimerCaption(1300));
+    w.Play(QStringLiteral("rrrrrw"), QString()); // an error in block 2
+    QCOMPARE(w.Run.SecondsLeft, 1600);
+    QCOMPARE(w.Screen.Views.last().ProcessText, QStringLiteral("Идет тестирование: вопрос 8 из 20"));
+    w.Play(QString(13, QLatin1Char('r')), QString());
+    QCOMPARE(w.Run.CurrentQuestionNo, 21);
+    w.Play(QStringLiteral("r"), QString());
+    const TQuestionView &v = w.Screen.Views.last();
+    QCOMPARE(v.ProcessText, QStringLiteral("Идет тестирование: дополнительный вопрос 2 из 10"));
+    QCOMPARE(v.Added.size(), 10);
+    QCOMPARE(v.Added[0], TStripState::Passed);
+    QCOMPARE(v.Added[1], TStripState::Current);
+    QCOMPARE(v.Added[2], TStripState::New);
+    for (TStripState place : v.Strip)
+        QVERIFY(place != TStripState::Current);
+    w.Run.CancelTest();
+}
+
+// A card of another size runs with the usual rule, and the learner is told why once.
+void TestTestRun::extraQuestionsNeedACardOfTwenty()
+{
+    TExtraWorld w(2, 25);
+    QVERIFY(w.Plan.PrepareTest(25, w.Bank, {0}, w.Boxes));
+    QCOMPARE(w.Boxes.Take(), QStringList{Msg(TTestPlan::ExtraRulesNotApplicableText(25))});
+    QVERIFY(!w.Plan.ExtraRulesApply());
+    w.Run.StartTest();
+    QVERIFY(!w.Run.ExtraRules());
+    w.Play(QStringLiteral("rrrrrww"), QString()); // two errors in places 6 and 7: no verdict yet
+    QVERIFY(w.Boxes.Log.isEmpty());
+    QCOMPARE(w.Plan.SessionQuestions.size(), 25);
+    QCOMPARE(w.Screen.Views.last().ProcessText, QStringLiteral("Идет тестирование: вопрос 8 из 25"));
+
+    // The same card with the box off: no word about it.
+    TExtraWorld off(2, 25);
+    off.Plan.ExtraQuestions = false;
+    QVERIFY(off.Plan.PrepareTest(25, off.Bank, {0}, off.Boxes));
+    QVERIFY(off.Boxes.Log.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTestRun)
