@@ -120,7 +120,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
 
     settingsBox = new QGroupBox(QStringLiteral("Настройки тестирования"), this);
     settingsBox->setObjectName(QStringLiteral("settingsBox"));
-    settingsBox->setGeometry(32, 296, 262, 125);
+    settingsBox->setGeometry(32, 296, 262, 137);
     settingsBox->setFont(Skin::Font(13, true));
     settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), settingsBox);
     settingComments->setObjectName(QStringLiteral("settingComments"));
@@ -131,6 +131,16 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     settingTiming->setObjectName(QStringLiteral("settingTiming"));
     settingTiming->setGeometry(17, 76, 221, 22);
     settingTiming->setFont(settingsBox->font());
+    settingExtra = new QCheckBox(QStringLiteral("Доп. вопросы за ошибки"), settingsBox);
+    settingExtra->setObjectName(QStringLiteral("settingExtra"));
+    settingExtra->setGeometry(17, 101, 221, 22);
+    settingExtra->setFont(settingsBox->font());
+    settingExtra->setToolTip(QStringLiteral(
+        "Экзамен, как его сдают в ГИБДД: 20 вопросов в четырёх блоках по пять. За ошибку в блоке —\n"
+        "пять дополнительных вопросов того же блока и пять минут к таймеру. Две ошибки в одном\n"
+        "блоке, ошибка в дополнительном вопросе или третья ошибка — экзамен не сдан.\n"
+        "Только для режима «Экзамен» и билетов из 20 вопросов."));
+    settingExtra->setAccessibleName(QStringLiteral("Дополнительные вопросы за ошибки, как на экзамене в ГИБДД"));
 
     toExamBtn = Ui::PictureButton(this, "toExamBtn", QRect(384, 515, 137, 33), QStringLiteral("Тестирование"),
                                   QStringLiteral(":/pictures/btn_toexam.png"), 20);
@@ -145,7 +155,8 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     setTabOrder(listingBox, selectAll);
     setTabOrder(selectAll, settingComments);
     setTabOrder(settingComments, settingTiming);
-    setTabOrder(settingTiming, toExamBtn);
+    setTabOrder(settingTiming, settingExtra);
+    setTabOrder(settingExtra, toExamBtn);
     setTabOrder(toExamBtn, toHistoryBtn);
     setTabOrder(toHistoryBtn, exitBtn);
 
@@ -157,6 +168,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     Ui::OnSignal(selectAll, &TMouseUpCheckBox::mouseUp, this, boxes, [this] { selectAllMouseUp(); });
     Ui::OnSignal(settingComments, &QCheckBox::clicked, this, boxes, [this] { settingCommentsClick(); });
     Ui::OnSignal(settingTiming, &QCheckBox::clicked, this, boxes, [this] { settingTimingClick(); });
+    Ui::OnSignal(settingExtra, &QCheckBox::clicked, this, boxes, [this] { settingExtraClick(); });
     Ui::OnSignal(toExamBtn, &QPushButton::clicked, this, boxes, [this] { toExamBtnClick(); });
     Ui::OnSignal(toHistoryBtn, &QPushButton::clicked, this, boxes, [this] { toHistoryBtnClick(); });
     Ui::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
@@ -184,6 +196,8 @@ void TSelectModeForm::ApplyMode()
     }
     settingComments->setChecked(plan.CommentErrors);
     settingTiming->setChecked(plan.CountTime);
+    settingExtra->setChecked(plan.ExtraQuestions);
+    settingExtra->setEnabled(plan.TestMode == TTestMode::Exam);
     listingText->setText(plan.ModeData().ListCaption);
     selectAll->setText(plan.ModeData().SelectAllCaption);
     toHistoryBtn->setEnabled(m_history.HistoryExists);
@@ -262,6 +276,11 @@ void TSelectModeForm::settingCommentsClick()
 void TSelectModeForm::settingTimingClick()
 {
     m_plan.CountTime = settingTiming->isChecked();
+}
+
+void TSelectModeForm::settingExtraClick()
+{
+    m_plan.ExtraQuestions = settingExtra->isChecked();
 }
 
 void TSelectModeForm::toExamBtnClick()

@@ -53,6 +53,7 @@ public:
     void selectAllMouseUp();
     void settingCommentsClick();
     void settingTimingClick();
+    void settingExtraClick();
     void toExamBtnClick();
     void toHistoryBtnClick();
     void exitBtnClick();
@@ -73,6 +74,7 @@ private:
     QGroupBox *settingsBox;
     QCheckBox *settingComments;
     QCheckBox *settingTiming;
+    QCheckBox *settingExtra; // extra questions for errors, in the exam mode only
     QPushButton *toExamBtn;
     QPushButton *toHistoryBtn;
     QPushButton *exitBtn;

@@ -88,6 +88,9 @@ TTestingForm::TTestingForm(TTestRun &run, IBoxes &boxes, QWidget *mainWindow)
     iconTimer = Ui::Picture(this, "iconTimer", QRect(735, 180, 24, 24), QStringLiteral(":/pictures/icon_timer.png"),
                             QStringLiteral("Часы"));
     timerText = Ui::Label(this, "timerText", QRect(760, 180, 165, 24), QString(), Skin::Font(15, true), brown);
+    addedText = Ui::Label(this, "addedText", QRect(737, 156, 250, 22), QString(), Skin::Font(12, true), brown);
+    addedText->setTextFormat(Qt::RichText);
+    addedText->hide();
     modeNameText = Ui::Label(this, "modeNameText", QRect(380, 112, 248, 29), QString(), Skin::Font(19, true), brown);
     modeNameText->setAlignment(Qt::AlignCenter);
 
@@ -271,7 +274,32 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         iconProcess->setPixmap(CachedPicture(kWarning));
         iconProcess->setAccessibleName(QStringLiteral("Предупреждение"));
     }
+    ShowAdded(view.Added);
     ReadAhead(view.NextPicturePath);
+}
+
+void TTestingForm::ShowAdded(const QVector<TStripState> &added)
+{
+    addedText->setVisible(!added.isEmpty());
+    if (added.isEmpty())
+        return;
+    // "Доп.:" and a numbered cell per added question, coloured as the strip's places are.
+    QString html = QStringLiteral("Доп.:");
+    QStringList spoken;
+    for (int k = 0; k < added.size(); ++k) {
+        const TStripState state = added[k];
+        const QColor fill = state == TStripState::Passed  ? Skin::ResultColour(TResultMeaning::Passed)
+                          : state == TStripState::Failed  ? Skin::ResultColour(TResultMeaning::Failed)
+                          : state == TStripState::Current ? Skin::ResultColour(TResultMeaning::Current)
+                                                          : Skin::GridGround;
+        html += QStringLiteral("%1<span style=\"background-color:%2\">&nbsp;%3&nbsp;</span>")
+                    .arg(k % TTestRun::BlockSize == 0 ? QStringLiteral("&nbsp;&nbsp;") : QStringLiteral("&nbsp;"),
+                         fill.name())
+                    .arg(k + 1);
+        spoken << QStringLiteral("%1: %2").arg(k + 1).arg(StripStateName(state));
+    }
+    addedText->setText(html);
+    addedText->setAccessibleName(QStringLiteral("Дополнительные вопросы. ") + spoken.join(QStringLiteral(", ")));
 }
 
 void TTestingForm::ReadAhead(const QString &path)

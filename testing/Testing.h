@@ -56,6 +56,7 @@ private:
     QLabel *processText;
     QLabel *iconTimer;
     QLabel *timerText;
+    QLabel *addedText; // the added questions of the extra-questions exam, over the timer
     QLabel *modeNameText;
     std::array<QLabel *, StripPlaces> qImage{};
     std::array<QLabel *, StripPlaces> qLabel{};
@@ -72,6 +73,7 @@ private:
     QTimer *countdownTimer;
 
     void ShowPicture(const QString &path);
+    void ShowAdded(const QVector<TStripState> &added);
     // Starts reading the picture at path (the next question's) on another thread.
     void ReadAhead(const QString &path);
     void FitQuestionText(const QString &text);

@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+# Reads the testing screen through the accessibility tree (AT-SPI) and finds the question on
+# it in the bank file: prints the number of its right option, then the process line.
+# Usage: screen_question.py APP_PID EXAMDATA_XML
+#        screen_question.py --start-bus
+import re
+import sys
+import time
+
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+
+
+def bank_questions(path):
+    """(question text, answers) -> number of the right answer, from examdata.xml."""
+    text = open(path, "rb").read().decode("cp1251")
+    found = {}
+    for m in re.finditer(r"<QUESTION\b[^>]*>(.*?)</QUESTION>", text, re.S):
+        body = m.group(1)
+        question = body.split("<", 1)[0].strip()
+        answers, right = [], 0
+        for a in re.finditer(r"<ANSWER\b([^>]*)>(.*?)</ANSWER>", body, re.S):
+            answers.append(a.group(2).strip())
+            if re.search(r'correct\s*=\s*"YES"', a.group(1), re.I):
+                right = len(answers)
+        found.setdefault((question, tuple(answers[:4])), right)
+    return found
+
+
+def window(pid, name):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        app = desktop.get_child_at_index(i)
+        if app is None or app.get_process_id() != pid:
+            continue
+        for j in range(app.get_child_count()):
+            w = app.get_child_at_index(j)
+            if w is not None and w.get_name() == name:
+                return w
+    return None
+
+
+def main():
+    if sys.argv[1] == "--start-bus":
+        Atspi.get_desktop(0).get_child_count()
+        return 0
+    pid, bank = int(sys.argv[1]), bank_questions(sys.argv[2])
+    for _ in range(40):
+        form = window(pid, "TestingForm")
+        if form is not None:
+            labels, options = [], []
+            for i in range(form.get_child_count()):
+                c = form.get_child_at_index(i)
+                role = c.get_role()
+                if role == Atspi.Role.LABEL:
+                    labels.append(c.get_name())
+                elif role == Atspi.Role.RADIO_BUTTON and c.get_state_set().contains(Atspi.StateType.VISIBLE):
+                    options.append(c.get_name())
+            process = next((l for l in labels if l.startswith("Идет тестирование") or l.startswith("Экзамен")), "")
+            for label in labels:
+                right = bank.get((label.strip(), tuple(options)))
+                if right:
+                    print(right)
+                    print(process)
+                    return 0
+        time.sleep(0.25)
+    print("no known question on the testing screen", file=sys.stderr)
+    return 1
+
+
+sys.exit(main())
