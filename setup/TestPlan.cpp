@@ -14,12 +14,14 @@ void TTestPlan::Reset()
 {
     ModeNames[1] = QStringLiteral("Проверка знаний");
     ModeNames[2] = QStringLiteral("Экзамен");
-    TestMode = TTestMode::KnowledgeCheck;
+    ModeNames[3] = QStringLiteral("Работа над ошибками");
+    TestMode = TestMode == TTestMode::Mistakes ? TTestMode::Mistakes : TTestMode::KnowledgeCheck;
     CommentErrors = true;
     CountTime = false;
     ExtraQuestions = false;
     ExamModeData[1] = {QStringLiteral("Выберите категории вопросов:"), QStringLiteral("Отметить все категории")};
     ExamModeData[2] = {QStringLiteral("Выберите экзаменационные билеты:"), QStringLiteral("Отметить все билеты")};
+    ExamModeData[3] = {QStringLiteral("Выберите категории с ошибками:"), QStringLiteral("Отметить все категории")};
 }
 
 qint32 TTestPlan::Pick(qint32 n)
@@ -43,6 +45,14 @@ QString TTestPlan::AssemblyTooSmallText()
 bool TTestPlan::PrepareTest(qint32 selectedCount, const TExamBank &bank,
                             const QVector<qint32> &checkedItems, IBoxes &boxes)
 {
+    if (TestMode == TTestMode::Mistakes) {
+        AssembleQuestions(bank, checkedItems, boxes);
+        if (SessionQuestions.size() < MinMistakes) {
+            boxes.ShowMessage(QStringLiteral("Отметьте хотя бы одну категорию с ошибками."));
+            return false;
+        }
+        return true;
+    }
     if (selectedCount < MinQuestions) {
         boxes.ShowMessage(SelectionTooSmallText());
         return false;
@@ -68,8 +78,9 @@ QString TTestPlan::ExtraRulesNotApplicableText(qsizetype cardQuestions)
 void TTestPlan::AssembleQuestions(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes)
 {
     SessionQuestions.clear();
-    const bool ok = TestMode == TTestMode::Exam ? AssembleExam(bank, checkedItems, boxes)
-                                  : AssembleKnowledgeCheck(bank, checkedItems, boxes);
+    const bool ok = TestMode == TTestMode::Exam       ? AssembleExam(bank, checkedItems, boxes)
+                   : TestMode == TTestMode::Mistakes ? AssembleMistakes(bank, checkedItems)
+                                                     : AssembleKnowledgeCheck(bank, checkedItems, boxes);
     if (!ok)
         SessionQuestions.clear();
 }
@@ -134,4 +145,19 @@ bool TTestPlan::AssembleExam(const TExamBank &bank, const QVector<qint32> &check
     }
     SessionQuestions = questions;
     return true;
+}
+
+bool TTestPlan::AssembleMistakes(const TExamBank &bank, const QVector<qint32> &checkedItems)
+{
+    // The open mistakes of the ticked categories, then up to 20 of them in random order.
+    QVector<qint32> pool;
+    for (qint32 q : OpenMistakes) {
+        if (q < 0 || q >= bank.Questions.size())
+            continue;
+        if (checkedItems.contains(bank.Questions[q].CategoryId - 1))
+            pool.append(q);
+    }
+    while (!pool.isEmpty() && SessionQuestions.size() < MinQuestions)
+        SessionQuestions.append(pool.takeAt(Pick(static_cast<qint32>(pool.size()))));
+    return !SessionQuestions.isEmpty();
 }

@@ -15,6 +15,8 @@ class IBoxes;
 enum class TTestMode : qint32 {
     KnowledgeCheck = 1, // "Проверка знаний": 20 questions from the ticked categories
     Exam = 2,           // "Экзамен": every question of one card drawn from the ticked ones
+    Mistakes = 3,       // "Работа над ошибками": up to 20 open mistakes of the ticked categories,
+                        // practice only: no verdict, no countdown, not one of the stored tests
 };
 
 struct TExamModeData {
@@ -35,19 +37,24 @@ public:
     // chooses it; only for an exam on a card of exactly 20 questions).
     bool ExtraQuestions = false;
     QVector<qint32> SessionQuestions;  // positions in Questions, in the order of presentation
-    std::array<QString, 3> ModeNames;  // indexed by the mode's number (1, 2)
-    std::array<TExamModeData, 3> ExamModeData; // indexed by the mode's number (1, 2)
+    std::array<QString, 4> ModeNames;  // indexed by the mode's number (1, 2, 3)
+    std::array<TExamModeData, 4> ExamModeData; // indexed by the mode's number (1, 2, 3)
+    // The open mistakes of the bank (positions in Questions), from which the practice mode
+    // draws; set by the selection screen.
+    QVector<qint32> OpenMistakes;
+    static constexpr qint32 MinMistakes = 1;
 
     // The name and the selection texts of the mode chosen.
     const QString &ModeName() const { return ModeNames[size_t(TestMode)]; }
     const TExamModeData &ModeData() const { return ExamModeData[size_t(TestMode)]; }
 
-    // The defaults of every show of the selection screen: fixed texts, knowledge check,
-    // comments on, time off, no extra questions.
+    // The defaults of every show of the selection screen: fixed texts, knowledge check (or
+    // the practice mode again when a practice run just ended), comments on, time off, no extra
+    // questions.
     void Reset();
 
     // Builds SessionQuestions from the ticked items (positions in Categories or Cards, in
-    // list order). On failure shows its message and leaves SessionQuestions empty.
+    // list order; in the practice mode, positions in Categories). On failure shows its message and leaves SessionQuestions empty.
     void AssembleQuestions(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes);
 
     // "Тестирование": checks the selected count, assembles, checks the result. Returns true
@@ -73,6 +80,7 @@ public:
 private:
     bool AssembleKnowledgeCheck(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes);
     bool AssembleExam(const TExamBank &bank, const QVector<qint32> &checkedItems, IBoxes &boxes);
+    bool AssembleMistakes(const TExamBank &bank, const QVector<qint32> &checkedItems);
 
     std::mt19937_64 m_rng;
 };

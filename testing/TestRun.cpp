@@ -98,7 +98,7 @@ void TTestRun::StartTest()
         m_screen->ShowTimer(m_plan.CountTime ? QStringLiteral("Оставшееся время: ")
                                              : QStringLiteral("Время: не учитывается"),
                             m_plan.CountTime);
-    if (m_plan.CountTime && !m_ended) {
+    if (m_plan.CountTime && !m_ended && !Practice()) {
         SecondsLeft = TestSeconds;
         StartCountdown();
     } else {
@@ -215,7 +215,7 @@ void TTestRun::AnswerQuestion()
         return;
     {
         TBusy busy(*this);
-        if (AnswersGiven == 0)
+        if (AnswersGiven == 0 && !Practice())
             OpenTestRecord();
         const qint32 q = m_plan.SessionQuestions[CurrentQuestionNo - 1];
         const bool right = static_cast<qint64>(question->CorrectAnswer) + 1 == SelectedOption;
@@ -224,7 +224,13 @@ void TTestRun::AnswerQuestion()
             AnswerMarks[CurrentQuestionNo] = TAnswerMark{q, right};
         else if (CurrentQuestionNo - StripPlaces <= AddedMarks.size())
             AddedMarks[CurrentQuestionNo - StripPlaces - 1] = TAnswerMark{q, right};
-        RecordAnswer(right);
+        if (!Practice())
+            RecordAnswer(right);
+        if (m_answerLog) {
+            const QString problem = m_answerLog->Record(*question, right, qint32(m_plan.TestMode));
+            if (!problem.isEmpty())
+                m_boxes.ShowMessage(problem);
+        }
         ++AnswersGiven;
         if (!right) {
             ++WrongAnswers;
@@ -242,6 +248,9 @@ void TTestRun::AnswerQuestion()
         if (CurrentQuestionNo < m_plan.SessionQuestions.size()) {
             ++CurrentQuestionNo;
             ShowQuestion();
+        } else if (Practice()) {
+            EndPractice();
+            return;
         } else {
             if (ExamStatus == esInProgress) {
                 ExamStatus = esPassed;
@@ -258,7 +267,7 @@ void TTestRun::AnswerQuestion()
 
 bool TTestRun::CheckVerdict()
 {
-    if (ExamStatus == esInProgress && WrongAnswers > 2)
+    if (ExamStatus == esInProgress && WrongAnswers > 2 && !Practice())
         ExamStatus = esThreeErrors;
     switch (ExamStatus) {
     case esPassed:
@@ -340,7 +349,10 @@ void TTestRun::CancelTest()
         if (m_boxes.AskYesNo(kCancelQuestion) == mrYes) {
             ExamStatus = esAborted;
             StopCountdown();
-            EndTest();
+            if (Practice())
+                EndPractice();
+            else
+                EndTest();
             return;
         }
     }
@@ -441,9 +453,32 @@ void TTestRun::EndTest()
     m_ended = true;
     m_timeoutPending = false;
     StopCountdown();
+    if (Practice()) {
+        // Not one of the stored tests: the history is left as it is.
+        if (m_screen)
+            m_screen->LeaveToSelection();
+        return;
+    }
     const qint32 cur = m_history.CurrentResult;
     if (AnswersGiven > 0 && cur >= 0 && cur < m_history.ResultHistory.size())
         m_history.ResultHistory[cur].Status = ExamStatus;
     if (m_screen)
         m_screen->LeaveToHistory();
+}
+
+bool TTestRun::Practice() const
+{
+    return m_plan.TestMode == TTestMode::Mistakes;
+}
+
+QString TTestRun::PracticeResultText(qint32 right, qint32 answered, qint32 openLeft)
+{
+    return QStringLiteral("Правильных ответов: %1 из %2. Осталось ошибок: %3.").arg(right).arg(answered).arg(openLeft);
+}
+
+void TTestRun::EndPractice()
+{
+    const qint32 left = m_answerLog ? m_answerLog->OpenMistakes() : 0;
+    m_boxes.ShowMessage(PracticeResultText(AnswersGiven - WrongAnswers, AnswersGiven, left));
+    EndTest();
 }

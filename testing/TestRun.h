@@ -64,6 +64,19 @@ public:
     virtual void SetCountdownTimer(bool running) = 0;
     // Hides the testing screen and shows the history screen.
     virtual void LeaveToHistory() = 0;
+    // Hides the testing screen and shows the selection screen (after a practice run).
+    virtual void LeaveToSelection() = 0;
+};
+
+// The record of every answer, kept beside the history (optional).
+class IAnswerLog {
+public:
+    virtual ~IAnswerLog() = default;
+    // Records an answer as it is given. Returns a message for the learner the first time the
+    // record cannot be kept, else an empty text.
+    virtual QString Record(const TQuestion &question, bool right, qint32 mode) = 0;
+    // How many open mistakes (questions answered wrong and not right since) the bank has.
+    virtual qint32 OpenMistakes() = 0;
 };
 
 class TTestRun {
@@ -71,6 +84,11 @@ public:
     TTestRun(const TExamBank &bank, TTestPlan &plan, THistoryStore &history, IBoxes &boxes);
 
     void SetScreen(ITestScreen *screen) { m_screen = screen; }
+    void SetAnswerLog(IAnswerLog *log) { m_answerLog = log; }
+    // A practice run of the open mistakes: no verdict, no countdown, no stored test.
+    bool Practice() const;
+    // "Правильных ответов: 2 из 3. Осталось ошибок: 1."
+    static QString PracticeResultText(qint32 right, qint32 answered, qint32 openLeft);
     // The clock for StartedAt; tests replace it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -133,6 +151,8 @@ private:
     const TQuestion *QuestionAt(qint32 questionNo) const;
     void StopAndEnd();
     void RunPendingTimeout();
+    // The end of a practice run: its result, then the selection screen.
+    void EndPractice();
     // After a wrong answer in an extra-questions exam: a failing rule, or five more questions.
     void ApplyExtraRules();
     void AddBlock(qint32 block);
@@ -151,6 +171,7 @@ private:
     THistoryStore &m_history;
     IBoxes &m_boxes;
     ITestScreen *m_screen = nullptr;
+    IAnswerLog *m_answerLog = nullptr;
     bool m_countdown = false;
     bool m_ended = true;
     bool m_timeoutPending = false;

@@ -413,6 +413,11 @@ void TTestingForm::LeaveToHistory()
     emit moveRequested(TScreenId::History);
 }
 
+void TTestingForm::LeaveToSelection()
+{
+    emit moveRequested(TScreenId::SelectMode);
+}
+
 void TTestingForm::keyPressEvent(QKeyEvent *event)
 {
     // Keys 1 to 4, on the main keyboard or the keypad, choose the options shown.

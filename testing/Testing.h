@@ -35,6 +35,7 @@ public:
     void ShowTimer(const QString &caption, bool enabled) override;
     void SetCountdownTimer(bool running) override;
     void LeaveToHistory() override;
+    void LeaveToSelection() override;
 
     // The picture of a strip state or of the process icon: the file under images/, or the
     // built-in drawing when the file is missing or cannot be read.

@@ -136,6 +136,8 @@ private slots:
     void examDrawIsUniformOverTickedCards();
     void examRedrawsOnEveryPress();
     void examSkipsUnusableCardEntries();
+    void mistakesDrawFromTickedCategories_data();
+    void mistakesDrawFromTickedCategories();
 };
 
 void TestTestPlan::prepareTest_data()
@@ -471,6 +473,48 @@ void TestTestPlan::examSkipsUnusableCardEntries()
     QVERIFY(!plan.PrepareTest(20, bank, {1}, boxes));
     QCOMPARE(boxes.Log, (QStringList{CardMsg(1, 19), AssemblyMsg}));
     QVERIFY(plan.SessionQuestions.isEmpty());
+}
+
+// The practice mode draws up to 20 of the open mistakes of the ticked categories, each once,
+// in random order; with none ticked it does not start.
+void TestTestPlan::mistakesDrawFromTickedCategories_data()
+{
+    QTest::addColumn<QVector<qint32>>("open");   // positions in Questions
+    QTest::addColumn<QVector<qint32>>("ticked"); // positions in Categories
+    QTest::addColumn<int>("expected");
+
+    QVector<qint32> many;
+    for (qint32 q = 0; q < 60; ++q)
+        many << q;
+    QTest::newRow("three mistakes, their category ticked") << QVector<qint32>{0, 3, 6} << QVector<qint32>{0} << 3;
+    QTest::newRow("only the ticked categories' mistakes") << QVector<qint32>{0, 1, 2, 3} << QVector<qint32>{1} << 1;
+    QTest::newRow("at most 20 of 60") << many << QVector<qint32>{0, 1, 2} << 20;
+    QTest::newRow("nothing ticked") << QVector<qint32>{0, 1} << QVector<qint32>{} << 0;
+    QTest::newRow("positions outside the bank are left out") << QVector<qint32>{-1, 5, 999} << QVector<qint32>{0, 1, 2} << 1;
+}
+
+void TestTestPlan::mistakesDrawFromTickedCategories()
+{
+    QFETCH(QVector<qint32>, open);
+    QFETCH(QVector<qint32>, ticked);
+    QFETCH(int, expected);
+
+    const TExamBank bank = MakeBank({20, 20, 20}, {});
+    for (quint64 seed = 1; seed <= 10; ++seed) {
+        TTestPlan plan;
+        plan.Seed(seed);
+        plan.TestMode = TTestMode::Mistakes;
+        plan.OpenMistakes = open;
+        TScriptedBoxes boxes;
+        QCOMPARE(plan.PrepareTest(0, bank, ticked, boxes), expected > 0);
+        QCOMPARE(plan.SessionQuestions.size(), expected);
+        QCOMPARE(QSet<qint32>(plan.SessionQuestions.begin(), plan.SessionQuestions.end()).size(), expected);
+        for (qint32 q : plan.SessionQuestions) {
+            QVERIFY(open.contains(q));
+            QVERIFY(ticked.contains(bank.Questions[q].CategoryId - 1));
+        }
+        QCOMPARE(boxes.Log.isEmpty(), expected > 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTestPlan)

@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <utility>
 
 namespace {
 const QString kPassed = QStringLiteral("Экзамен сдан!");
@@ -49,6 +50,7 @@ public:
     bool TimerEnabled = false;
     bool TimerRunning = false;
     int Leaves = 0;
+    int ToSelection = 0;
 
     void ShowModeName(const QString &name) override { ModeName = name; }
     void ShowQuestionView(const TQuestionView &view) override { Views << view; }
@@ -60,6 +62,7 @@ public:
     }
     void SetCountdownTimer(bool running) override { TimerRunning = running; }
     void LeaveToHistory() override { ++Leaves; }
+    void LeaveToSelection() override { ++ToSelection; }
 };
 
 struct TBankEntry {
@@ -199,6 +202,28 @@ struct TExtraWorld : TWorld {
     }
 };
 
+// Keeps the answers the running test records; its open mistakes are the questions whose last
+// answer was wrong.
+class TFakeAnswerLog : public IAnswerLog {
+public:
+    QStringList Entries; // "<Id> right|wrong <mode>"
+    QHash<qint32, bool> Last;
+    QString Problem;
+    QString Record(const TQuestion &question, bool right, qint32 mode) override
+    {
+        Entries << QStringLiteral("%1 %2 %3").arg(question.Id).arg(right ? QStringLiteral("right") : QStringLiteral("wrong")).arg(mode);
+        Last[question.Id] = right;
+        return std::exchange(Problem, QString());
+    }
+    qint32 OpenMistakes() override
+    {
+        qint32 n = 0;
+        for (bool right : std::as_const(Last))
+            n += right ? 0 : 1;
+        return n;
+    }
+};
+
 QStringList Strip(const TQuestionView &v)
 {
     QStringList l;
@@ -236,6 +261,8 @@ private slots:
     void recordKeepsTheLoadedHistory_data();
     void recordKeepsTheLoadedHistory();
     void examCardBeyondTwentyQuestions();
+    void practiceRun_data();
+    void practiceRun();
     void extraQuestionsRules_data();
     void extraQuestionsRules();
     void extraQuestionsComeFromTheirBlock();
@@ -907,6 +934,51 @@ void TestTestRun::shownText()
     QFETCH(int, maxChars);
     QFETCH(QString, shown);
     QCOMPARE(ShownText(text, maxChars), shown);
+}
+
+// A practice run of open mistakes: every answer recorded with its mode, no verdict however
+// many errors, no countdown, no stored test; at the end the result and the selection screen.
+void TestTestRun::practiceRun_data()
+{
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QString>("actions");
+    QTest::addColumn<QString>("replies");
+    QTest::addColumn<QStringList>("boxes");
+
+    QTest::newRow("one of three right") << 3 << QStringLiteral("wrw") << QString()
+                                        << QStringList{Msg(TTestRun::PracticeResultText(1, 3, 2))};
+    QTest::newRow("five errors: no verdict") << 5 << QStringLiteral("wwwww") << QString()
+                                             << QStringList{Msg(TTestRun::PracticeResultText(0, 5, 5))};
+    QTest::newRow("ended with «Завершить тест»") << 4 << QStringLiteral("rc") << QStringLiteral("y")
+                                                  << QStringList{Ask(kCancel), Msg(TTestRun::PracticeResultText(1, 1, 0))};
+}
+
+void TestTestRun::practiceRun()
+{
+    QFETCH(int, questions);
+    QFETCH(QString, actions);
+    QFETCH(QString, replies);
+    QFETCH(QStringList, boxes);
+
+    TWorld w(Plain(questions));
+    TFakeAnswerLog log;
+    w.Run.SetAnswerLog(&log);
+    w.Plan.TestMode = TTestMode::Mistakes;
+    w.Plan.CommentErrors = false;
+    w.Plan.CountTime = true; // not counted in practice
+    w.Run.StartTest();
+    QVERIFY(!w.Run.CountdownRunning());
+    QCOMPARE(w.Screen.ModeName, QStringLiteral("Работа над ошибками"));
+    w.Play(actions, replies);
+    QCOMPARE(w.Boxes.Log, boxes);
+    QVERIFY(w.Run.Ended());
+    QCOMPARE(w.Screen.ToSelection, 1);
+    QCOMPARE(w.Screen.Leaves, 0);
+    QVERIFY(w.History.ResultHistory.isEmpty());
+    const QString answered = QString(actions).remove(QLatin1Char('c'));
+    QCOMPARE(log.Entries.size(), answered.size());
+    for (int i = 0; i < answered.size(); ++i)
+        QCOMPARE(log.Entries[i], QStringLiteral("%1 %2 3").arg(101 + i).arg(answered[i] == QLatin1Char('r') ? QStringLiteral("right") : QStringLiteral("wrong")));
 }
 
 // The exam as it is held today: blocks of five, five added questions for an error, and the
