@@ -21,20 +21,40 @@
 // Version 1, written by the first program that kept answers, knew no modes:
 //   CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,
 //                        right INTEGER NOT NULL, answered_at INTEGER NOT NULL)
-// Version 2 adds the mode of each answer (0 for the answers of version 1) and an index by
-// question. answered_at: milliseconds since 1970-01-01 00:00 UTC. id grows with each answer and
-// gives the order in which the answers were given: a clock set back does not reorder them.
+// Version 2 adds the mode of each answer (0 for the answers of version 1), and a table of one
+// row per question, kept by a trigger in the same transaction as each answer, so that reading
+// the states takes as long for ten years of answers as for a week's. answered_at: milliseconds
+// since 1970-01-01 00:00 UTC. id grows with each answer and gives the order in which the
+// answers were given: a clock set back does not reorder them.
 
 namespace {
+
+#define MAVO_QUESTIONS_TABLE                                                                        \
+    "CREATE TABLE IF NOT EXISTS questions(question BLOB PRIMARY KEY, answers INTEGER NOT NULL,"     \
+    " ever_right INTEGER NOT NULL, last_wrong INTEGER, last_right INTEGER) WITHOUT ROWID"
+#define MAVO_QUESTIONS_TRIGGER                                                                      \
+    "CREATE TRIGGER IF NOT EXISTS answer_to_question AFTER INSERT ON answers BEGIN"                 \
+    " INSERT INTO questions(question, answers, ever_right, last_wrong, last_right)"                 \
+    " VALUES(NEW.question, 1, NEW.right <> 0, CASE WHEN NEW.right = 0 THEN NEW.id END,"             \
+    " CASE WHEN NEW.right <> 0 THEN NEW.id END)"                                                    \
+    " ON CONFLICT(question) DO UPDATE SET answers = answers + 1,"                                   \
+    " ever_right = ever_right OR excluded.ever_right,"                                              \
+    " last_wrong = coalesce(excluded.last_wrong, last_wrong),"                                      \
+    " last_right = coalesce(excluded.last_right, last_right); END"
 
 const char *const CreateV2[] = {
     "CREATE TABLE IF NOT EXISTS answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
     " right INTEGER NOT NULL, answered_at INTEGER NOT NULL, mode INTEGER NOT NULL DEFAULT 0)",
-    "CREATE INDEX IF NOT EXISTS answers_by_question ON answers(question, id)",
+    MAVO_QUESTIONS_TABLE,
+    MAVO_QUESTIONS_TRIGGER,
 };
 const char *const UpgradeV1[] = {
     "ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0",
-    "CREATE INDEX IF NOT EXISTS answers_by_question ON answers(question, id)",
+    MAVO_QUESTIONS_TABLE,
+    "INSERT INTO questions(question, answers, ever_right, last_wrong, last_right)"
+    " SELECT question, COUNT(*), MAX(right <> 0), MAX(CASE WHEN right = 0 THEN id END),"
+    " MAX(CASE WHEN right <> 0 THEN id END) FROM answers GROUP BY question",
+    MAVO_QUESTIONS_TRIGGER,
 };
 
 // SQLite's primary result codes that have a message of their own.
@@ -313,10 +333,7 @@ QHash<QByteArray, TQuestionState> TAnswerRecord::Read()
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
-    // Per question: how many answers, whether one was right, and the last wrong and last right.
-    if (!query.exec(QStringLiteral(
-            "SELECT question, COUNT(*), MAX(right), MAX(CASE WHEN right = 0 THEN id END),"
-            " MAX(CASE WHEN right <> 0 THEN id END) FROM answers GROUP BY question")))
+    if (!query.exec(QStringLiteral("SELECT question, answers, ever_right, last_wrong, last_right FROM questions")))
     {
         FailWith(query.lastError());
         return {};
@@ -348,12 +365,16 @@ bool TAnswerRecord::Clear()
     if (Open()) {
         QSqlDatabase database = QSqlDatabase::database(m_connection, false);
         QSqlQuery query(database);
-        if (query.exec(QStringLiteral("DELETE FROM answers"))) {
+        if (query.exec(QStringLiteral("BEGIN IMMEDIATE")) && query.exec(QStringLiteral("DELETE FROM answers"))
+            && query.exec(QStringLiteral("DELETE FROM questions")) && query.exec(QStringLiteral("COMMIT"))) {
             m_problem = untold;
             m_problemTold = false;
             return true;
         }
-        FailWith(query.lastError());
+        const QSqlError error = query.lastError();
+        query.finish();
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+        FailWith(error);
     }
     Close();
     if (m_failure == TFailure::Locked || m_failure == TFailure::NoDriver)
@@ -387,35 +408,43 @@ QString TAnswerRecord::TakeProblem()
     return std::exchange(m_problem, QString());
 }
 
-QVector<qint32> OpenMistakeQuestions(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states)
+QVector<QByteArray> QuestionKeys(const TExamBank &bank)
+{
+    QVector<QByteArray> keys;
+    keys.reserve(bank.Questions.size());
+    for (const TQuestion &question : bank.Questions)
+        keys.append(QuestionKey(question));
+    return keys;
+}
+
+QVector<qint32> OpenMistakeQuestions(const QVector<QByteArray> &keys, const QHash<QByteArray, TQuestionState> &states)
 {
     QVector<qint32> positions;
-    if (states.isEmpty())
-        return positions;
-    for (qint32 i = 0; i < bank.Questions.size(); ++i) {
-        const auto found = states.constFind(QuestionKey(bank.Questions[i]));
+    for (qint32 i = 0; i < keys.size(); ++i) {
+        const auto found = states.constFind(keys[i]);
         if (found != states.constEnd() && found->OpenMistake)
             positions.append(i);
     }
     return positions;
 }
 
-QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states)
+QVector<qint32> OpenMistakeQuestions(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states)
 {
-    QVector<TQuestionState> byQuestion(bank.Questions.size());
-    if (!states.isEmpty()) {
-        for (qsizetype i = 0; i < bank.Questions.size(); ++i)
-            byQuestion[i] = states.value(QuestionKey(bank.Questions[i]));
-    }
+    return states.isEmpty() ? QVector<qint32>() : OpenMistakeQuestions(QuestionKeys(bank), states);
+}
+
+QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QVector<QByteArray> &keys,
+                                            const QHash<QByteArray, TQuestionState> &states)
+{
     QVector<TCategoryProgress> progress;
     progress.reserve(bank.Categories.size());
     for (const TCategory &category : bank.Categories) {
         TCategoryProgress entry;
         entry.Id = category.Id;
         for (const qint32 index : category.QuestionIndexes) {
-            if (index < 0 || index >= byQuestion.size())
+            if (index < 0 || index >= keys.size())
                 continue;
-            const TQuestionState &state = byQuestion[index];
+            const TQuestionState state = states.value(keys[index]);
             ++entry.Questions;
             entry.EverRight += state.EverRight ? 1 : 0;
             entry.NeverAnswered += state.Answers == 0 ? 1 : 0;
@@ -424,6 +453,13 @@ QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QHash<Q
         progress.append(entry);
     }
     return progress;
+}
+
+QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states)
+{
+    // Without states every question is unanswered: no need to hash them.
+    return CategoryProgress(bank, states.isEmpty() ? QVector<QByteArray>(bank.Questions.size()) : QuestionKeys(bank),
+                            states);
 }
 
 QVector<qint32> DrawMistakes(const QVector<qint32> &candidates, int maxCount, QRandomGenerator *generator)

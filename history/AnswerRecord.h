@@ -96,9 +96,14 @@ private:
     QString m_problem;
 };
 
+// The key of each question of the bank, by position: worth keeping while the bank is loaded,
+// since hashing every question takes a few milliseconds.
+QVector<QByteArray> QuestionKeys(const TExamBank &bank);
+
 // Positions in bank.Questions of the questions that are open mistakes, in bank order; a text
-// found at two positions gives both.
+// found at two positions gives both. keys: QuestionKeys(bank).
 QVector<qint32> OpenMistakeQuestions(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states);
+QVector<qint32> OpenMistakeQuestions(const QVector<QByteArray> &keys, const QHash<QByteArray, TQuestionState> &states);
 
 // The record over one category of the bank, for the selection screen's tool tip. A question
 // answered right once and wrong after counts as both EverRight and OpenMistakes.
@@ -109,8 +114,10 @@ struct TCategoryProgress {
     qint32 NeverAnswered = 0;
     qint32 OpenMistakes = 0;
 };
-// One entry per category of the bank, in the bank's order.
+// One entry per category of the bank, in the bank's order. keys: QuestionKeys(bank).
 QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states);
+QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QVector<QByteArray> &keys,
+                                            const QHash<QByteArray, TQuestionState> &states);
 
 // The questions of a work on mistakes: up to maxCount of the candidates, drawn at random
 // without repetition (a position given twice counts once). generator: the global generator

@@ -354,8 +354,7 @@ void TestAnswerRecord::schemaVersions()
     QCOMPARE(modes.last().toInt(), 3);
     if (version == 1)
         QCOMPARE(modes.first().toInt(), 0);  // the older answers' mode is not known
-    QVERIFY(raw.Column(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'"))
-                .contains(QStringLiteral("answers_by_question")));
+    QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM questions")).value(0).toInt(), version == 0 ? 1 : 2);
 }
 
 void TestAnswerRecord::clear_data()
@@ -523,15 +522,20 @@ void TestAnswerRecord::bankHelpers()
         recorded.insert(Key(texts[i], {QStringLiteral("Да"), QStringLiteral("Нет")}),
                         TQuestionState{state != QLatin1Char('W'), state == QLatin1Char('W') || state == QLatin1Char('X'), 2});
     }
+    // From the bank, and from its keys made once.
+    const QVector<QByteArray> keys = QuestionKeys(bank);
+    QCOMPARE(keys.size(), bank.Questions.size());
     QCOMPARE(OpenMistakeQuestions(bank, recorded), open);
-    const QVector<TCategoryProgress> progress = CategoryProgress(bank, recorded);
-    QCOMPARE(progress.size(), 2);
+    QCOMPARE(OpenMistakeQuestions(keys, recorded), open);
     const QVector<QVector<qint32>> expected{first, second};
-    for (int c = 0; c < 2; ++c) {
-        QCOMPARE(progress[c].Id, c + 1);
-        QCOMPARE((QVector<qint32>{progress[c].Questions, progress[c].EverRight, progress[c].NeverAnswered,
-                                  progress[c].OpenMistakes}),
-                 expected[c]);
+    for (const QVector<TCategoryProgress> &progress : {CategoryProgress(bank, recorded), CategoryProgress(bank, keys, recorded)}) {
+        QCOMPARE(progress.size(), 2);
+        for (int c = 0; c < 2; ++c) {
+            QCOMPARE(progress[c].Id, c + 1);
+            QCOMPARE((QVector<qint32>{progress[c].Questions, progress[c].EverRight, progress[c].NeverAnswered,
+                                      progress[c].OpenMistakes}),
+                     expected[c]);
+        }
     }
 }
 
