@@ -25,7 +25,7 @@ enum class TAnswerMode : qint32 { KnowledgeCheck = 1, Exam = 2, Mistakes = 3 };
 
 // The key of a question: SHA-256 (32 bytes) over its text and its answers' texts, in order,
 // each as UTF-8 with its length in front. Neither the id, the category, the card, the right
-// answer nor the comment take part.
+// answer nor the comment is hashed.
 QByteArray QuestionKey(const TQuestion &question);
 
 // What the record says of one question. An open mistake: answered wrong, and not answered

@@ -163,7 +163,7 @@ void TestAnswerRecord::questionKeys()
     QFETCH(bool, same);
     TQuestion a = Question(textA, answersA);
     TQuestion b = Question(textB, answersB);
-    // Nothing but the texts takes part.
+    // Nothing but the texts is hashed.
     b.Id = a.Id + 7;
     b.CategoryId = 3;
     b.CardId = 9;
