@@ -1,0 +1,146 @@
+// The record of answers on disk, with the real bank: 10,000 answers recorded over its
+// questions, then recording one more answer (what each answer costs the testing screen) and
+// reading the states with the open mistakes and the per-category counts (what opening the
+// selection screen in the work on mistakes costs), each against showing one question, taken as
+// decoding one of the bank's pictures with its file read. Prints median, minimum and maximum and
+// the ratios of the medians. Needs ../shared/data/real-bank beside the repository.
+
+#include "bank/mavoXML.h"
+#include "history/AnswerRecord.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+struct TStats {
+    double median = 0, min = 0, max = 0;
+};
+
+TStats Stats(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return TStats{v[v.size() / 2], v.front(), v.back()};
+}
+
+void Print(const char *what, const TStats &s, int runs)
+{
+    std::printf("  %-52s median %7.3f ms   min %7.3f   max %7.3f   (%d runs)\n", what, s.median, s.min, s.max, runs);
+}
+
+double DecodeMs(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (image.isNull())
+        std::printf("cannot decode %s\n", qPrintable(path));
+    return ms;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
+    if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
+        std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
+        return 0;
+    }
+    TExamBank bank;
+    bank.LoadExamData(real + QStringLiteral("/examdata.xml"));
+    QStringList pictures;
+    for (const TQuestion &question : bank.Questions) {
+        const QString path = real + QStringLiteral("/pictures/%1.jpg").arg(question.Id);
+        if (QFileInfo::exists(path))
+            pictures << path;
+    }
+    if (bank.Questions.isEmpty() || pictures.isEmpty()) {
+        std::printf("the real bank has no questions or no pictures: nothing to measure\n");
+        return 0;
+    }
+
+    // On disk beside the build, not in a memory file system: fsync and the WAL as a learner has them.
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_record-XXXXXX"));
+    const QVector<QByteArray> keys = QuestionKeys(bank);  // made once, as the program keeps them with the bank
+    QRandomGenerator random(2026);
+    const int answers = 10000;
+    {
+        TAnswerRecord record(dir.path());
+        QElapsedTimer t;
+        t.start();
+        for (int i = 0; i < answers; ++i) {
+            if (!record.Record(keys[random.bounded(int(keys.size()))], random.bounded(4) != 0,
+                               TAnswerMode(1 + random.bounded(3)))) {
+                std::printf("recording failed: %s\n", qPrintable(record.TakeProblem()));
+                return 1;
+            }
+        }
+        std::printf("%d answers over %d questions recorded in %.0f ms; file %lld KB\n", answers, int(keys.size()),
+                    t.nsecsElapsed() / 1e6, QFileInfo(record.FilePath()).size() / 1024);
+    }
+
+    const int runs = 21;
+    std::vector<double> one, selection, statesOnly, keysOnly, decode;
+    qsizetype open = 0;
+    TAnswerRecord record(dir.path());
+    record.States();  // opened once, as the program does on its first use
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        record.Record(keys[random.bounded(int(keys.size()))], random.bounded(4) != 0, TAnswerMode::Mistakes);
+        one.push_back(t.nsecsElapsed() / 1e6);
+
+        t.restart();
+        const QHash<QByteArray, TQuestionState> states = record.States();
+        const QVector<qint32> mistakes = OpenMistakeQuestions(keys, states);
+        const QVector<TCategoryProgress> progress = CategoryProgress(bank, keys, states);
+        selection.push_back(t.nsecsElapsed() / 1e6);
+        open = mistakes.size();
+        if (progress.size() != bank.Categories.size())
+            std::printf("per-category counts: %d of %d categories\n", int(progress.size()), int(bank.Categories.size()));
+
+        t.restart();
+        const QHash<QByteArray, TQuestionState> again = record.States();
+        statesOnly.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        QuestionKeys(bank);
+        keysOnly.push_back(t.nsecsElapsed() / 1e6);
+
+        decode.push_back(DecodeMs(pictures[r % pictures.size()]));
+    }
+    // A first opening, as at the program's first use after start-up.
+    std::vector<double> first;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        TAnswerRecord fresh(dir.path());
+        const QHash<QByteArray, TQuestionState> states = fresh.States();
+        OpenMistakeQuestions(keys, states);
+        CategoryProgress(bank, keys, states);
+        first.push_back(t.nsecsElapsed() / 1e6);
+    }
+
+    std::printf("record of answers, real bank (%d questions, %d categories), %d answers on disk, %lld open mistakes:\n",
+                int(bank.Questions.size()), int(bank.Categories.size()), answers + runs, qlonglong(open));
+    const TStats oneStats = Stats(one), selectionStats = Stats(selection), decodeStats = Stats(decode);
+    Print("recording one more answer", oneStats, runs);
+    Print("states + open mistakes + per-category counts", selectionStats, runs);
+    Print("the same with the file opened first", Stats(first), runs);
+    Print("  of which States() alone", Stats(statesOnly), runs);
+    Print("the keys of every question (once, with the bank)", Stats(keysOnly), runs);
+    Print("showing one question: decoding its JPEG (QImageReader)", decodeStats, runs);
+    std::printf("  ratio recording one answer / decoding (medians): %.2f\n", oneStats.median / decodeStats.median);
+    std::printf("  ratio selection screen's figures / decoding (medians): %.2f\n", selectionStats.median / decodeStats.median);
+    return 0;
+}
