@@ -10,8 +10,9 @@
 #include <QCoreApplication>
 
 TMavoApp::TMavoApp(IBoxes &boxes, const QString &historyDir)
-    : History(historyDir), Run(Bank, Plan, History, boxes), m_boxes(boxes)
+    : History(historyDir), Answers(Bank, historyDir), Run(Bank, Plan, History, boxes), m_boxes(boxes)
 {
+    Run.SetAnswerLog(&Answers);
 }
 
 TMavoApp::~TMavoApp()
@@ -42,7 +43,7 @@ void TMavoApp::Connect(TScreen *screen)
 TSelectModeForm *TMavoApp::SelectModeScreen()
 {
     if (!m_selectModeForm) {
-        m_selectModeForm = new TSelectModeForm(Bank, History, Plan, m_boxes, StartForm);
+        m_selectModeForm = new TSelectModeForm(Bank, History, Plan, Answers, m_boxes, StartForm);
         Connect(m_selectModeForm);
     }
     return m_selectModeForm;
@@ -60,7 +61,7 @@ TTestingForm *TMavoApp::TestingScreen()
 THistoryForm *TMavoApp::HistoryScreen()
 {
     if (!m_historyForm) {
-        m_historyForm = new THistoryForm(History, m_boxes, StartForm);
+        m_historyForm = new THistoryForm(History, Answers, m_boxes, StartForm);
         Connect(m_historyForm);
     }
     return m_historyForm;

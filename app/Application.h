@@ -35,6 +35,7 @@ public:
 
     TExamBank Bank;
     THistoryStore History;
+    TAnswerLog Answers; // every answer, for the work on mistakes
     TTestPlan Plan;
     TTestRun Run;
 

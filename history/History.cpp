@@ -5,8 +5,9 @@
 
 #include <QPainter>
 
-THistoryForm::THistoryForm(THistoryStore &history, IBoxes &boxes, QWidget *mainWindow)
-    : TScreen(boxes, QStringLiteral("HistoryForm"), QSize(1000, 700), mainWindow), m_history(history)
+THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &boxes, QWidget *mainWindow)
+    : TScreen(boxes, QStringLiteral("HistoryForm"), QSize(1000, 700), mainWindow), m_history(history),
+      m_answers(answers)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     const QColor brown = Skin::TextBrown;
@@ -161,6 +162,10 @@ void THistoryForm::resetHistoryBtnClick()
     if (m_boxes.AskYesNo(QStringLiteral("Очистить историю тестирований?")) != mrYes)
         return;
     m_history.DeleteHistoryFiles();
+    // The record of every answer goes too: the learner asked to forget everything.
+    m_answers.Clear();
+    if (const QString problem = m_answers.TakeProblem(); !problem.isEmpty())
+        m_boxes.ShowMessage(problem);
     m_history.LoadHistory();
     BuildTables();
 }

@@ -3,6 +3,7 @@
 // the legend, and the ways on.
 
 #include "ui/Widgets.h"
+#include "history/AnswerLog.h"
 #include "history/HistoryTables.h"
 #include "history/StringGrid.h"
 #include "history/mavoHistory.h"
@@ -10,7 +11,7 @@
 class THistoryForm : public TScreen {
     Q_OBJECT
 public:
-    THistoryForm(THistoryStore &history, IBoxes &boxes, QWidget *mainWindow);
+    THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &boxes, QWidget *mainWindow);
 
     THistoryTables Tables;
 
@@ -52,6 +53,7 @@ private:
     QPushButton *resetHistoryBtn;
 
     THistoryStore &m_history;
+    TAnswerLog &m_answers;
     bool FormCLoseQuery();
     void DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,
                   const QRect &rect, const TGridCellState &state);

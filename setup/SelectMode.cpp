@@ -82,9 +82,9 @@ QRadioButton *ModeRadio(QWidget *parent, const char *name, const QRect &geometry
 } // namespace
 
 TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan,
-                                 IBoxes &boxes, QWidget *mainWindow)
+                                 TAnswerLog &answers, IBoxes &boxes, QWidget *mainWindow)
     : TScreen(boxes, QStringLiteral("SelectModeForm"), QSize(800, 600), mainWindow), m_bank(bank),
-      m_history(history), m_plan(plan)
+      m_history(history), m_plan(plan), m_answers(answers)
 {
     setObjectName(QStringLiteral("SelectModeForm"));
     bgImage = Ui::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/select_bg.jpg"));
@@ -103,6 +103,11 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
 
     modeCheck = ModeRadio(this, "modeCheck", QRect(128, 186, 158, 24), QStringLiteral("Проверка знаний"));
     modeExam = ModeRadio(this, "modeExam", QRect(128, 222, 92, 24), QStringLiteral("Экзамен"));
+    // "Работа над ошибками", shortly, so that it keeps to the panel like the two above it.
+    modeMistakes = ModeRadio(this, "modeMistakes", QRect(128, 258, 92, 24), QStringLiteral("Мои ошибки"));
+    modeMistakes->setAccessibleName(QStringLiteral("Работа над ошибками"));
+    modeMistakes->setToolTip(QStringLiteral("Работа над ошибками: вопросы, на которые Вы ответили неверно\n"
+                                            "и ещё не ответили верно, — до 20 за раз"));
     modeCheck->setChecked(true);
 
     listingBox = new QListWidget(this);
@@ -111,6 +116,16 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     listingBox->setFont(Skin::Font(13, true));
     listingBox->setAccessibleName(QStringLiteral("Список для выбора"));
     listingBox->setUniformItemSizes(true);
+
+    noMistakesText = Ui::Label(this, "noMistakesText", QRect(404, 262, 361, 120),
+                               QStringLiteral("Ошибок для повторения нет.\n\nКогда Вы ответите на вопрос неверно, "
+                                              "его категория появится здесь и останется, пока Вы не ответите "
+                                              "на этот вопрос верно."),
+                               Skin::Font(13, true), Skin::TextBrown);
+    noMistakesText->setWordWrap(true);
+    noMistakesText->setAlignment(Qt::AlignCenter);
+    noMistakesText->setStyleSheet(Skin::NoticeStyle());
+    noMistakesText->hide();
 
     selectAll = new TMouseUpCheckBox(QStringLiteral("Отметить все категории"), this);
     selectAll->setObjectName(QStringLiteral("selectAll"));
@@ -151,7 +166,8 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     SetDefaultButton(toExamBtn);
 
     setTabOrder(modeCheck, modeExam);
-    setTabOrder(modeExam, listingBox);
+    setTabOrder(modeExam, modeMistakes);
+    setTabOrder(modeMistakes, listingBox);
     setTabOrder(listingBox, selectAll);
     setTabOrder(selectAll, settingComments);
     setTabOrder(settingComments, settingTiming);
@@ -162,6 +178,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
 
     Ui::OnSignal(modeCheck, &QRadioButton::clicked, this, boxes, [this] { modeCheckClick(); });
     Ui::OnSignal(modeExam, &QRadioButton::clicked, this, boxes, [this] { modeExamClick(); });
+    Ui::OnSignal(modeMistakes, &QRadioButton::clicked, this, boxes, [this] { modeMistakesClick(); });
     listingBox->setItemDelegate(new TItemToggleDelegate(listingBox, [this, &boxes](int row) {
         Guarded(boxes, [this, row] { listingItemClick(listingBox->item(row)); });
     }));
@@ -177,23 +194,38 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
 void TSelectModeForm::FormShow()
 {
     m_plan.Reset();
-    m_sel.BuildCounterPrefix(TTestPlan::MinQuestions);
     ApplyMode();
 }
 
 void TSelectModeForm::ApplyMode()
 {
     TTestPlan &plan = m_plan;
+    const bool mistakes = plan.TestMode == TTestMode::Mistakes;
+    if (mistakes)
+        m_sel.BuildMistakesCounterPrefix();
+    else
+        m_sel.BuildCounterPrefix(TTestPlan::MinQuestions);
     FillListing();
     UpdateSelectAll();
     if (plan.TestMode == TTestMode::KnowledgeCheck) {
         modeCheck->setChecked(true);
         catQuestionsCounter->show();
         ShowSelectedCount();
+    } else if (mistakes) {
+        modeMistakes->setChecked(true);
+        catQuestionsCounter->show();
+        ShowSelectedCount();
     } else {
         modeExam->setChecked(true);
         catQuestionsCounter->hide();
     }
+    noMistakesText->setVisible(mistakes && m_sel.Items.isEmpty());
+    // Nothing to tick: the select-all box stays off (an empty list would otherwise count as
+    // all ticked).
+    selectAll->setEnabled(!mistakes || !m_sel.Items.isEmpty());
+    if (mistakes && m_sel.Items.isEmpty())
+        selectAll->setChecked(false);
+    settingTiming->setEnabled(!mistakes);
     settingComments->setChecked(plan.CommentErrors);
     settingTiming->setChecked(plan.CountTime);
     settingExtra->setChecked(plan.ExtraQuestions);
@@ -205,7 +237,15 @@ void TSelectModeForm::ApplyMode()
 
 void TSelectModeForm::FillListing()
 {
-    m_sel.FillListing(m_bank, m_plan.TestMode);
+    if (m_plan.TestMode == TTestMode::Mistakes) {
+        m_plan.OpenMistakes = m_answers.OpenMistakeQuestions();
+        m_sel.FillMistakes(m_bank, m_plan.OpenMistakes);
+    } else {
+        m_sel.FillListing(m_bank, m_plan.TestMode);
+        if (m_plan.TestMode == TTestMode::KnowledgeCheck)
+            m_sel.SetProgressTips(m_answers.Progress());
+    }
+    ShowRecordProblem();
     selectAll->setChecked(false);
     listingBox->clear();
     for (const TSelection::TItem &it : m_sel.Items) {
@@ -215,14 +255,14 @@ void TSelectModeForm::FillListing()
         item->setSizeHint(QSize(0, 20));
         // A name too long for the list is cut with an ellipsis, before its count; the tool tip
         // holds all of it.
-        item->setToolTip(it.Text);
+        item->setToolTip(it.ToolTip);
         item->setData(ListingSuffixRole, it.Suffix);
     }
 }
 
 void TSelectModeForm::UpdateSelectAll()
 {
-    m_sel.UpdateSelectAll(m_bank.QuestionCount);
+    m_sel.UpdateSelectAll(ListCount());
     selectAll->setChecked(m_sel.SelectAll);
     ShowSelectedCount();
 }
@@ -254,16 +294,36 @@ void TSelectModeForm::modeExamClick()
     }
 }
 
+void TSelectModeForm::modeMistakesClick()
+{
+    if (m_plan.TestMode != TTestMode::Mistakes) {
+        m_plan.TestMode = TTestMode::Mistakes;
+        ApplyMode();
+    }
+}
+
+qint32 TSelectModeForm::ListCount() const
+{
+    // Select-all ticks every question of the bank, or in the practice mode every open mistake.
+    return m_plan.TestMode == TTestMode::Mistakes ? m_sel.ListedQuestions() : m_bank.QuestionCount;
+}
+
+void TSelectModeForm::ShowRecordProblem()
+{
+    if (const QString problem = m_answers.TakeProblem(); !problem.isEmpty())
+        m_boxes.ShowMessage(problem);
+}
+
 void TSelectModeForm::listingItemClick(QListWidgetItem *item)
 {
-    m_sel.ItemClicked(listingBox->row(item), item->checkState() == Qt::Checked, m_bank.QuestionCount);
+    m_sel.ItemClicked(listingBox->row(item), item->checkState() == Qt::Checked, ListCount());
     ShowSelectedCount();
     selectAll->setChecked(m_sel.SelectAll);
 }
 
 void TSelectModeForm::selectAllMouseUp()
 {
-    m_sel.SelectAllClicked(selectAll->isChecked(), m_bank.QuestionCount);
+    m_sel.SelectAllClicked(selectAll->isChecked(), ListCount());
     ShowSelectedCount();
     SyncItems();
 }

@@ -3,6 +3,7 @@
 // settings, and "Тестирование".
 
 #include "ui/Widgets.h"
+#include "history/AnswerLog.h"
 #include "setup/Selection.h"
 
 #include <QCheckBox>
@@ -36,8 +37,8 @@ protected:
 class TSelectModeForm : public TScreen {
     Q_OBJECT
 public:
-    TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan, IBoxes &boxes,
-                    QWidget *mainWindow);
+    TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan, TAnswerLog &answers,
+                    IBoxes &boxes, QWidget *mainWindow);
 
     const TSelection &Selection() const { return m_sel; }
     qint32 SelectedCount() const { return m_sel.SelectedCount; }
@@ -49,6 +50,7 @@ public:
 
     void modeCheckClick();
     void modeExamClick();
+    void modeMistakesClick();
     void listingItemClick(QListWidgetItem *item);
     void selectAllMouseUp();
     void settingCommentsClick();
@@ -69,6 +71,8 @@ private:
     QLabel *catQuestionsCounter;
     QRadioButton *modeCheck;
     QRadioButton *modeExam;
+    QRadioButton *modeMistakes; // the work on mistakes
+    QLabel *noMistakesText;     // over the empty list of that mode
     QListWidget *listingBox;
     TMouseUpCheckBox *selectAll;
     QGroupBox *settingsBox;
@@ -83,5 +87,8 @@ private:
     const TExamBank &m_bank;
     const THistoryStore &m_history;
     TTestPlan &m_plan;
+    TAnswerLog &m_answers;
+    void ShowRecordProblem();
+    qint32 ListCount() const;
     TSelection m_sel;
 };

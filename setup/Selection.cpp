@@ -17,12 +17,65 @@ void TSelection::FillListing(const TExamBank &bank, TTestMode testMode)
     Items.reserve(groups.size());
     for (const TQuestionGroup &g : groups) {
         TItem item;
+        item.Group = static_cast<qint32>(Items.size());
         item.Questions = static_cast<qint32>(g.QuestionIndexes.size());
         if (testMode != TTestMode::Exam)
             item.Suffix = QStringLiteral(" (") + QString::number(item.Questions) + QStringLiteral(")");
         item.Text = g.Name + item.Suffix;
+        item.ToolTip = item.Text;
         Items.append(item);
     }
+}
+
+void TSelection::FillMistakes(const TExamBank &bank, const QVector<qint32> &openMistakes)
+{
+    SelectAll = false;
+    Items.clear();
+    SelectedCount = 0;
+    QVector<qint32> perCategory(bank.Categories.size(), 0);
+    for (qint32 q : openMistakes) {
+        if (q < 0 || q >= bank.Questions.size())
+            continue;
+        const qint32 c = bank.Questions[q].CategoryId - 1;
+        if (c >= 0 && c < perCategory.size())
+            ++perCategory[c];
+    }
+    for (qint32 c = 0; c < perCategory.size(); ++c) {
+        if (perCategory[c] == 0)
+            continue;
+        TItem item;
+        item.Group = c;
+        item.Questions = perCategory[c];
+        item.Suffix = QStringLiteral(" (") + QString::number(item.Questions) + QStringLiteral(")");
+        item.Text = bank.Categories[c].Name + item.Suffix;
+        item.ToolTip = item.Text;
+        Items.append(item);
+    }
+}
+
+void TSelection::SetProgressTips(const QVector<TCategoryProgress> &progress)
+{
+    for (TItem &item : Items) {
+        if (item.Group < 0 || item.Group >= progress.size())
+            continue;
+        const TCategoryProgress &p = progress[item.Group];
+        item.ToolTip = item.Text + QStringLiteral("\nОтвечено верно хотя бы раз: %1 из %2\nЕщё ни разу не отвечено: %3\nОткрытых ошибок: %4")
+                                       .arg(p.EverRight).arg(p.Questions).arg(p.NeverAnswered).arg(p.OpenMistakes);
+    }
+}
+
+void TSelection::BuildMistakesCounterPrefix()
+{
+    CounterPrefix = QStringLiteral("Выбрано ошибок (не менее ") + QString::number(TTestPlan::MinMistakes)
+        + QStringLiteral("): ");
+}
+
+qint32 TSelection::ListedQuestions() const
+{
+    qint64 sum = 0;
+    for (const TItem &item : Items)
+        sum += item.Questions;
+    return sum > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : static_cast<qint32>(sum);
 }
 
 void TSelection::UpdateSelectAll(qint32 questionCount)
@@ -72,9 +125,9 @@ qint32 TSelection::SumCheckedQuestions() const
 QVector<qint32> TSelection::CheckedItems() const
 {
     QVector<qint32> out;
-    for (qint32 i = 0; i < Items.size(); ++i)
-        if (Items[i].Checked)
-            out.append(i);
+    for (const TItem &item : Items)
+        if (item.Checked)
+            out.append(item.Group);
     return out;
 }
 

@@ -4,6 +4,7 @@
 // what it is told through ITestScreen, and every box goes through IBoxes.
 
 #include "core/ExamStatus.h"
+#include "history/AnswerLog.h"
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -68,16 +69,6 @@ public:
     virtual void LeaveToSelection() = 0;
 };
 
-// The record of every answer, kept beside the history (optional).
-class IAnswerLog {
-public:
-    virtual ~IAnswerLog() = default;
-    // Records an answer as it is given. Returns a message for the learner the first time the
-    // record cannot be kept, else an empty text.
-    virtual QString Record(const TQuestion &question, bool right, qint32 mode) = 0;
-    // How many open mistakes (questions answered wrong and not right since) the bank has.
-    virtual qint32 OpenMistakes() = 0;
-};
 
 class TTestRun {
 public:

@@ -130,6 +130,7 @@ private slots:
     void mouseRangeDrawnLikeOtherCells();
     void keyboardScrollsToEveryCell();
     void cellsSpeakTheirMeaning();
+    void clearingForgetsTheAnswers();
 
 private:
     QByteArray m_bank;
@@ -609,6 +610,22 @@ void TestHistoryScreen::cellsSpeakTheirMeaning()
     // The screen shows the plain texts.
     QCOMPARE(cat->Cell(2, 1), QStringLiteral("100% (1 из 1)"));
     QCOMPARE(cat->Cell(1, 2), QStringLiteral("0% (0 из 1)"));
+}
+
+// «Очистить историю» forgets the record of every answer too.
+void TestHistoryScreen::clearingForgetsTheAnswers()
+{
+    TAppFixture f(m_bank);
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 1, 1}}, {{1, 1, 1}})});
+    f.Start();
+    f.App->Answers.Record(f.App->Bank.Questions[0], false, 1);
+    QCOMPARE(f.App->Answers.OpenMistakes(), 1);
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    f.Boxes.Yes();
+    Button(h, "resetHistoryBtn")->click();
+    QCOMPARE(f.App->Answers.OpenMistakes(), 0);
+    QVERIFY(f.App->Answers.Record().States().isEmpty());
 }
 
 QTEST_MAIN(TestHistoryScreen)

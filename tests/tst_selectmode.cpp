@@ -188,6 +188,10 @@ private slots:
     void settingsWriteThePlan();
     void everyShowResets();
     void historyButtonFollowsHistoryExists();
+    void mistakesModeListsOpenMistakes();
+    void mistakesModeWithNothingToRepeat();
+    void mistakesRunReturnsToTheMode();
+    void progressInToolTips();
     void startTest_data();
     void startTest();
 };
@@ -515,6 +519,109 @@ void TestSelectMode::startTest()
         QCOMPARE(t.f.App->Plan.TestMode, mode);
         QVERIFY(t.f.App->Plan.SessionQuestions.isEmpty());
     }
+}
+
+// Records answers to the bank's questions at these positions: wrong ones, then right ones.
+void Answer(TAppFixture &f, const QVector<int> &wrong, const QVector<int> &right = {})
+{
+    for (int q : wrong)
+        f.App->Answers.Record(f.App->Bank.Questions[q], false, 1);
+    for (int q : right)
+        f.App->Answers.Record(f.App->Bank.Questions[q], true, 1);
+}
+
+void ClickRadio(TSelectModeForm *s, const char *name)
+{
+    QRadioButton *radio = TestUtil::Child<QRadioButton>(s, name);
+    QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+}
+
+// The third mode lists the categories with open mistakes and counts the ticked mistakes; the
+// time setting is off in it; a mistake answered right since is not listed.
+void TestSelectMode::mistakesModeListsOpenMistakes()
+{
+    TSelectScreen t(CounterBank()); // categories of 12, 15 and 20 questions
+    Answer(t.f, {0, 1, 2, 13, 40, 41}, {41});
+    ClickRadio(t.s, "modeMistakes");
+    QCOMPARE(t.f.App->Plan.TestMode, TTestMode::Mistakes);
+    QCOMPARE(t.Texts(), (QStringList{QStringLiteral("Категория 1 (3)"), QStringLiteral("Категория 2 (1)"),
+                                     QStringLiteral("Категория 3 (1)")}));
+    QCOMPARE(TestUtil::Child<QLabel>(t.s, "listingText")->text(), QStringLiteral("Выберите категории с ошибками:"));
+    QLabel *counter = TestUtil::Child<QLabel>(t.s, "catQuestionsCounter");
+    QVERIFY(counter->isVisible());
+    QCOMPARE(counter->text(), QStringLiteral("Выбрано ошибок (не менее 1): 0"));
+    QVERIFY(!TestUtil::Child<QLabel>(t.s, "noMistakesText")->isVisible());
+    QVERIFY(!TestUtil::Child<QCheckBox>(t.s, "settingTiming")->isEnabled());
+    QVERIFY(!TestUtil::Child<QCheckBox>(t.s, "settingExtra")->isEnabled());
+
+    QTest::mouseClick(t.list->viewport(), Qt::LeftButton, {}, CheckPoint(t.list, 0));
+    QCOMPARE(counter->text(), QStringLiteral("Выбрано ошибок (не менее 1): 3"));
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll"), Qt::LeftButton, {},
+                      QPoint(5, TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->height() / 2));
+    QCOMPARE(counter->text(), QStringLiteral("Выбрано ошибок (не менее 1): 5"));
+
+    // One of them: the test holds the open mistakes of the ticked categories only.
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll"), Qt::LeftButton, {},
+                      QPoint(5, TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->height() / 2));
+    QTest::mouseClick(t.list->viewport(), Qt::LeftButton, {}, CheckPoint(t.list, 1));
+    TestUtil::Child<QPushButton>(t.s, "toExamBtn")->click();
+    QCOMPARE(t.f.Visible(), QStringLiteral("TestingForm"));
+    QCOMPARE(t.f.App->Plan.SessionQuestions, QVector<qint32>{13});
+    QCOMPARE(TestUtil::Child<QLabel>(t.f.App->TestingScreen(), "modeNameText")->text(), QStringLiteral("Работа над ошибками"));
+}
+
+void TestSelectMode::mistakesModeWithNothingToRepeat()
+{
+    TSelectScreen t(CounterBank());
+    Answer(t.f, {3}, {3});
+    ClickRadio(t.s, "modeMistakes");
+    QCOMPARE(t.list->count(), 0);
+    QVERIFY(TestUtil::Child<QLabel>(t.s, "noMistakesText")->isVisible());
+    QVERIFY(!TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->isChecked());
+    TestUtil::Child<QPushButton>(t.s, "toExamBtn")->click();
+    QCOMPARE(t.f.Boxes.Take(), QStringList{QStringLiteral("msg: Отметьте хотя бы одну категорию с ошибками.")});
+    QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
+    // Back to the knowledge check: the specified look again.
+    ClickRadio(t.s, "modeCheck");
+    QVERIFY(!TestUtil::Child<QLabel>(t.s, "noMistakesText")->isVisible());
+    QVERIFY(TestUtil::Child<QCheckBox>(t.s, "settingTiming")->isEnabled());
+    QCOMPARE(t.list->count(), 3);
+}
+
+// A practice run ends with its result and comes back to this screen, still in the mode, with
+// fresh counts; the history keeps no test of it.
+void TestSelectMode::mistakesRunReturnsToTheMode()
+{
+    TSelectScreen t(CounterBank());
+    Answer(t.f, {0, 1});
+    ClickRadio(t.s, "modeMistakes");
+    QTest::mouseClick(t.list->viewport(), Qt::LeftButton, {}, CheckPoint(t.list, 0));
+    TestUtil::Child<QPushButton>(t.s, "toExamBtn")->click();
+    TTestingForm *testing = t.f.App->TestingScreen();
+    for (int n = 0; n < 2; ++n) {
+        TestUtil::Child<QRadioButton>(testing, "option", 0)->click(); // "Да", the right answer
+        TestUtil::Child<QPushButton>(testing, "answerBtn")->click();
+    }
+    QCOMPARE(t.f.Boxes.Take(), QStringList{QStringLiteral("msg: ") + TTestRun::PracticeResultText(2, 2, 0)});
+    QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
+    QVERIFY(TestUtil::Child<QRadioButton>(t.s, "modeMistakes")->isChecked());
+    QCOMPARE(t.list->count(), 0);
+    QVERIFY(TestUtil::Child<QLabel>(t.s, "noMistakesText")->isVisible());
+    QVERIFY(t.f.App->History.ResultHistory.isEmpty());
+}
+
+// In the knowledge check each category's tool tip tells the learner's progress in it; the item
+// texts stay as they are.
+void TestSelectMode::progressInToolTips()
+{
+    TSelectScreen t(CounterBank());
+    Answer(t.f, {0, 1}, {1, 2});
+    t.Reshow();
+    QCOMPARE(t.Texts().first(), QStringLiteral("Категория 1 (12)"));
+    QCOMPARE(t.list->item(0)->toolTip(), QStringLiteral("Категория 1 (12)\nОтвечено верно хотя бы раз: 2 из 12\n"
+                                                        "Ещё ни разу не отвечено: 9\nОткрытых ошибок: 1"));
+    QCOMPARE(t.list->item(1)->toolTip(), QStringLiteral("Категория 2 (15)\nОтвечено верно хотя бы раз: 0 из 15\n"
+                                                        "Ещё ни разу не отвечено: 15\nОткрытых ошибок: 0"));
 }
 
 QTEST_MAIN(TestSelectMode)

@@ -261,6 +261,7 @@ private slots:
     void recordKeepsTheLoadedHistory_data();
     void recordKeepsTheLoadedHistory();
     void examCardBeyondTwentyQuestions();
+    void answerLogProblemToldOnce();
     void practiceRun_data();
     void practiceRun();
     void extraQuestionsRules_data();
@@ -934,6 +935,24 @@ void TestTestRun::shownText()
     QFETCH(int, maxChars);
     QFETCH(QString, shown);
     QCOMPARE(ShownText(text, maxChars), shown);
+}
+
+// A record of answers that cannot be kept says so once; the test and its history go on.
+void TestTestRun::answerLogProblemToldOnce()
+{
+    TWorld w(Plain(20));
+    TFakeAnswerLog log;
+    log.Problem = QStringLiteral("Записать ответ не удалось.");
+    w.Run.SetAnswerLog(&log);
+    w.Plan.TestMode = TTestMode::KnowledgeCheck;
+    w.Plan.CommentErrors = false;
+    w.Run.StartTest();
+    w.Play(QString(20, QLatin1Char('r')), QString());
+    QCOMPARE(w.Boxes.Log, (QStringList{Msg(QStringLiteral("Записать ответ не удалось.")), Msg(kPassed)}));
+    QCOMPARE(log.Entries.size(), 20);
+    QCOMPARE(log.Entries.first(), QStringLiteral("101 right 1"));
+    QCOMPARE(w.History.ResultHistory.size(), 1);
+    QCOMPARE(w.History.ResultHistory[0].AnsweredCount, 20);
 }
 
 // A practice run of open mistakes: every answer recorded with its mode, no verdict however

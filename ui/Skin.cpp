@@ -84,7 +84,7 @@ QListWidget#listingBox { background: #D2B77D; border: 1px solid #8C6A2A; }
 QListWidget#listingBox::item { height: 20px; color: black; }
 QGroupBox#settingsBox { margin-top: 12px; }
 QGroupBox#settingsBox::title { top: 3px; }
-QRadioButton#modeCheck, QRadioButton#modeExam {
+QRadioButton#modeCheck, QRadioButton#modeExam, QRadioButton#modeMistakes {
   background: #C4AD6B; color: white; border-radius: 4px; padding-left: 4px;
 }
 
@@ -101,10 +101,11 @@ QRadioButton[answerOption="true"]::indicator:checked {
 }
 
 /* The mode radios: a cream well with a dark brown dot, plain to see on the golden ground. */
-QRadioButton#modeCheck::indicator, QRadioButton#modeExam::indicator {
+QRadioButton#modeCheck::indicator, QRadioButton#modeExam::indicator, QRadioButton#modeMistakes::indicator {
   width: 14px; height: 14px; border-radius: 8px; border: 1px solid #6E4A12; background: #FBF4DE;
 }
-QRadioButton#modeCheck::indicator:checked, QRadioButton#modeExam::indicator:checked {
+QRadioButton#modeCheck::indicator:checked, QRadioButton#modeExam::indicator:checked,
+QRadioButton#modeMistakes::indicator:checked {
   background: qradialgradient(cx:0.5, cy:0.5, radius:0.5, fx:0.5, fy:0.5,
                               stop:0 #463413, stop:0.5 #463413, stop:0.62 #FBF4DE, stop:1 #FBF4DE);
 }
