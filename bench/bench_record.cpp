@@ -6,9 +6,14 @@
 // the ratios of the medians. Needs ../shared/data/real-bank beside the repository.
 
 #include "bank/mavoXML.h"
+#include "app/Application.h"
+#include "app/Start.h"
+#include "core/Boxes.h"
 #include "history/AnswerRecord.h"
+#include "setup/SelectMode.h"
+#include "ui/Skin.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -51,7 +56,10 @@ double DecodeMs(const QString &path)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    Skin::Apply(qapp);
     const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
     if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
         std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
@@ -142,5 +150,35 @@ int main(int argc, char **argv)
     Print("showing one question: decoding its JPEG (QImageReader)", decodeStats, runs);
     std::printf("  ratio recording one answer / decoding (medians): %.2f\n", oneStats.median / decodeStats.median);
     std::printf("  ratio selection screen's figures / decoding (medians): %.2f\n", selectionStats.median / decodeStats.median);
+
+    // The selection screen switched to the work on mistakes, as the learner sees it: the record
+    // read, the list filled and the screen painted, in the real program over the same record.
+    {
+        class TSilentBoxes : public IBoxes {
+        public:
+            int AskYesNo(const QString &) override { return mrCancel; }
+            void ShowMessage(const QString &) override {}
+            void ShowError(const QString &) override {}
+        } boxes;
+        QDir::setCurrent(real);
+        TMavoApp mavo(boxes, dir.path());
+        mavo.Start();
+        TSelectModeForm *screen = mavo.SelectModeScreen();
+        mavo.Move(mavo.StartForm, screen);
+        QApplication::processEvents();
+        std::vector<double> switched;
+        for (int r = 0; r < runs; ++r) {
+            screen->modeCheckClick();
+            QApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            screen->modeMistakesClick();
+            QApplication::processEvents();
+            switched.push_back(t.nsecsElapsed() / 1e6);
+        }
+        const TStats switchedStats = Stats(switched);
+        Print("selection screen switched to the mistakes mode, painted", switchedStats, runs);
+        std::printf("  ratio that screen / decoding (medians): %.2f\n", switchedStats.median / decodeStats.median);
+    }
     return 0;
 }
