@@ -19,6 +19,7 @@
 
 #include "app/Application.h"
 #include "core/Boxes.h"
+#include "bench/BenchUtil.h"
 #include "ui/Skin.h"
 #include "app/Start.h"
 #include "history/History.h"
@@ -150,10 +151,9 @@ void Check(bool ok, const char *what)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
-    Skin::Apply(qapp);
+    Bench::SetUp(qapp);
     const QStringList args = QCoreApplication::arguments();
     const int runs = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 21;
     const QString parent = args.size() > 2 ? args.at(2) : QStringLiteral(MAVO_SOURCE_DIR "/build");

@@ -11,6 +11,7 @@
 #include "core/Boxes.h"
 #include "history/AnswerRecord.h"
 #include "setup/SelectMode.h"
+#include "bench/BenchUtil.h"
 #include "ui/Skin.h"
 
 #include <QApplication>
@@ -25,41 +26,16 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Bench;
+
 namespace {
-struct TStats {
-    double median = 0, min = 0, max = 0;
-};
-
-TStats Stats(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return TStats{v[v.size() / 2], v.front(), v.back()};
-}
-
-void Print(const char *what, const TStats &s, int runs)
-{
-    std::printf("  %-52s median %7.3f ms   min %7.3f   max %7.3f   (%d runs)\n", what, s.median, s.min, s.max, runs);
-}
-
-double DecodeMs(const QString &path)
-{
-    QElapsedTimer t;
-    t.start();
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (image.isNull())
-        std::printf("cannot decode %s\n", qPrintable(path));
-    return ms;
-}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
-    Skin::Apply(qapp);
+    Bench::SetUp(qapp);
     const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
     if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
         std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "core/Boxes.h"
+#include "bench/BenchUtil.h"
 #include "ui/Skin.h"
 #include "app/Start.h"
 #include "testing/Testing.h"
@@ -23,6 +24,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace Bench;
+
 namespace {
 class TSilentBoxes : public IBoxes {
 public:
@@ -30,21 +33,6 @@ public:
     void ShowMessage(const QString &) override {}
     void ShowError(const QString &) override {}
 };
-
-struct TStats {
-    double median = 0, min = 0, max = 0;
-};
-
-TStats Stats(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return TStats{v[v.size() / 2], v.front(), v.back()};
-}
-
-void Print(const char *what, const TStats &s)
-{
-    std::printf("  %-44s median %6.2f ms   min %6.2f   max %6.2f\n", what, s.median, s.min, s.max);
-}
 
 // Lets the event loop run for ms milliseconds, as while the learner reads the question.
 void Read(int ms)
@@ -68,26 +56,13 @@ double ShowMs(TMavoApp &app, int n)
     return t.nsecsElapsed() / 1e6;
 }
 
-// Decoding the question's picture alone, file read included.
-double DecodeMs(const QString &path)
-{
-    QElapsedTimer t;
-    t.start();
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    const double ms = t.nsecsElapsed() / 1e6;
-    if (image.isNull())
-        std::printf("cannot decode %s\n", qPrintable(path));
-    return ms;
-}
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
-    Skin::Apply(qapp);
+    Bench::SetUp(qapp);
     const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
     if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
         std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
@@ -135,9 +110,9 @@ int main(int argc, char **argv)
     std::printf("next question with its picture, real bank, %d steps (offscreen):\n", int(next.size()));
     const TStats nextStats = Stats(next);
     const TStats decodeStats = Stats(decode);
-    Print("next question shown and painted", nextStats);
-    Print("decoding its JPEG alone (QImageReader)", decodeStats);
-    Print("a question shown with no time to read ahead", Stats(cold));
+    Print("next question shown and painted", nextStats, int(next.size()));
+    Print("decoding its JPEG alone (QImageReader)", decodeStats, int(decode.size()));
+    Print("a question shown with no time to read ahead", Stats(cold), int(cold.size()));
     std::printf("  ratio next question / decoding (medians): %.2f\n", nextStats.median / decodeStats.median);
     return 0;
 }

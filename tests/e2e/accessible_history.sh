@@ -1,15 +1,7 @@
 #!/usr/bin/env bash
 # The history tables through the accessibility tree (AT-SPI), as a screen reader reads them:
 # every cell says its text and what its colour means, the headers included.
-if [ -z "${MAVO_A11Y_BUS:-}" ]; then
-  # A private session bus, on which the accessibility bus starts on demand.
-  for tool in dbus-run-session /usr/bin/python3; do
-    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
-  done
-  /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    { echo "SKIP: python3-gi with gir1.2-atspi-2.0 is not installed"; exit 77; }
-  MAVO_A11Y_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+MAVO_E2E_A11Y=1
 source "$(dirname "$0")/lib.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
 export LC_ALL=C.UTF-8 # no locale setting: the dates take the Russian format

@@ -3,6 +3,23 @@
 # Sourced by tests/e2e/*.sh, which CTest runs as: bash SCRIPT MAVOEXAM SOURCE_DIR
 
 set -u
+# A script that reads the accessibility tree sets MAVO_E2E_A11Y=1 before sourcing this file: it
+# runs again on a private D-Bus session, on which the accessibility bus starts on demand.
+if [ -n "${MAVO_E2E_A11Y:-}" ] && [ -z "${MAVO_A11Y_BUS:-}" ]; then
+  for tool in dbus-run-session /usr/bin/python3; do
+    command -v $tool >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  done
+  /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
+    { echo "SKIP: python3-gi with gir1.2-atspi-2.0 is not installed"; exit 77; }
+  # The bus and the accessibility bus keep their sockets in a runtime folder of their own, so
+  # that scripts running side by side never share one.
+  a11y_dir=$(mktemp -d)
+  mkdir -m 700 "$a11y_dir/run"
+  HOME=$a11y_dir XDG_RUNTIME_DIR=$a11y_dir/run MAVO_A11Y_BUS=1 dbus-run-session -- bash "$0" "$@"
+  status=$?
+  rm -rf "$a11y_dir"
+  exit $status
+fi
 MAVOEXAM=$1
 SOURCE_DIR=$2
 for tool in Xvfb xdotool; do
@@ -113,6 +130,21 @@ make_bank() {
     echo '</QUESTIONSLIST></EXAMDATA>'
   } | iconv -f UTF-8 -t CP1251 >"$dir/examdata.xml"
   cp -r "$SOURCE_DIR/demo/images" "$dir/"
+}
+
+# real_bank_work DIR: a working directory on the real question bank (MAVO_REAL_BANK, by default
+# ../shared/data/real-bank beside the repository), with the demo's images; skips the test, and
+# says why, when the bank is not there.
+real_bank_work() {
+  REAL_BANK=${MAVO_REAL_BANK:-$SOURCE_DIR/../shared/data/real-bank}
+  if [ ! -f "$REAL_BANK/examdata.xml" ]; then
+    echo "SKIP: no real question bank: $REAL_BANK/examdata.xml is missing (MAVO_REAL_BANK names the folder)" >&2
+    exit 77
+  fi
+  mkdir -p "$1"
+  ln -s "$(realpath "$REAL_BANK/examdata.xml")" "$1/examdata.xml"
+  [ -d "$REAL_BANK/pictures" ] && ln -s "$(realpath "$REAL_BANK/pictures")" "$1/pictures"
+  cp -r "$SOURCE_DIR/demo/images" "$1/"
 }
 
 # close_boxes: answers every open box with Enter ("OK", or "Да" for a question).

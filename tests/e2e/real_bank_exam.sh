@@ -3,17 +3,9 @@
 # MAVO_REAL_BANK names the bank folder; by default ../shared/data/real-bank beside the
 # repository. Without it the test is skipped, and says why.
 source "$(dirname "$0")/lib.sh"
-real=${MAVO_REAL_BANK:-$SOURCE_DIR/../shared/data/real-bank}
-if [ ! -f "$real/examdata.xml" ]; then
-  echo "SKIP: no real question bank: $real/examdata.xml is missing (MAVO_REAL_BANK names the folder)" >&2
-  exit 77
-fi
-start_x
 work=$E2E_TMP/work
-mkdir -p "$work"
-ln -s "$(realpath "$real/examdata.xml")" "$work/examdata.xml"
-[ -d "$real/pictures" ] && ln -s "$(realpath "$real/pictures")" "$work/pictures"
-cp -r "$SOURCE_DIR/demo/images" "$work/"
+real_bank_work "$work"
+start_x
 start_app "$work"
 
 testing=$(to_testing exam) || exit 1

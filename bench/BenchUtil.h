@@ -1,0 +1,60 @@
+#pragma once
+// What the benchmarks share: the figures of a series of runs, their printing, the anchor of
+// showing one question (decoding its JPEG, file read included), and the program's set-up on
+// the offscreen platform.
+
+#include "ui/Skin.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QImageReader>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace Bench {
+
+struct TStats {
+    double median = 0, min = 0, max = 0;
+};
+
+inline TStats Stats(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return TStats{v[v.size() / 2], v.front(), v.back()};
+}
+
+inline void Print(const char *what, const TStats &s, int runs)
+{
+    std::printf("  %-52s median %7.3f ms   min %7.3f   max %7.3f   (%d runs)\n", what, s.median, s.min, s.max, runs);
+}
+
+// Decoding a question's picture alone with QImageReader, file read included.
+inline double DecodeMs(const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (image.isNull())
+        std::printf("cannot decode %s\n", qPrintable(path));
+    return ms;
+}
+
+// The offscreen platform unless another is asked for, and the program's skin.
+inline void SetUp(QApplication &app)
+{
+    Skin::Apply(app);
+}
+
+inline void ChooseOffscreen()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+} // namespace Bench
