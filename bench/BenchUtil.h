@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QString>
@@ -55,6 +56,18 @@ inline void ChooseOffscreen()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// The real question bank beside the repository (../shared/data/real-bank); empty, after saying
+// so, when it is not there.
+inline QString RealBank()
+{
+    const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
+    if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
+        std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
+        return QString();
+    }
+    return real;
 }
 
 } // namespace Bench

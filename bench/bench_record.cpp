@@ -28,19 +28,14 @@
 
 using namespace Bench;
 
-namespace {
-} // namespace
-
 int main(int argc, char **argv)
 {
     Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
     Bench::SetUp(qapp);
-    const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
-    if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
-        std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
+    const QString real = Bench::RealBank();
+    if (real.isEmpty())
         return 0;
-    }
     TExamBank bank;
     bank.LoadExamData(real + QStringLiteral("/examdata.xml"));
     QStringList pictures;

@@ -63,11 +63,9 @@ int main(int argc, char **argv)
     Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
     Bench::SetUp(qapp);
-    const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
-    if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
-        std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
+    const QString real = Bench::RealBank();
+    if (real.isEmpty())
         return 0;
-    }
     QTemporaryDir history;
     QDir::setCurrent(real);
     TSilentBoxes boxes;

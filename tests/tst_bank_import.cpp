@@ -142,6 +142,16 @@ bool IsBad(const QImage &a, const QImage &b)
     return sum / (3 * qint64(a.width()) * a.height()) > 12;
 }
 
+// Imports src into out in Russian, with the demo bank's images.
+bool ImportWithDemoImages(const QString &src, const QString &out, TImportReport &report, QString &error)
+{
+    TImportOptions options;
+    options.Source = src;
+    options.Output = out;
+    options.ImagesDir = QStringLiteral(MAVO_SOURCE_DIR "/demo/images");
+    return ImportJson(options, TLanguage::Russian, report, error);
+}
+
 } // namespace
 
 class TestBankImport : public QObject {
@@ -248,11 +258,7 @@ void TestBankImport::madeUpSet()
 
     TImportReport report;
     QString error;
-    TImportOptions options;
-    options.Source = src;
-    options.Output = out;
-    options.ImagesDir = QStringLiteral(MAVO_SOURCE_DIR "/demo/images");
-    QVERIFY2(ImportJson(options, TLanguage::Russian, report, error), qPrintable(error));
+    QVERIFY2(ImportWithDemoImages(src, out, report, error), qPrintable(error));
 
     // Well-formed XML for any XML tool, too.
     QXmlStreamReader xml(DecodeWindows1251(TestUtil::ReadFile(out + u"/examdata.xml"_s)));
@@ -340,11 +346,7 @@ void TestBankImport::twoTicketsWithPictures()
 
     TImportReport report;
     QString error;
-    TImportOptions options;
-    options.Source = src;
-    options.Output = out;
-    options.ImagesDir = QStringLiteral(MAVO_SOURCE_DIR "/demo/images");
-    QVERIFY2(ImportJson(options, TLanguage::Russian, report, error), qPrintable(error));
+    QVERIFY2(ImportWithDemoImages(src, out, report, error), qPrintable(error));
 
     TExamBank bank;
     bank.LoadExamData(out + u"/examdata.xml"_s);
