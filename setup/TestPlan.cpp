@@ -1,6 +1,9 @@
 #include "setup/TestPlan.h"
 
 #include "core/Boxes.h"
+#include "history/AnswerRecord.h"
+
+#include <QRandomGenerator>
 
 #include <chrono>
 
@@ -157,7 +160,8 @@ bool TTestPlan::AssembleMistakes(const TExamBank &bank, const QVector<qint32> &c
         if (checkedItems.contains(bank.Questions[q].CategoryId - 1))
             pool.append(q);
     }
-    while (!pool.isEmpty() && SessionQuestions.size() < MinQuestions)
-        SessionQuestions.append(pool.takeAt(Pick(static_cast<qint32>(pool.size()))));
+    // The plan's generator seeds the draw, so that a seeded plan draws the same every time.
+    QRandomGenerator random(static_cast<quint32>(m_rng()));
+    SessionQuestions = DrawMistakes(pool, MinQuestions, &random);
     return !SessionQuestions.isEmpty();
 }
