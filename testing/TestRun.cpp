@@ -139,6 +139,8 @@ QString PicturePath(const TQuestion &question)
 TQuestionView TTestRun::BuildView() const
 {
     TQuestionView v;
+    if (Practice())
+        v.StripInUse = static_cast<int>(qBound(qsizetype(1), m_plan.SessionQuestions.size(), qsizetype(StripPlaces)));
     for (int n = 1; n <= StripPlaces; ++n) {
         const TAnswerMark &m = AnswerMarks[n];
         v.Strip[n - 1] = n == CurrentQuestionNo ? TStripState::Current

@@ -43,6 +43,7 @@ QString ShownText(const QString &text, qsizetype maxChars);
 
 struct TQuestionView {
     std::array<TStripState, StripPlaces> Strip{};
+    int StripInUse = StripPlaces; // places shown: fewer only in a practice run of fewer questions
     QString InfoText;
     QString QuestionText;
     QStringList Options;     // at most four, the answers offered

@@ -234,8 +234,11 @@ void TTestingForm::ShowModeName(const QString &name)
 
 void TTestingForm::ShowQuestionView(const TQuestionView &view)
 {
-    // Only the places that change are set, so that only they are painted again.
+    // Only the places that change are set, so that only they are painted again. A practice
+    // run of fewer questions shows only its own places.
     for (int n = 0; n < StripPlaces; ++n) {
+        qImage[n]->setVisible(n < view.StripInUse);
+        qLabel[n]->setVisible(n < view.StripInUse);
         if (m_stripShown[n] == view.Strip[n] && !qImage[n]->pixmap().isNull())
             continue;
         m_stripShown[n] = view.Strip[n];

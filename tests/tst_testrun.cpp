@@ -988,6 +988,7 @@ void TestTestRun::practiceRun()
     w.Run.StartTest();
     QVERIFY(!w.Run.CountdownRunning());
     QCOMPARE(w.Screen.ModeName, QStringLiteral("Работа над ошибками"));
+    QCOMPARE(w.Screen.Views.first().StripInUse, questions); // only its own places on the strip
     w.Play(actions, replies);
     QCOMPARE(w.Boxes.Log, boxes);
     QVERIFY(w.Run.Ended());
@@ -1106,6 +1107,7 @@ void TestTestRun::extraQuestionsAddTimeAndShowTheirPlace()
     const TQuestionView &v = w.Screen.Views.last();
     QCOMPARE(v.ProcessText, QStringLiteral("Идет тестирование: дополнительный вопрос 2 из 10"));
     QCOMPARE(v.Added.size(), 10);
+    QCOMPARE(v.StripInUse, StripPlaces);
     QCOMPARE(v.Added[0], TStripState::Passed);
     QCOMPARE(v.Added[1], TStripState::Current);
     QCOMPARE(v.Added[2], TStripState::New);
