@@ -46,12 +46,7 @@ inline double DecodeMs(const QString &path)
     return ms;
 }
 
-// The offscreen platform unless another is asked for, and the program's skin.
-inline void SetUp(QApplication &app)
-{
-    Skin::Apply(app);
-}
-
+// The offscreen platform unless another is asked for.
 inline void ChooseOffscreen()
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -153,7 +153,7 @@ int main(int argc, char **argv)
 {
     Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
-    Bench::SetUp(qapp);
+    Skin::Apply(qapp);
     const QStringList args = QCoreApplication::arguments();
     const int runs = args.size() > 1 ? std::max(1, args.at(1).toInt()) : 21;
     const QString parent = args.size() > 2 ? args.at(2) : QStringLiteral(MAVO_SOURCE_DIR "/build");

@@ -32,7 +32,7 @@ int main(int argc, char **argv)
 {
     Bench::ChooseOffscreen();
     QApplication qapp(argc, argv);
-    Bench::SetUp(qapp);
+    Skin::Apply(qapp);
     const QString real = Bench::RealBank();
     if (real.isEmpty())
         return 0;

@@ -41,7 +41,7 @@ public:
     // A message for the learner, once, when the record could not be read or written.
     QString TakeProblem() { return m_record.TakeProblem(); }
 
-    TAnswerRecord &Record() { return m_record; }
+    TAnswerRecord &Store() { return m_record; }
 
 private:
     const QVector<QByteArray> &Keys();

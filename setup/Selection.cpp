@@ -72,10 +72,7 @@ void TSelection::BuildMistakesCounterPrefix()
 
 qint32 TSelection::ListedQuestions() const
 {
-    qint64 sum = 0;
-    for (const TItem &item : Items)
-        sum += item.Questions;
-    return sum > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : static_cast<qint32>(sum);
+    return SumQuestions(false);
 }
 
 void TSelection::UpdateSelectAll(qint32 questionCount)
@@ -115,9 +112,14 @@ void TSelection::SetAllItems(bool checked)
 
 qint32 TSelection::SumCheckedQuestions() const
 {
+    return SumQuestions(true);
+}
+
+qint32 TSelection::SumQuestions(bool checkedOnly) const
+{
     qint64 sum = 0;
     for (const TItem &item : Items)
-        if (item.Checked)
+        if (item.Checked || !checkedOnly)
             sum += item.Questions;
     return sum > std::numeric_limits<qint32>::max() ? std::numeric_limits<qint32>::max() : static_cast<qint32>(sum);
 }

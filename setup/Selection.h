@@ -53,4 +53,8 @@ public:
     // Positions in Categories (or Cards) of the ticked items.
     QVector<qint32> CheckedItems() const;
     QString CounterText() const;
+
+private:
+    // The questions of the items (of the ticked ones only), at most 2^31 - 1.
+    qint32 SumQuestions(bool checkedOnly) const;
 };

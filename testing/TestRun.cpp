@@ -128,6 +128,15 @@ const TQuestion *TTestRun::QuestionAt(qint32 questionNo) const
 }
 
 namespace {
+// How a place of the strip shows a question: on screen, not answered yet, right or wrong.
+TStripState StripState(const TAnswerMark &mark, bool current)
+{
+    return current                     ? TStripState::Current
+        : mark.QuestionIndex == -1     ? TStripState::New
+        : mark.IsCorrect               ? TStripState::Passed
+                                       : TStripState::Failed;
+}
+
 // "pictures/<Id>.jpg" when that file is there; empty otherwise.
 QString PicturePath(const TQuestion &question)
 {
@@ -141,13 +150,8 @@ TQuestionView TTestRun::BuildView() const
     TQuestionView v;
     if (Practice())
         v.StripInUse = static_cast<int>(qBound(qsizetype(1), m_plan.SessionQuestions.size(), qsizetype(StripPlaces)));
-    for (int n = 1; n <= StripPlaces; ++n) {
-        const TAnswerMark &m = AnswerMarks[n];
-        v.Strip[n - 1] = n == CurrentQuestionNo ? TStripState::Current
-            : m.QuestionIndex == -1             ? TStripState::New
-            : m.IsCorrect                       ? TStripState::Passed
-                                                : TStripState::Failed;
-    }
+    for (int n = 1; n <= StripPlaces; ++n)
+        v.Strip[n - 1] = StripState(AnswerMarks[n], n == CurrentQuestionNo);
     if (const TQuestion *q = QuestionOnScreen()) {
         if (m_plan.TestMode == TTestMode::Exam) {
             if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
@@ -164,13 +168,8 @@ TQuestionView TTestRun::BuildView() const
     }
     if (const TQuestion *next = QuestionAt(CurrentQuestionNo + 1))
         v.NextPicturePath = PicturePath(*next);
-    for (qsizetype k = 0; k < AddedMarks.size(); ++k) {
-        const TAnswerMark &m = AddedMarks[k];
-        v.Added << (StripPlaces + 1 + k == CurrentQuestionNo ? TStripState::Current
-                    : m.QuestionIndex == -1                 ? TStripState::New
-                    : m.IsCorrect                           ? TStripState::Passed
-                                                            : TStripState::Failed);
-    }
+    for (qsizetype k = 0; k < AddedMarks.size(); ++k)
+        v.Added << StripState(AddedMarks[k], StripPlaces + 1 + k == CurrentQuestionNo);
     if (ExamStatus == esInProgress && m_extraRules && CurrentQuestionNo > StripPlaces) {
         v.ProcessText = StatusTexts[0] + QStringLiteral(": дополнительный вопрос ")
             + QString::number(CurrentQuestionNo - StripPlaces) + QStringLiteral(" из ")
@@ -251,7 +250,7 @@ void TTestRun::AnswerQuestion()
             ++CurrentQuestionNo;
             ShowQuestion();
         } else if (Practice()) {
-            EndPractice();
+            EndTest(); // no verdict: the practice's result
             return;
         } else {
             if (ExamStatus == esInProgress) {
@@ -351,10 +350,7 @@ void TTestRun::CancelTest()
         if (m_boxes.AskYesNo(kCancelQuestion) == mrYes) {
             ExamStatus = esAborted;
             StopCountdown();
-            if (Practice())
-                EndPractice();
-            else
-                EndTest();
+            EndTest();
             return;
         }
     }
@@ -456,7 +452,10 @@ void TTestRun::EndTest()
     m_timeoutPending = false;
     StopCountdown();
     if (Practice()) {
-        // Not one of the stored tests: the history is left as it is.
+        // Not one of the stored tests: the history is left as it is; its result, then the
+        // selection screen.
+        const qint32 left = m_answerLog ? m_answerLog->OpenMistakes() : 0;
+        m_boxes.ShowMessage(PracticeResultText(AnswersGiven - WrongAnswers, AnswersGiven, left));
         if (m_screen)
             m_screen->LeaveToSelection();
         return;
@@ -476,11 +475,4 @@ bool TTestRun::Practice() const
 QString TTestRun::PracticeResultText(qint32 right, qint32 answered, qint32 openLeft)
 {
     return QStringLiteral("Правильных ответов: %1 из %2. Осталось ошибок: %3.").arg(right).arg(answered).arg(openLeft);
-}
-
-void TTestRun::EndPractice()
-{
-    const qint32 left = m_answerLog ? m_answerLog->OpenMistakes() : 0;
-    m_boxes.ShowMessage(PracticeResultText(AnswersGiven - WrongAnswers, AnswersGiven, left));
-    EndTest();
 }

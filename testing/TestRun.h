@@ -143,8 +143,6 @@ private:
     const TQuestion *QuestionAt(qint32 questionNo) const;
     void StopAndEnd();
     void RunPendingTimeout();
-    // The end of a practice run: its result, then the selection screen.
-    void EndPractice();
     // After a wrong answer in an extra-questions exam: a failing rule, or five more questions.
     void ApplyExtraRules();
     void AddBlock(qint32 block);

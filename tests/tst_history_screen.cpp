@@ -625,7 +625,7 @@ void TestHistoryScreen::clearingForgetsTheAnswers()
     f.Boxes.Yes();
     Button(h, "resetHistoryBtn")->click();
     QCOMPARE(f.App->Answers.OpenMistakes(), 0);
-    QVERIFY(f.App->Answers.Record().States().isEmpty());
+    QVERIFY(f.App->Answers.Store().States().isEmpty());
 }
 
 QTEST_MAIN(TestHistoryScreen)

@@ -6,24 +6,13 @@
 import sys
 import time
 
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi
+from atspi_app import Atspi, application, start_bus
 
 ROLES = {
     Atspi.Role.TABLE_CELL: "cell",
     Atspi.Role.TABLE_COLUMN_HEADER: "column-header",
     Atspi.Role.TABLE_ROW_HEADER: "row-header",
 }
-
-
-def application(pid):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is not None and app.get_process_id() == pid:
-            return app
-    return None
 
 
 def walk(node, table, out, depth=0):
@@ -41,8 +30,7 @@ def walk(node, table, out, depth=0):
 
 def main():
     if sys.argv[1] == "--start-bus":
-        # Asking for the desktop starts the accessibility bus and its registry.
-        Atspi.get_desktop(0).get_child_count()
+        start_bus()
         return 0
     pid = int(sys.argv[1])
     cells = []

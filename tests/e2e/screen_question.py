@@ -7,9 +7,7 @@ import re
 import sys
 import time
 
-import gi
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi
+from atspi_app import Atspi, application, start_bus
 
 
 def bank_questions(path):
@@ -29,21 +27,17 @@ def bank_questions(path):
 
 
 def window(pid, name):
-    desktop = Atspi.get_desktop(0)
-    for i in range(desktop.get_child_count()):
-        app = desktop.get_child_at_index(i)
-        if app is None or app.get_process_id() != pid:
-            continue
-        for j in range(app.get_child_count()):
-            w = app.get_child_at_index(j)
-            if w is not None and w.get_name() == name:
-                return w
+    app = application(pid)
+    for j in range(app.get_child_count() if app is not None else 0):
+        w = app.get_child_at_index(j)
+        if w is not None and w.get_name() == name:
+            return w
     return None
 
 
 def main():
     if sys.argv[1] == "--start-bus":
-        Atspi.get_desktop(0).get_child_count()
+        start_bus()
         return 0
     pid, bank = int(sys.argv[1]), bank_questions(sys.argv[2])
     for _ in range(40):
