@@ -1,16 +1,17 @@
 #include "app/Application.h"
 
 #include "core/Boxes.h"
-#include "app/Start.h"
+#include "screens/Start.h"
 #include "ui/Widgets.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
-#include "testing/Testing.h"
+#include "screens/History.h"
+#include "screens/SelectMode.h"
+#include "screens/Testing.h"
 
 #include <QCoreApplication>
 
-TMavoApp::TMavoApp(IBoxes &boxes, const QString &historyDir)
-    : History(historyDir), Answers(Bank, historyDir), Run(Bank, Plan, History, boxes), m_boxes(boxes)
+TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
+    : Folder(std::move(folder)), History(historyDir), Answers(Bank, historyDir), Run(Bank, Folder, Plan, History, boxes),
+      m_boxes(boxes)
 {
     Run.SetAnswerLog(&Answers);
 }
@@ -24,7 +25,7 @@ TMavoApp::~TMavoApp()
 
 void TMavoApp::Start()
 {
-    m_startForm = std::make_unique<TStartForm>(Bank, History, m_boxes);
+    m_startForm = std::make_unique<TStartForm>(Bank, Folder, History, m_boxes);
     StartForm = m_startForm.get();
     QObject::connect(StartForm, &TStartForm::moveRequested, StartForm,
                      [this](TScreenId to) { Move(StartForm, Screen(to)); });
@@ -52,7 +53,7 @@ TSelectModeForm *TMavoApp::SelectModeScreen()
 TTestingForm *TMavoApp::TestingScreen()
 {
     if (!m_testingForm) {
-        m_testingForm = new TTestingForm(Run, m_boxes, StartForm);
+        m_testingForm = new TTestingForm(Run, Folder, m_boxes, StartForm);
         Connect(m_testingForm);
     }
     return m_testingForm;
@@ -81,9 +82,11 @@ void TMavoApp::Move(QWidget *from, QWidget *to)
 {
     if (from)
         from->hide();
-    Ui::CentreOnScreen(*to);
+    Controls::CentreOnScreen(*to);
     to->show();
     to->activateWindow();
+    if (to == m_historyForm && m_historyForm->isVisible())
+        Guarded(m_boxes, [this] { History.SaveHistory(); });
 }
 
 void TMavoApp::CloseApplication()

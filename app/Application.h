@@ -4,11 +4,13 @@
 // takes the core objects it shows and signals what the learner asked for; this object connects
 // those signals.
 
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "exam/TestPlan.h"
+#include "exam/TestRun.h"
+#include "records/AnswerLog.h"
+#include "records/HistoryStore.h"
 #include "ui/Widgets.h"
-#include "bank/mavoXML.h"
-#include "history/mavoHistory.h"
-#include "setup/TestPlan.h"
-#include "testing/TestRun.h"
 
 #include <memory>
 
@@ -21,8 +23,9 @@ class THistoryForm;
 
 class TMavoApp {
 public:
-    // boxes: how the program speaks to the learner; historyDir: the history's data directory.
-    TMavoApp(IBoxes &boxes, const QString &historyDir);
+    // boxes: how the program speaks to the learner; folder: the bank folder; historyDir: the
+    // history's data directory.
+    TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir);
     ~TMavoApp();
     TMavoApp(const TMavoApp &) = delete;
     TMavoApp &operator=(const TMavoApp &) = delete;
@@ -33,6 +36,7 @@ public:
 
     IBoxes &Boxes() { return m_boxes; }
 
+    const TBankFolder Folder;
     TExamBank Bank;
     THistoryStore History;
     TAnswerLog Answers; // every answer, for the work on mistakes
@@ -47,7 +51,9 @@ public:
     // The screen of that kind, created on first use.
     TScreen *Screen(TScreenId id);
 
-    // Hides one screen, then shows (and centres) the next, whose show handler prepares it.
+    // Hides one screen, then shows (and centres) the next, whose show handler prepares it. The
+    // history is saved each time the history screen has been shown: after a test, with the
+    // test's record.
     void Move(QWidget *from, QWidget *to);
     // Closes the start screen, which ends the program.
     void CloseApplication();

@@ -1,8 +1,9 @@
-// Автошкола Маво: Экзамен ПДД. Starts the trainer in the working directory, which holds
-// examdata.xml, pictures/ and images/, or in the bank folder given with --bank.
+// Автошкола Маво: Экзамен ПДД. Starts the trainer on the bank folder given with --bank, which
+// holds examdata.xml, pictures/ and images/, or else on the working directory. The folder is
+// taken here once, as a TBankFolder; nothing else looks at the working directory.
 
 #include "app/Application.h"
-#include "app/Start.h"
+#include "screens/Start.h"
 #include "ui/QtBoxes.h"
 #include "ui/FirstPaint.h"
 #include "ui/Skin.h"
@@ -67,9 +68,18 @@ QString FolderProblem(const QString &dir)
         return QStringLiteral("папка «%1» не найдена").arg(dir);
     if (!info.isDir())
         return QStringLiteral("«%1» — не папка").arg(dir);
-    if (!info.isReadable() || !QDir::setCurrent(dir))
+    if (!info.isReadable() || !info.isExecutable())
         return QStringLiteral("нет доступа к папке «%1»").arg(dir);
     return {};
+}
+
+// The bank folder: --bank's folder, by the path the system resolves it to, or the working
+// directory.
+TBankFolder BankFolder(const TCommandLine &cl)
+{
+    if (cl.Parser.isSet(cl.Bank))
+        return TBankFolder(QFileInfo(cl.Parser.value(cl.Bank)).canonicalFilePath());
+    return TBankFolder::WorkingDirectory();
 }
 
 // Before the application object exists, so without a display: --help, --version and --bank.
@@ -128,10 +138,10 @@ int main(int argc, char **argv)
     Skin::Apply(app);
 
     TQtBoxes boxes;
-    TMavoApp mavo(boxes, THistoryStore::DefaultDataDirectory());
+    TMavoApp mavo(boxes, BankFolder(cl), THistoryStore::DefaultDataDirectory());
     mavo.Start();
     // The icon's pictures are decoded whole: not before the start screen is on view.
-    FirstPaint::After(mavo.StartForm, [] { QApplication::setWindowIcon(Ui::ResourceIcon(QStringLiteral(":/pictures/app_icon.png"))); });
+    FirstPaint::After(mavo.StartForm, [] { QApplication::setWindowIcon(Controls::ResourceIcon(QStringLiteral(":/pictures/app_icon.png"))); });
     FirstPaint::ReportOnFirstPaint(mavo.StartForm);
     return QApplication::exec();
 }

@@ -1,12 +1,12 @@
 #include "banktool/BankCheck.h"
 
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "bank/Windows1251.h"
 #include "bank/XmlReader.h"
-#include "bank/mavoXML.h"
 #include "banktool/JsonImport.h"
 #include "core/Errors.h"
 #include "core/FileRead.h"
-#include "setup/TestPlan.h"
-#include "testing/TestRun.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -166,12 +166,12 @@ void TChecker::CheckBankFile(const QString &dir)
         CheckGroups(bank.Categories, LastList(root, QLatin1String("CATEGORIESLIST")), map.CategoryOffsets, false);
         CheckGroups(bank.Cards, LastList(root, QLatin1String("CARDSLIST")), map.CardOffsets, true);
         m_result.Questions = qint32(m_filedIds.size());
-        if (m_result.Questions < TTestPlan::MinQuestions)
+        if (m_result.Questions < TBankFolder::TestQuestions)
             Add(TSeverity::Error, -1, "total-small",
                 T(QStringLiteral("в банке %1, а для теста нужно не менее %2: тестирование не начнётся"),
                   QStringLiteral("the bank has %1 and a test needs at least %2: no test can start"))
                     .arg(Questions(m_result.Questions))
-                    .arg(TTestPlan::MinQuestions));
+                    .arg(TBankFolder::TestQuestions));
     }
 
     const TLines lines(file.Bytes);
@@ -248,12 +248,12 @@ void TChecker::CheckQuestion(const TExamBank &bank, qint32 i, const TXmlElement 
     if (q.Text.isEmpty())
         Add(TSeverity::Error, offset, "empty-text",
             T(QStringLiteral("у вопроса %1 нет текста"), QStringLiteral("question %1 has no text")).arg(q.Id));
-    else if (q.Text.size() > MaxShownQuestionChars)
+    else if (q.Text.size() > TBankFolder::MaxShownQuestionChars)
         Add(TSeverity::Warning, offset, "long-text",
             T(QStringLiteral("текст вопроса %1 длиннее %2 символов: тренажёр покажет только начало"),
               QStringLiteral("the text of question %1 is longer than %2 characters: the trainer shows its beginning only"))
                 .arg(q.Id)
-                .arg(MaxShownQuestionChars));
+                .arg(TBankFolder::MaxShownQuestionChars));
 
     // The marks as the reader meets them: an ANSWER's position is the count of answers before it.
     QVector<qint32> marked;
@@ -288,40 +288,40 @@ void TChecker::CheckQuestion(const TExamBank &bank, qint32 i, const TXmlElement 
                 .arg(q.Id)
                 .arg(numbers.join(QStringLiteral(", "))));
     }
-    if (q.CorrectAnswer >= MaxOptions)
+    if (q.CorrectAnswer >= TBankFolder::ShownAnswers)
         Add(TSeverity::Error, offset, "correct-hidden",
             T(QStringLiteral("у вопроса %1 верный ответ %2 из %3, а тренажёр показывает только четыре: ответить верно нельзя"),
               QStringLiteral("question %1 has answer %2 of %3 as correct, but the trainer shows four only: it cannot be answered right"))
                 .arg(q.Id)
                 .arg(ordinal(q.CorrectAnswer))
                 .arg(q.Answers.size()));
-    else if (q.Answers.size() > MaxOptions)
+    else if (q.Answers.size() > TBankFolder::ShownAnswers)
         Add(TSeverity::Error, offset, "too-many-answers",
             T(QStringLiteral("вопрос %1: %2, а тренажёр показывает только первые четыре"),
               QStringLiteral("question %1 has %2, but the trainer shows the first four only"))
                 .arg(q.Id)
                 .arg(Counted(m_language, q.Answers.size(), QStringLiteral("ответ"), QStringLiteral("ответа"),
                              QStringLiteral("ответов"), QStringLiteral("answer"), QStringLiteral("answers"))));
-    for (qint32 k = 0; k < q.Answers.size() && k < MaxOptions; ++k) {
+    for (qint32 k = 0; k < q.Answers.size() && k < TBankFolder::ShownAnswers; ++k) {
         if (q.Answers[k].isEmpty())
             Add(TSeverity::Warning, offset, "empty-answer",
                 T(QStringLiteral("у вопроса %1 %2 ответ пустой"), QStringLiteral("question %1: answer %2 is empty"))
                     .arg(q.Id)
                     .arg(ordinal(k)));
-        else if (q.Answers[k].size() > MaxShownOptionChars)
+        else if (q.Answers[k].size() > TBankFolder::MaxShownOptionChars)
             Add(TSeverity::Warning, offset, "long-answer",
                 T(QStringLiteral("у вопроса %1 %2 ответ длиннее %3 символов: тренажёр покажет только начало"),
                   QStringLiteral("question %1: answer %2 is longer than %3 characters: the trainer shows its beginning only"))
                     .arg(q.Id)
                     .arg(ordinal(k))
-                    .arg(MaxShownOptionChars));
+                    .arg(TBankFolder::MaxShownOptionChars));
     }
-    if (q.Comment.size() > MaxShownCommentChars)
+    if (q.Comment.size() > TBankFolder::MaxShownCommentChars)
         Add(TSeverity::Warning, offset, "long-comment",
             T(QStringLiteral("пояснение к вопросу %1 длиннее %2 символов: тренажёр покажет только начало"),
               QStringLiteral("the comment of question %1 is longer than %2 characters: the trainer shows its beginning only"))
                 .arg(q.Id)
-                .arg(MaxShownCommentChars));
+                .arg(TBankFolder::MaxShownCommentChars));
 }
 
 void TChecker::CheckGroups(const QVector<TQuestionGroup> &groups, const TXmlElement &list, const QVector<qint64> &offsets,
@@ -358,12 +358,12 @@ void TChecker::CheckGroups(const QVector<TQuestionGroup> &groups, const TXmlElem
                 T(QStringLiteral("в билете %1 нет ни одного вопроса: экзамен по нему не начнётся"),
                   QStringLiteral("card %1 has no questions: no exam on it can start"))
                     .arg(m_language == TLanguage::English ? englishName : name));
-        else if (cards && n < TTestPlan::MinQuestions)
+        else if (cards && n < TBankFolder::TestQuestions)
             Add(TSeverity::Error, offset, "card-small",
                 T(QStringLiteral("в билете %1 %2, а нужно не менее %3: экзамен по нему не начнётся"),
                   QStringLiteral("card %1 has %2 and needs at least %3: no exam on it can start"))
                     .arg(m_language == TLanguage::English ? englishName : name, Questions(n))
-                    .arg(TTestPlan::MinQuestions));
+                    .arg(TBankFolder::TestQuestions));
     }
 }
 
@@ -467,14 +467,14 @@ void TChecker::CheckPictures(const QString &dir)
                 file);
             continue;
         }
-        if (image.width() > PictureOversize * PictureBoxWidth || image.height() > PictureOversize * PictureBoxHeight)
+        if (image.width() > PictureOversize * TBankFolder::PictureBoxWidth || image.height() > PictureOversize * TBankFolder::PictureBoxHeight)
             Add(TSeverity::Warning, -1, "picture-large",
                 T(QStringLiteral("рисунок %1 × %2 больше окна рисунка %3 × %4 более чем в %5 раза: тренажёр его уменьшит, но файл зря тяжёлый"),
                   QStringLiteral("the picture is %1 × %2, more than %5 times the picture box of %3 × %4: the trainer scales it down, but the file is needlessly heavy"))
                     .arg(image.width())
                     .arg(image.height())
-                    .arg(PictureBoxWidth)
-                    .arg(PictureBoxHeight)
+                    .arg(TBankFolder::PictureBoxWidth)
+                    .arg(TBankFolder::PictureBoxHeight)
                     .arg(PictureOversize),
                 file);
     }

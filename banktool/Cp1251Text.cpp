@@ -1,6 +1,6 @@
 #include "banktool/Cp1251Text.h"
 
-#include "bank/mavoXML.h"
+#include "bank/Windows1251.h"
 
 #include <QChar>
 #include <QSet>

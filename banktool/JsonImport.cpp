@@ -1,5 +1,6 @@
 #include "banktool/JsonImport.h"
 
+#include "bank/BankFolder.h"
 #include "core/FileRead.h"
 
 #include <QBuffer>
@@ -291,8 +292,8 @@ TConvertedPicture ConvertPicture(const QByteArray &bytes)
         return result;
     }
     result.Original = image.size();
-    if (image.width() > PictureBoxWidth || image.height() > PictureBoxHeight)
-        image = image.scaled(PictureBoxWidth, PictureBoxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    if (image.width() > TBankFolder::PictureBoxWidth || image.height() > TBankFolder::PictureBoxHeight)
+        image = image.scaled(TBankFolder::PictureBoxWidth, TBankFolder::PictureBoxHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     // JPEG has no transparency: what is transparent shows the white of a page.
     QImage flat(image.size(), QImage::Format_RGB32);
     flat.fill(Qt::white);

@@ -11,9 +11,6 @@
 #include <QStringList>
 #include <QVector>
 
-// The largest box the testing screen shows a picture in; imported pictures are no larger.
-inline constexpr int PictureBoxWidth = 460;
-inline constexpr int PictureBoxHeight = 176;
 
 // Every question of one kind, where the importer changed or left out something.
 struct TImportNote {
@@ -43,7 +40,7 @@ struct TImportOptions {
     bool Pictures = true;
 };
 
-// A picture as the bank wants it: a baseline JPEG that fits PictureBoxWidth × PictureBoxHeight.
+// A picture as the bank wants it: a baseline JPEG that fits the picture box (TBankFolder::PictureBoxWidth × PictureBoxHeight).
 struct TConvertedPicture {
     QByteArray Jpeg;     // empty when the bytes are no picture Qt can read
     QByteArray Format;   // what the bytes were: "jpeg", "webp", "png"…

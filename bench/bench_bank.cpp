@@ -16,7 +16,7 @@
 //                              for pugixml, and for a process that loads nothing
 //   bench_bank peak KIND FILE  that fresh process: KIND is mavo, pugixml or none
 
-#include "bank/mavoXML.h"
+#include "bank/ExamBank.h"
 #include "core/FileRead.h"
 
 #include <QCoreApplication>
@@ -112,7 +112,7 @@ double LoadMs(const QString &path, qint32 &questions)
     bank.emplace();
     bank->LoadExamData(path);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    questions = bank->QuestionCount;
+    questions = qint32(bank->Questions.size());
     return ms;
 }
 
@@ -182,7 +182,7 @@ int Peak(const char *kind, const char *file)
     if (std::strcmp(kind, "mavo") == 0) {
         TExamBank bank;
         bank.LoadExamData(path);
-        count = bank.QuestionCount;
+        count = qint32(bank.Questions.size());
         std::printf("%ld %ld\n", PeakKb(), count);
         return 0;
     }

@@ -21,9 +21,9 @@
 #include "core/Boxes.h"
 #include "bench/BenchUtil.h"
 #include "ui/Skin.h"
-#include "app/Start.h"
-#include "history/History.h"
-#include "history/mavoHistory.h"
+#include "screens/Start.h"
+#include "screens/History.h"
+#include "records/HistoryStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,11 +109,12 @@ void Store(const QString &dir, const QVector<TResultRecord> &records)
 {
     THistoryStore store(dir);
     store.DeleteHistoryFiles();
-    store.ResultHistory = records;
+    for (const TResultRecord &record : records)
+        store.AddTest(record);
     store.SaveHistory();
     THistoryStore check(dir);
     check.LoadHistory();
-    if (check.ResultHistory.size() != records.size())
+    if (check.Tests().size() != records.size())
         throw std::runtime_error("the stored history does not load back");
 }
 
@@ -179,18 +180,16 @@ int main(int argc, char **argv)
 
     TSilentBoxes boxes;
     int writes = 0; // files written by the store being measured
-    const QString oldDir = QDir::currentPath();
     try {
         Store(ten, Tests(0, 10));
         Store(shifting, Tests(0, 10));
 
         // The program, started in a folder with an empty question bank, its history in `ten`.
         QFile(temp.filePath(QStringLiteral("examdata.xml"))).open(QIODevice::WriteOnly);
-        QDir::setCurrent(temp.path());
-        TMavoApp app(boxes, ten);
+        TMavoApp app(boxes, TBankFolder(temp.path()), ten);
         app.Start();
         QApplication::processEvents();
-        Check(boxes.Errors == 0 && app.History.ResultHistory.size() == 10, "the program did not start");
+        Check(boxes.Errors == 0 && app.History.Tests().size() == 10, "the program did not start");
 
         CountWrites(app.History, writes);
         QElapsedTimer timer;
@@ -201,7 +200,7 @@ int main(int argc, char **argv)
                 timer.start();
                 store.LoadHistory();
                 load.Ms.push_back(Ms(timer));
-                Check(store.ResultHistory.size() == 10, "(a) did not load ten tests");
+                Check(store.Tests().size() == 10, "(a) did not load ten tests");
             }
             {
                 SyncFileSystem(temp.path());
@@ -212,7 +211,7 @@ int main(int argc, char **argv)
                 store.LoadHistory();
                 store.SaveHistory();
                 unchanged.Ms.push_back(Ms(timer));
-                Check(store.ResultHistory.size() == 10 && writes == 0, "(b) wrote to the data directory");
+                Check(store.Tests().size() == 10 && writes == 0, "(b) wrote to the data directory");
             }
             {
                 SyncFileSystem(temp.path());
@@ -231,14 +230,14 @@ int main(int argc, char **argv)
             {
                 THistoryStore store(shifting);
                 store.LoadHistory();
-                store.ResultHistory.append(Test(10 + i));
+                store.AddTest(Test(10 + i));
                 writes = 0;
                 CountWrites(store, writes);
                 SyncFileSystem(temp.path());
                 timer.start();
                 store.SaveHistory();
                 shift.Ms.push_back(Ms(timer));
-                Check(store.ResultHistory.size() == 10 && store.ResultHistory.first().CardResults.first().Id == 2 + i
+                Check(store.Tests().size() == 10 && store.Tests().first().CardResults.first().Id == 2 + i
                           && writes == 21 + 1,
                       "(c) did not write all 21 files");
             }
@@ -248,24 +247,21 @@ int main(int argc, char **argv)
                 Store(dir, Tests(0, 5));
                 THistoryStore store(dir);
                 store.LoadHistory();
-                store.ResultHistory.append(Test(5));
+                store.AddTest(Test(5));
                 writes = 0;
                 CountWrites(store, writes);
                 SyncFileSystem(temp.path());
                 timer.start();
                 store.SaveHistory();
                 append.Ms.push_back(Ms(timer));
-                Check(store.ResultHistory.size() == 6 && writes == 3 + 1, "(d) did not write three files");
+                Check(store.Tests().size() == 6 && writes == 3 + 1, "(d) did not write three files");
                 QDir(dir).removeRecursively();
             }
         }
     } catch (const std::exception &error) {
-        QDir::setCurrent(oldDir);
         std::fprintf(stderr, "bench_history: %s\n", error.what());
         return 1;
     }
-    QDir::setCurrent(oldDir);
-
     QTextStream out(stdout);
     out << "data directory " << temp.path() << "\n"
         << "file system " << fileSystem << " on " << storage.device() << " (mounted at " << storage.rootPath()

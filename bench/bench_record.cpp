@@ -5,12 +5,12 @@
 // decoding one of the bank's pictures with its file read. Prints median, minimum and maximum and
 // the ratios of the medians. Needs ../shared/data/real-bank beside the repository.
 
-#include "bank/mavoXML.h"
+#include "bank/ExamBank.h"
 #include "app/Application.h"
-#include "app/Start.h"
+#include "screens/Start.h"
 #include "core/Boxes.h"
-#include "history/AnswerRecord.h"
-#include "setup/SelectMode.h"
+#include "records/AnswerRecord.h"
+#include "screens/SelectMode.h"
 #include "bench/BenchUtil.h"
 #include "ui/Skin.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         t.start();
         for (int i = 0; i < answers; ++i) {
             if (!record.Record(keys[random.bounded(int(keys.size()))], random.bounded(4) != 0,
-                               TAnswerMode(1 + random.bounded(3)))) {
+                               TTestMode(1 + random.bounded(3)))) {
                 std::printf("recording failed: %s\n", qPrintable(record.TakeProblem()));
                 return 1;
             }
@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
-        record.Record(keys[random.bounded(int(keys.size()))], random.bounded(4) != 0, TAnswerMode::Mistakes);
+        record.Record(keys[random.bounded(int(keys.size()))], random.bounded(4) != 0, TTestMode::Mistakes);
         one.push_back(t.nsecsElapsed() / 1e6);
 
         t.restart();
@@ -131,8 +131,7 @@ int main(int argc, char **argv)
             void ShowMessage(const QString &) override {}
             void ShowError(const QString &) override {}
         } boxes;
-        QDir::setCurrent(real);
-        TMavoApp mavo(boxes, dir.path());
+        TMavoApp mavo(boxes, TBankFolder(real), dir.path());
         mavo.Start();
         TSelectModeForm *screen = mavo.SelectModeScreen();
         mavo.Move(mavo.StartForm, screen);

@@ -8,8 +8,8 @@
 #include "core/Boxes.h"
 #include "bench/BenchUtil.h"
 #include "ui/Skin.h"
-#include "app/Start.h"
-#include "testing/Testing.h"
+#include "screens/Start.h"
+#include "screens/Testing.h"
 
 #include <QApplication>
 #include <QDir>
@@ -67,9 +67,8 @@ int main(int argc, char **argv)
     if (real.isEmpty())
         return 0;
     QTemporaryDir history;
-    QDir::setCurrent(real);
     TSilentBoxes boxes;
-    TMavoApp app(boxes, history.path());
+    TMavoApp app(boxes, TBankFolder(real), history.path());
     app.Start();
     QVector<qint32> withPictures;
     QStringList paths;

@@ -5,7 +5,7 @@
 // Answers, and after a conversion error no question is filed at all.
 
 #include "core/Errors.h"
-#include "bank/mavoXML.h"
+#include "bank/ExamBank.h"
 
 #include <cstdint>
 #include <cstdlib>

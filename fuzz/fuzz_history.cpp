@@ -23,7 +23,7 @@
 //    names only history files and encodes back to the same lists.
 // Any mismatch aborts.
 
-#include "history/mavoHistory.h"
+#include "records/HistoryStore.h"
 
 #include <QByteArrayView>
 #include <QHash>

@@ -1,5 +1,6 @@
-#include "bank/mavoXML.h"
-#include "history/AnswerRecord.h"
+#include "bank/ExamBank.h"
+#include "exam/Draws.h"
+#include "records/AnswerRecord.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -195,7 +196,7 @@ void TestAnswerRecord::keySharedAcrossBanks()
     QCOMPARE(QuestionKey(second.Questions[25]), QuestionKey(first.Questions[3]));
 
     TAnswerRecord record(m_dir.filePath(QStringLiteral("banks")));
-    QVERIFY(record.Record(QuestionKey(first.Questions[3]), false, TAnswerMode::Exam));
+    QVERIFY(record.Record(QuestionKey(first.Questions[3]), false, TTestMode::Exam));
     QCOMPARE(OpenMistakeQuestions(second, record.States()), QVector<qint32>{25});
     QCOMPARE(OpenMistakeQuestions(first, record.States()), QVector<qint32>{3});
 }
@@ -231,9 +232,9 @@ void TestAnswerRecord::openMistakeRules()
     const QByteArray other = Key(QStringLiteral("Другой вопрос"));
     QDateTime when = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
     for (const QChar answer : answers) {
-        QVERIFY(record.Record(key, answer == QLatin1Char('R'), TAnswerMode::KnowledgeCheck, when));
+        QVERIFY(record.Record(key, answer == QLatin1Char('R'), TTestMode::KnowledgeCheck, when));
         // Another question's answers in between change nothing of this one.
-        QVERIFY(record.Record(other, answer != QLatin1Char('R'), TAnswerMode::KnowledgeCheck, when));
+        QVERIFY(record.Record(other, answer != QLatin1Char('R'), TTestMode::KnowledgeCheck, when));
         when = when.addSecs(clockBack ? -60 : 60);
     }
     const QHash<QByteArray, TQuestionState> states = record.States();
@@ -251,8 +252,8 @@ void TestAnswerRecord::answerStoredWithModeAndTime()
     const QDateTime when(QDate(2026, 12, 14), QTime(7, 35, 12, 345), Qt::UTC);
     {
         TAnswerRecord record(dir.path());
-        QVERIFY(record.Record(Key(QStringLiteral("Вопрос")), true, TAnswerMode::Mistakes, when));
-        QVERIFY(record.Record(Key(QStringLiteral("Вопрос")), false, TAnswerMode::Exam, when.addSecs(1)));
+        QVERIFY(record.Record(Key(QStringLiteral("Вопрос")), true, TTestMode::Mistakes, when));
+        QVERIFY(record.Record(Key(QStringLiteral("Вопрос")), false, TTestMode::Exam, when.addSecs(1)));
     }
     QVERIFY(!QFileInfo(dir.filePath(TAnswerRecord::FileName())).fileName().endsWith(QStringLiteral(".mav")));
     TRawDatabase raw(dir.filePath(TAnswerRecord::FileName()));
@@ -273,9 +274,9 @@ void TestAnswerRecord::twoObjectsOnOneFile()
     TAnswerRecord first(dir.path());
     TAnswerRecord second(dir.path());
     const QByteArray key = Key(QStringLiteral("Вопрос"));
-    QVERIFY(first.Record(key, false, TAnswerMode::Exam));
+    QVERIFY(first.Record(key, false, TTestMode::Exam));
     QVERIFY(second.States().value(key).OpenMistake);
-    QVERIFY(second.Record(key, true, TAnswerMode::Mistakes));
+    QVERIFY(second.Record(key, true, TTestMode::Mistakes));
     QCOMPARE(first.States().value(key).Answers, 2);
     QVERIFY(!first.States().value(key).OpenMistake);
     QVERIFY(first.Clear());
@@ -314,10 +315,10 @@ void TestAnswerRecord::schemaVersions()
             }
         } else {
             TAnswerRecord older(dir.path());
-            QVERIFY(older.Record(a, false, TAnswerMode::KnowledgeCheck));
-            QVERIFY(older.Record(b, true, TAnswerMode::KnowledgeCheck));
-            QVERIFY(older.Record(a, true, TAnswerMode::KnowledgeCheck));
-            QVERIFY(older.Record(a, false, TAnswerMode::KnowledgeCheck));
+            QVERIFY(older.Record(a, false, TTestMode::KnowledgeCheck));
+            QVERIFY(older.Record(b, true, TTestMode::KnowledgeCheck));
+            QVERIFY(older.Record(a, true, TTestMode::KnowledgeCheck));
+            QVERIFY(older.Record(a, false, TTestMode::KnowledgeCheck));
         }
         QVERIFY(raw.Exec(QStringLiteral("PRAGMA user_version=%1").arg(version)));
     }
@@ -329,7 +330,7 @@ void TestAnswerRecord::schemaVersions()
     if (!usable) {
         const QString problem = record.TakeProblem();
         QVERIFY2(problem.contains(QStringLiteral("более новой версией")), qPrintable(problem));
-        QVERIFY(!record.Record(a, true, TAnswerMode::Exam));
+        QVERIFY(!record.Record(a, true, TTestMode::Exam));
         QCOMPARE(TestUtil::ReadFile(path), before);  // not upgraded, not written
         return;
     }
@@ -343,7 +344,7 @@ void TestAnswerRecord::schemaVersions()
         QVERIFY(states.value(a).EverRight);
         QVERIFY(!states.value(b).OpenMistake);
     }
-    QVERIFY(record.Record(b, false, TAnswerMode::Mistakes));
+    QVERIFY(record.Record(b, false, TTestMode::Mistakes));
     QVERIFY(record.States().value(b).OpenMistake);
     QVERIFY(record.TakeProblem().isEmpty());
 
@@ -372,13 +373,13 @@ void TestAnswerRecord::clear()
     WriteHistory(dir.path());
     TAnswerRecord record(dir.path());
     for (int i = 0; i < answers; ++i)
-        QVERIFY(record.Record(Key(QString::number(i % 700)), i % 3 == 0, TAnswerMode::KnowledgeCheck));
+        QVERIFY(record.Record(Key(QString::number(i % 700)), i % 3 == 0, TTestMode::KnowledgeCheck));
     QCOMPARE(record.States().size(), qMin(answers, 700));
     QVERIFY(record.Clear());
     QVERIFY(record.States().isEmpty());
     TAnswerRecord again(dir.path());
     QVERIFY(again.States().isEmpty());
-    QVERIFY(again.Record(Key(QStringLiteral("после")), false, TAnswerMode::Mistakes));
+    QVERIFY(again.Record(Key(QStringLiteral("после")), false, TTestMode::Mistakes));
     QCOMPARE(record.States().size(), 1);
     QVERIFY(record.TakeProblem().isEmpty());
     QVERIFY(HistoryUntouched(dir.path()));
@@ -424,14 +425,14 @@ void TestAnswerRecord::failures()
         break;
     case TBreak::Locked: {
         TAnswerRecord earlier(dataDir);
-        QVERIFY(earlier.Record(key, false, TAnswerMode::Exam));
+        QVERIFY(earlier.Record(key, false, TTestMode::Exam));
         blocker.emplace(path);
         QVERIFY(blocker->Exec(QStringLiteral("BEGIN EXCLUSIVE")));
         break;
     }
     case TBreak::DiskFull: {
         TAnswerRecord earlier(dataDir);
-        QVERIFY(earlier.Record(key, false, TAnswerMode::Exam));
+        QVERIFY(earlier.Record(key, false, TTestMode::Exam));
         break;
     }
     }
@@ -446,7 +447,7 @@ void TestAnswerRecord::failures()
             QSqlQuery(database).exec(QStringLiteral("PRAGMA max_page_count=1"));
     };
     int recorded = 0;
-    while (recorded < 5000 && record.Record(key, true, TAnswerMode::Mistakes))
+    while (recorded < 5000 && record.Record(key, true, TTestMode::Mistakes))
         ++recorded;
     QVERIFY(!record.Usable());
     if (breakage != TBreak::DiskFull)
@@ -458,7 +459,7 @@ void TestAnswerRecord::failures()
 
     // Said once; later calls give up at once, without opening the file again.
     const int opensAtFailure = opens;
-    QVERIFY(!record.Record(key, false, TAnswerMode::Mistakes));
+    QVERIFY(!record.Record(key, false, TTestMode::Mistakes));
     QVERIFY(record.States().isEmpty());
     QVERIFY(record.TakeProblem().isEmpty());
     QCOMPARE(opens, opensAtFailure);
@@ -470,18 +471,18 @@ void TestAnswerRecord::failures()
         QVERIFY(record.Usable());
         QVERIFY(record.TakeProblem().isEmpty());
         record.AfterOpen = nullptr;
-        QVERIFY(record.Record(key, false, TAnswerMode::Mistakes));
+        QVERIFY(record.Record(key, false, TTestMode::Mistakes));
         QCOMPARE(record.States().value(key).Answers, 1);
     } else {
         QVERIFY(!record.Usable());
-        QVERIFY(!record.Record(key, false, TAnswerMode::Mistakes));
+        QVERIFY(!record.Record(key, false, TTestMode::Mistakes));
     }
     if (breakage == TBreak::Locked) {
         // Once the other copy lets go, clearing works and the record is kept again.
         QVERIFY(blocker->Exec(QStringLiteral("ROLLBACK")));
         blocker.reset();
         QVERIFY(record.Clear());
-        QVERIFY(record.Record(key, true, TAnswerMode::Mistakes));
+        QVERIFY(record.Record(key, true, TTestMode::Mistakes));
         QCOMPARE(record.States().value(key).Answers, 1);
     }
 }

@@ -1,6 +1,8 @@
 #include "core/Errors.h"
 #include "bank/XmlReader.h"
-#include "bank/mavoXML.h"
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "bank/Windows1251.h"
 #include "support/TestUtil.h"
 
 #include <QStringDecoder>
@@ -49,11 +51,6 @@ QString Shown(const QVector<qint32> &numbers)
     return u'[' + parts.join(u' ') + u']';
 }
 
-QString Count(qint32 count, qsizetype size)
-{
-    return size == count ? QString::number(count) : u"%1(size %2)"_s.arg(count).arg(size);
-}
-
 QString QuestionLine(const TQuestion &q)
 {
     QStringList answers;
@@ -73,9 +70,7 @@ QString QuestionLine(const TQuestion &q)
 QString Dump(const TExamBank &bank)
 {
     QStringList lines;
-    lines << u"counts %1 %2 %3"_s.arg(Count(bank.QuestionCount, bank.Questions.size()),
-                                      Count(bank.CategoryCount, bank.Categories.size()),
-                                      Count(bank.CardCount, bank.Cards.size()));
+    lines << u"counts %1 %2 %3"_s.arg(bank.Questions.size()).arg(bank.Categories.size()).arg(bank.Cards.size());
     for (const TQuestion &q : bank.Questions)
         lines << QuestionLine(q);
     for (const TCategory &c : bank.Categories)
@@ -90,14 +85,10 @@ QString Lines(std::initializer_list<QString> lines)
     return QStringList(lines).join(u'\n');
 }
 
-// What the other parts of the program rely on, for any file: the counts are the lengths, every
-// QuestionIndexes entry is a position in Questions whose question names that category or card,
+// What the other parts of the program rely on, for any file: every QuestionIndexes entry is a position in Questions whose question names that category or card,
 // no position appears twice, and a marked answer is inside Answers. Empty when all hold.
 QString Inconsistency(const TExamBank &bank)
 {
-    if (bank.QuestionCount != bank.Questions.size() || bank.CategoryCount != bank.Categories.size()
-        || bank.CardCount != bank.Cards.size())
-        return u"a count differs from its list's length"_s;
     QVector<int> filedInCategory(bank.Questions.size()), filedInCard(bank.Questions.size());
     const auto check = [&](const QVector<TQuestionGroup> &groups, bool categories, QVector<int> &filed) -> QString {
         const QString kind = categories ? u"category"_s : u"card"_s;
@@ -201,7 +192,7 @@ private slots:
     void unopenableFile();
     void irregularFiles_data();
     void irregularFiles();
-    void readsFromWorkingDirectory();
+    void readsFromBankFolder();
     void realBank();
 };
 
@@ -330,7 +321,6 @@ void TestBank::questionContent()
     for (const TQuestion &q : bank.Questions)
         lines << QuestionLine(q);
     QCOMPARE(lines.join(u'\n'), expected);
-    QCOMPARE(bank.QuestionCount, bank.Questions.size());
     QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
 }
 
@@ -517,7 +507,6 @@ void TestBank::integerValues()
     const QString raised = Load(bank, TestUtil::Cp1251(u"<E><CATEGORIESLIST><CATEGORY "_s + attributes
                                                        + u">Кат</CATEGORY></CATEGORIESLIST></E>"_s));
     QCOMPARE(raised, message);
-    QCOMPARE(bank.CategoryCount, 1);
     QCOMPARE(bank.Categories.size(), 1);
     QCOMPARE(bank.Categories[0].Id, value);
     QCOMPARE(bank.Categories[0].Name, message.isEmpty() ? u"Кат"_s : QString());
@@ -693,7 +682,7 @@ void TestBank::deepAndWideFiles()
     QFETCH(int, filedInCategory);
     TExamBank bank;
     QCOMPARE(Load(bank, xml), QString());
-    QCOMPARE(bank.QuestionCount, questions);
+    QCOMPARE(bank.Questions.size(), questions);
     QCOMPARE(QuestionLine(bank.Questions.at(0)), firstQuestion);
     QCOMPARE(bank.Categories.at(0).QuestionIndexes.size(), filedInCategory);
     QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
@@ -765,7 +754,7 @@ void TestBank::largeFileFromDisk()
     QCOMPARE(raised, message);
     TExamBank fromBytes;
     QCOMPARE(Load(fromBytes, xml), message);
-    QVERIFY(fromDisk.QuestionCount > 100);
+    QVERIFY(fromDisk.Questions.size() > 100);
     QVERIFY(Dump(fromDisk) == Dump(fromBytes));
     if (message.isEmpty()) {
         QVERIFY2(Inconsistency(fromDisk).isEmpty(), qPrintable(Inconsistency(fromDisk)));
@@ -970,7 +959,6 @@ void TestBank::missingFile()
     const QString path = dir.path() + u"/нет/examdata.xml"_s;
     TExamBank bank;
     bank.Categories.resize(1);
-    bank.CategoryCount = 1;
     try {
         bank.LoadExamData(dir.path() + u"/нет/../нет/./examdata.xml"_s);
         QFAIL("no error raised");
@@ -1039,26 +1027,24 @@ void TestBank::irregularFiles()
 #endif
 }
 
-void TestBank::readsFromWorkingDirectory()
+void TestBank::readsFromBankFolder()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
-    const auto restore = qScopeGuard([&] { QDir::setCurrent(previous); });
-    const QString expectedPath = QDir::toNativeSeparators(QDir::currentPath() + u"/examdata.xml"_s);
+    const TBankFolder folder(dir.path());
+    const QString expectedPath = QDir::toNativeSeparators(dir.path() + u"/examdata.xml"_s);
 
     TExamBank bank;
     try {
-        bank.LoadExamData();
+        bank.LoadExamData(folder.BankFile());
         QFAIL("no error raised");
     } catch (const TMavoError &e) {
         QCOMPARE(e.message(), u"Cannot open file \"%1\". %2"_s.arg(expectedPath, OpenFailure(expectedPath)));
     }
 
-    QVERIFY(QFile::copy(TestUtil::Fixture(u"bank/example.xml"_s), u"examdata.xml"_s));
-    bank.LoadExamData();
-    QCOMPARE(bank.QuestionCount, 2);
+    QVERIFY(QFile::copy(TestUtil::Fixture(u"bank/example.xml"_s), dir.path() + u"/examdata.xml"_s));
+    bank.LoadExamData(folder.BankFile());
+    QCOMPARE(bank.Questions.size(), 2);
     QCOMPARE(bank.Cards.at(0).QuestionIndexes, QVector<qint32>({0, 1}));
 }
 
@@ -1070,9 +1056,9 @@ void TestBank::realBank()
     TExamBank bank;
     bank.LoadExamData(dir + u"/examdata.xml"_s);
     QVERIFY2(Inconsistency(bank).isEmpty(), qPrintable(Inconsistency(bank)));
-    QVERIFY(bank.QuestionCount > 0);
-    QVERIFY(bank.CategoryCount > 0);
-    QVERIFY(bank.CardCount > 0);
+    QVERIFY(!bank.Questions.isEmpty());
+    QVERIFY(!bank.Categories.isEmpty());
+    QVERIFY(!bank.Cards.isEmpty());
 
     // Every question of that file keeps its rules, so each is filed once by category and once
     // by card, and has its own number, a text and a marked answer among at least two.
@@ -1085,9 +1071,9 @@ void TestBank::realBank()
         QVERIFY(!c.Name.isEmpty());
         inCards += c.QuestionIndexes.size();
     }
-    QCOMPARE(inCategories, bank.QuestionCount);
-    QCOMPARE(inCards, bank.QuestionCount);
-    for (qint32 i = 0; i < bank.QuestionCount; ++i) {
+    QCOMPARE(inCategories, bank.Questions.size());
+    QCOMPARE(inCards, bank.Questions.size());
+    for (qint32 i = 0; i < bank.Questions.size(); ++i) {
         const TQuestion &q = bank.Questions[i];
         QCOMPARE(q.Id, i + 1);
         QVERIFY2(!q.Text.isEmpty() && q.Answers.size() >= 2, qPrintable(u"question %1"_s.arg(q.Id)));

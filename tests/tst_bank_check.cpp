@@ -3,6 +3,7 @@
 // the command line; and the real bank beside the repository, every finding of which must be
 // a fault that the bank really has.
 
+#include "bank/BankFolder.h"
 #include "banktool/BankCheck.h"
 #include "banktool/JsonImport.h"
 #include "support/TestUtil.h"
@@ -69,9 +70,9 @@ QByteArray PictureBytes(const QString &kind)
     if (kind == QLatin1String("jpeg"))
         return Jpeg(400, 150);
     if (kind == QLatin1String("large"))
-        return Jpeg(PictureOversize * PictureBoxWidth + 1, 100);
+        return Jpeg(PictureOversize * TBankFolder::PictureBoxWidth + 1, 100);
     if (kind == QLatin1String("tall"))
-        return Jpeg(300, PictureOversize * PictureBoxHeight + 1);
+        return Jpeg(300, PictureOversize * TBankFolder::PictureBoxHeight + 1);
     if (kind == QLatin1String("png"))
         return Png(100, 50);
     if (kind == QLatin1String("broken")) // a JPEG's start and nothing a decoder can use
@@ -338,7 +339,7 @@ void TestBankCheck::realBank()
             QVERIFY2(CountOf(bytes.mid(f.Offset, end - f.Offset), "<ANSWER") > 4, qPrintable(line));
         } else if (f.Code == QLatin1String("picture-large")) {
             const QSize size = QImageReader(real + QLatin1Char('/') + f.File).size();
-            QVERIFY2(size.width() > PictureOversize * PictureBoxWidth || size.height() > PictureOversize * PictureBoxHeight,
+            QVERIFY2(size.width() > PictureOversize * TBankFolder::PictureBoxWidth || size.height() > PictureOversize * TBankFolder::PictureBoxHeight,
                      qPrintable(line));
         } else {
             QFAIL(qPrintable(QStringLiteral("not a fault the real bank has: ") + line));

@@ -4,7 +4,9 @@
 // pictures. The written bank is read back with the trainer's own reader and compared, question
 // by question, with the JSON files read here.
 
-#include "bank/mavoXML.h"
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "bank/Windows1251.h"
 #include "banktool/BankCheck.h"
 #include "banktool/Cp1251Text.h"
 #include "banktool/JsonImport.h"
@@ -305,7 +307,7 @@ void TestBankImport::madeUpSet()
     QImageReader reader(out + u"/pictures/1.jpg"_s);
     QCOMPARE(reader.format(), QByteArray("jpeg"));
     const QImage written = reader.read();
-    QCOMPARE(written.size(), QSize(PictureBoxWidth, PictureBoxHeight));
+    QCOMPARE(written.size(), QSize(TBankFolder::PictureBoxWidth, TBankFolder::PictureBoxHeight));
     QVERIFY(qRed(written.pixel(100, 80)) > 180 && qGreen(written.pixel(100, 80)) < 70);
     QVERIFY(qGreen(written.pixel(400, 80)) > 240 && qBlue(written.pixel(400, 80)) > 240);
     QVERIFY(QFileInfo::exists(out + u"/images/warning.png"_s));
@@ -374,8 +376,8 @@ void TestBankImport::twoTicketsWithPictures()
         QImageReader reader(written);
         QVERIFY2(reader.format() == "jpeg", where);
         const QImage picture = reader.read();
-        QVERIFY2(picture.width() <= PictureBoxWidth && picture.height() <= PictureBoxHeight, where);
-        QVERIFY2(picture.width() == PictureBoxWidth || picture.height() == PictureBoxHeight, where);
+        QVERIFY2(picture.width() <= TBankFolder::PictureBoxWidth && picture.height() <= TBankFolder::PictureBoxHeight, where);
+        QVERIFY2(picture.width() == TBankFolder::PictureBoxWidth || picture.height() == TBankFolder::PictureBoxHeight, where);
         const QImage shrunk = original.scaled(picture.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QVERIFY2(qAbs(double(original.width()) / original.height() - double(picture.width()) / picture.height()) < 0.05, where);
         QVERIFY2(!IsBad(shrunk.convertToFormat(QImage::Format_RGB32), picture.convertToFormat(QImage::Format_RGB32)), where);

@@ -6,7 +6,7 @@
 // comment, the writing rules of the file, and enough questions for both test modes. The last
 // test then loads the same file with the program's own reader and compares the results.
 
-#include "bank/mavoXML.h"
+#include "bank/ExamBank.h"
 #include "core/Errors.h"
 #include "support/TestUtil.h"
 
@@ -462,9 +462,9 @@ void TestDemoBank::programReaderAgrees()
         QFAIL(qPrintable(e.message()));
     }
 
-    QCOMPARE(bank.QuestionCount, int(expected.questions.size()));
-    QCOMPARE(bank.CategoryCount, int(expected.categories.size()));
-    QCOMPARE(bank.CardCount, int(expected.cards.size()));
+    QCOMPARE(bank.Questions.size(), expected.questions.size());
+    QCOMPARE(bank.Categories.size(), expected.categories.size());
+    QCOMPARE(bank.Cards.size(), expected.cards.size());
     QCOMPARE(bank.Questions.size(), expected.questions.size());
     QCOMPARE(bank.Categories.size(), expected.categories.size());
     QCOMPARE(bank.Cards.size(), expected.cards.size());

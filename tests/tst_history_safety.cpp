@@ -3,7 +3,7 @@
 // their names say, and saves that have nothing or little to write.
 
 #include "core/Errors.h"
-#include "history/mavoHistory.h"
+#include "records/HistoryStore.h"
 #include "support/HistoryFiles.h"
 #include "support/TestUtil.h"
 
@@ -152,7 +152,7 @@ void TestHistorySafety::Store(int count, const QString &dir)
 {
     THistoryStore store(dir);
     for (int n = 0; n < count; ++n)
-        store.ResultHistory.append(Test(n));
+        store.AddTest(Test(n));
     store.SaveHistory();
 }
 
@@ -168,7 +168,7 @@ void TestHistorySafety::SaveOneMore(const QString &dir, THistoryFaultHook hook)
 {
     THistoryStore store(dir);
     store.LoadHistory();
-    store.ResultHistory.append(Test(20, 3));
+    store.AddTest(Test(20, 3));
     store.FaultHook = std::move(hook);
     store.SaveHistory();
 }
@@ -242,7 +242,7 @@ void TestHistorySafety::failedLoadKeepsStoredHistory()
     QCOMPARE(store.LoadFailure(), *loadError);
 
     // The test goes on and ends; its record cannot join a history that was not read.
-    store.ResultHistory.append(Test(40));
+    store.AddTest(Test(40));
     const auto saveError = ErrorOf([&] { store.SaveHistory(); });
     QVERIFY(saveError);
     QVERIFY2(saveError->startsWith(QStringLiteral("Результат этого теста не добавлен в историю")), qPrintable(*saveError));
@@ -259,13 +259,13 @@ void TestHistorySafety::failedLoadKeepsStoredHistory()
     THistoryStore next(m_dataDir);
     next.LoadHistory();
     QVERIFY(next.LoadFailure().isEmpty());
-    const qsizetype count = next.ResultHistory.size();
+    const qsizetype count = next.Tests().size();
     QCOMPARE(count, named == QLatin1String("mavohist.mav") ? 0 : 5);
-    next.ResultHistory.append(Test(41));
+    next.AddTest(Test(41));
     next.SaveHistory();
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(reader.ResultHistory.size(), count + 1);
+    QCOMPARE(reader.Tests().size(), count + 1);
 }
 
 void TestHistorySafety::saveStoppedAfterEachOperation()
@@ -322,7 +322,7 @@ void TestHistorySafety::saveStoppedAfterEachOperation()
                                       .arg(j);
             QVERIFY2(files == oldFiles || files == newFiles, qPrintable(where));
             QVERIFY2(Leftovers(m_dataDir).isEmpty(), qPrintable(where + QLatin1String(": ") + Leftovers(m_dataDir).join(u' ')));
-            QCOMPARE(next.ResultHistory.size(), 10);
+            QCOMPARE(next.Tests().size(), 10);
             if (!recoveryStopped)
                 break;
         }
@@ -373,7 +373,7 @@ void TestHistorySafety::earlierVersionCutOffMidReplace()
     THistoryStore store(m_dataDir);
     store.LoadHistory();
     QCOMPARE(HistoryFilesIn(m_dataDir), oldFiles);
-    QCOMPARE(store.ResultHistory.size(), 3);
+    QCOMPARE(store.Tests().size(), 3);
     QCOMPARE(Leftovers(m_dataDir), QStringList());
 }
 
@@ -463,9 +463,12 @@ void TestHistorySafety::writesOnlyWhatChanged()
     QFETCH(QStringList, removed);
     {
         THistoryStore first(m_dataDir);
-        for (int n = 0; n < 5; ++n)
-            first.ResultHistory.append(Test(n));
-        first.ResultHistory[1].CategoryResults.clear();
+        for (int n = 0; n < 5; ++n) {
+            TResultRecord test = Test(n);
+            if (n == 1)
+                test.CategoryResults.clear();
+            first.AddTest(test);
+        }
         first.SaveHistory();
     }
     if (change == QLatin1String("stray"))
@@ -476,8 +479,8 @@ void TestHistorySafety::writesOnlyWhatChanged()
     THistoryStore store(m_dataDir);
     store.LoadHistory();
     if (change == QLatin1String("test"))
-        store.ResultHistory.append(Test(5));
-    const QVector<TResultRecord> expected = store.ResultHistory;
+        store.AddTest(Test(5));
+    const QVector<TResultRecord> expected = store.Tests();
     TOperationLog log;
     store.FaultHook = log.Hook();
     store.SaveHistory();
@@ -495,7 +498,7 @@ void TestHistorySafety::writesOnlyWhatChanged()
     QCOMPARE(Leftovers(m_dataDir), QStringList());
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(Describe(reader.ResultHistory), Describe(expected));
+    QCOMPARE(Describe(reader.Tests()), Describe(expected));
 }
 
 void TestHistorySafety::twoCopiesKeepBothResults()
@@ -505,9 +508,9 @@ void TestHistorySafety::twoCopiesKeepBothResults()
     THistoryStore second(m_dataDir);
     first.LoadHistory();
     second.LoadHistory();
-    first.ResultHistory.append(Test(30));
-    second.ResultHistory.append(Test(31));
-    second.ResultHistory.append(Test(32)); // cannot happen in one run, but both must stay
+    first.AddTest(Test(30));
+    second.AddTest(Test(31));
+    second.AddTest(Test(32)); // cannot happen in one run, but both must stay
     first.SaveHistory();
     second.SaveHistory();
 
@@ -518,8 +521,8 @@ void TestHistorySafety::twoCopiesKeepBothResults()
     expected.remove(0); // ten are kept
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(Describe(reader.ResultHistory), Describe(expected));
-    QCOMPARE(Describe(second.ResultHistory), Describe(expected));
+    QCOMPARE(Describe(reader.Tests()), Describe(expected));
+    QCOMPARE(Describe(second.Tests()), Describe(expected));
 }
 
 void TestHistorySafety::clearedByAnotherCopy()
@@ -533,11 +536,11 @@ void TestHistorySafety::clearedByAnotherCopy()
     second.LoadHistory();
     first.DeleteHistoryFiles();
     first.LoadHistory();
-    second.ResultHistory.append(Test(30));
+    second.AddTest(Test(30));
     second.SaveHistory();
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(Describe(reader.ResultHistory), Describe({Test(30)}));
+    QCOMPARE(Describe(reader.Tests()), Describe({Test(30)}));
 }
 
 void TestHistorySafety::historyInUse()
@@ -555,7 +558,7 @@ void TestHistorySafety::historyInUse()
 
     other.unlock();
     store.LoadHistory();
-    store.ResultHistory.append(Test(9));
+    store.AddTest(Test(9));
     QVERIFY(other.tryLock(0));
     const auto saveError = ErrorOf([&] { store.SaveHistory(); });
     QVERIFY(saveError);
@@ -567,7 +570,7 @@ void TestHistorySafety::historyInUse()
     store.SaveHistory();
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(reader.ResultHistory.size(), 3);
+    QCOMPARE(reader.Tests().size(), 3);
 }
 
 void TestHistorySafety::twoProcesses()
@@ -586,9 +589,9 @@ void TestHistorySafety::twoProcesses()
     }
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(reader.ResultHistory.size(), 10);
+    QCOMPARE(reader.Tests().size(), 10);
     QMap<int, QList<int>> byWorker;
-    for (const TResultRecord &record : reader.ResultHistory)
+    for (const TResultRecord &record : reader.Tests())
         byWorker[int(record.StartedAt) / 1000].append(int(record.StartedAt) % 1000);
     QCOMPARE(byWorker.value(1), (QList<int>{0, 1, 2, 3, 4}));
     QCOMPARE(byWorker.value(2), (QList<int>{0, 1, 2, 3, 4}));
@@ -606,17 +609,17 @@ void TestHistorySafety::irregularFilesNeverBlock()
     QCOMPARE(::mkfifo(QFile::encodeName(Path(QStringLiteral("ct1.mav"))).constData(), 0600), 0);
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    QCOMPARE(store.ResultHistory.size(), 2);
-    QVERIFY(store.ResultHistory[1].CategoryResults.isEmpty());
-    store.ResultHistory.append(Test(7));
+    QCOMPARE(store.Tests().size(), 2);
+    QVERIFY(store.Tests()[1].CategoryResults.isEmpty());
+    store.AddTest(Test(7));
     store.SaveHistory();
     QVERIFY(QFileInfo(Path(QStringLiteral("ct1.mav"))).isFile());
 
     QVERIFY(QFile::remove(Path(QStringLiteral("mavohist.mav"))));
     QCOMPARE(::mkfifo(QFile::encodeName(Path(QStringLiteral("mavohist.mav"))).constData(), 0600), 0);
     store.LoadHistory();
-    QVERIFY(!store.HistoryExists);
-    QVERIFY(store.ResultHistory.isEmpty());
+    QVERIFY(!store.HistoryExists());
+    QVERIFY(store.Tests().isEmpty());
 #endif
 }
 

@@ -1,12 +1,12 @@
 // The history screen in a whole program: what a showing builds and saves, clearing the
 // history, the reset button, and the colours the two grids really draw.
 
-#include "app/Start.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/History.h"
+#include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
-#include "testing/Testing.h"
+#include "screens/Testing.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -157,7 +157,7 @@ void TestHistoryScreen::elevenTestsShownTenKept()
         stored << TestUtil::Record(i % 2 ? 1 : 5, 40000.25 + i, {{1, 20, 15 + i % 5}}, {{1, 20, 15 + i % 5}});
     WriteHistoryFiles(f.HistoryDir(), stored);
     f.Start();
-    QCOMPARE(f.App->History.ResultHistory.size(), 10);
+    QCOMPARE(f.App->History.Tests().size(), 10);
     TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
     FinishTest(f);
 
@@ -224,7 +224,7 @@ void TestHistoryScreen::clearHistory()
         QCOMPARE(TestUtil::Child<QLabel>(h, "cardTitle")->text(), QStringLiteral("Билеты:"));
         QCOMPARE(TestUtil::Child<TStringGrid>(h, "resultsGridCat")->ColCount(), 3);
         QCOMPARE(HistoryFiles(f.HistoryDir()), before);
-        QCOMPARE(f.App->History.ResultHistory.size(), 2);
+        QCOMPARE(f.App->History.Tests().size(), 2);
         return;
     }
 
@@ -236,8 +236,8 @@ void TestHistoryScreen::clearHistory()
     QCOMPARE(TestUtil::Child<QLabel>(h, "noDataText")->text(), QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
                                                    "Пройдите хотя бы один тест, чтобы получить информацию о результатах."));
     QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
-    QVERIFY(f.App->History.ResultHistory.isEmpty());
-    QVERIFY(!f.App->History.HistoryExists);
+    QVERIFY(f.App->History.Tests().isEmpty());
+    QVERIFY(!f.App->History.HistoryExists());
 
     // Pressed again: asks again and finds nothing to delete.
     f.Boxes.Yes();
@@ -618,7 +618,7 @@ void TestHistoryScreen::clearingForgetsTheAnswers()
     TAppFixture f(m_bank);
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 1, 1}}, {{1, 1, 1}})});
     f.Start();
-    f.App->Answers.Record(f.App->Bank.Questions[0], false, 1);
+    f.App->Answers.Record(f.App->Bank.Questions[0], false, TTestMode::KnowledgeCheck);
     QCOMPARE(f.App->Answers.OpenMistakes(), 1);
     TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();

@@ -1,5 +1,5 @@
 #include "core/Errors.h"
-#include "history/mavoHistory.h"
+#include "records/HistoryStore.h"
 #include "support/HistoryFiles.h"
 #include "support/TestUtil.h"
 
@@ -77,7 +77,7 @@ private slots:
     void loadShapes_data();
     void loadShapes();
     void loadLargeFiles();
-    void loadResetsCounters();
+    void loadReplacesTestsInMemory();
     void loadFailingPartWay();
 
     void twelveRecordsWithMissingTally();
@@ -135,10 +135,9 @@ void TestHistoryStore::handWrittenRecordRoundTrip()
 
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    QVERIFY(store.HistoryExists);
-    QCOMPARE(store.HistoryCount, 1);
-    QCOMPARE(store.ResultHistory.size(), 1);
-    const TResultRecord &r = store.ResultHistory[0];
+    QVERIFY(store.HistoryExists());
+    QCOMPARE(store.Tests().size(), 1);
+    const TResultRecord &r = store.Tests()[0];
     QCOMPARE(Bits(r.StartedAt), Q_UINT64_C(0x40E3BAEC1C71C71C));
     QCOMPARE(r.StartedAt, 40407.0 + 545.0 / 1440.0);
     QCOMPARE(r.AnsweredCount, 20);
@@ -219,8 +218,8 @@ void TestHistoryStore::startedAtKeptBitForBit()
 
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    QCOMPARE(store.ResultHistory.size(), 1);
-    QCOMPARE(Bits(store.ResultHistory[0].StartedAt), bits);
+    QCOMPARE(store.Tests().size(), 1);
+    QCOMPARE(Bits(store.Tests()[0].StartedAt), bits);
 
     store.DeleteHistoryFiles();
     store.SaveHistory();
@@ -300,11 +299,10 @@ void TestHistoryStore::loadShapes()
     THistoryStore store(m_dataDir);
     store.LoadHistory();
     QVERIFY(QFileInfo(m_dataDir).isDir());
-    QCOMPARE(store.HistoryExists, exists);
-    QCOMPARE(store.HistoryCount, qint32(categoryCounts.size()));
-    QCOMPARE(store.ResultHistory.size(), categoryCounts.size());
+    QCOMPARE(store.HistoryExists(), exists);
+    QCOMPARE(store.Tests().size(), categoryCounts.size());
     QList<int> categories, cards;
-    for (const TResultRecord &r : std::as_const(store.ResultHistory)) {
+    for (const TResultRecord &r : std::as_const(store.Tests())) {
         QCOMPARE(r.AnsweredCount, 20);
         categories << int(r.CategoryResults.size());
         cards << int(r.CardResults.size());
@@ -331,38 +329,31 @@ void TestHistoryStore::loadLargeFiles()
 
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    QCOMPARE(store.HistoryCount, records);
-    QCOMPARE(store.ResultHistory.size(), records);
+    QCOMPARE(store.Tests().size(), records);
     for (int i = 0; i < records; ++i) {
-        const TResultRecord &r = store.ResultHistory[i];
+        const TResultRecord &r = store.Tests()[i];
         QCOMPARE(r.StartedAt, 40000.25 + i);
         QCOMPARE(r.AnsweredCount, i);
         QCOMPARE(r.CorrectCount, -i);
         QCOMPARE(r.Status, i % 7);
     }
-    QCOMPARE(Describe(store.ResultHistory[0].CategoryResults), Describe(items));
-    QCOMPARE(Describe(store.ResultHistory[3000].CardResults), QStringLiteral("[0:0/0]"));
+    QCOMPARE(Describe(store.Tests()[0].CategoryResults), Describe(items));
+    QCOMPARE(Describe(store.Tests()[3000].CardResults), QStringLiteral("[0:0/0]"));
 }
 
-void TestHistoryStore::loadResetsCounters()
+void TestHistoryStore::loadReplacesTestsInMemory()
 {
     Put(QStringLiteral("mavohist.mav"), SummaryBytes(0, 20, 20, 1).repeated(3));
     THistoryStore store(m_dataDir);
-    store.ResultHistory = {Record(1), Record(2), Record(3), Record(4), Record(5)};
-    store.HistoryCount = 4;
-    store.CurrentResult = 4;
+    TestUtil::AddTests(store, {Record(1), Record(2), Record(3), Record(4), Record(5)});
     store.LoadHistory();
-    QCOMPARE(store.ResultHistory.size(), 3);
-    QCOMPARE(store.HistoryCount, 3);
-    QCOMPARE(store.CurrentResult, 0);
+    QCOMPARE(store.Tests().size(), 3);
 
     QVERIFY(QFile::remove(Path(QStringLiteral("mavohist.mav"))));
-    store.CurrentResult = 2;
+    store.AddTest(Record(2));
     store.LoadHistory();
-    QVERIFY(!store.HistoryExists);
-    QVERIFY(store.ResultHistory.isEmpty());
-    QCOMPARE(store.HistoryCount, 0);
-    QCOMPARE(store.CurrentResult, 0);
+    QVERIFY(!store.HistoryExists());
+    QVERIFY(store.Tests().isEmpty());
 }
 
 void TestHistoryStore::loadFailingPartWay()
@@ -382,17 +373,14 @@ void TestHistoryStore::loadFailingPartWay()
     QVERIFY(QFile::link(unreadable, Path(QStringLiteral("ct1.mav"))));
 
     THistoryStore store(m_dataDir);
-    store.HistoryCount = 5;
-    store.CurrentResult = 5;
+    store.AddTest(Record(5));
     const auto error = ErrorOf([&] { store.LoadHistory(); });
     QVERIFY(error);
     QVERIFY2(error->startsWith(QStringLiteral("Не удалось прочитать файл \"%1\": ")
                                    .arg(QDir::toNativeSeparators(Path(QStringLiteral("ct1.mav"))))),
              qPrintable(*error));
-    QVERIFY(store.HistoryExists);
-    QCOMPARE(store.HistoryCount, 0);
-    QCOMPARE(store.CurrentResult, 0);
-    QCOMPARE(Describe(store.ResultHistory), QStringLiteral("3ff8000000000000 19/20 s1 ct[4:19/20] crd[9:19/20]\n"
+    QVERIFY(store.HistoryExists());
+    QCOMPARE(Describe(store.Tests()), QStringLiteral("3ff8000000000000 19/20 s1 ct[4:19/20] crd[9:19/20]\n"
                                                            "4004000000000000 10/20 s2 ct[] crd[]"));
 #endif
 }
@@ -411,11 +399,9 @@ void TestHistoryStore::twelveRecordsWithMissingTally()
 
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    QCOMPARE(store.HistoryCount, 12);
-    QCOMPARE(store.ResultHistory.size(), 12);
-    QVERIFY(store.ResultHistory[3].CategoryResults.isEmpty());
-    QCOMPARE(Describe(store.ResultHistory[3].CardResults), QStringLiteral("[203:3/20]"));
-    store.CurrentResult = 11;
+    QCOMPARE(store.Tests().size(), 12);
+    QVERIFY(store.Tests()[3].CategoryResults.isEmpty());
+    QCOMPARE(Describe(store.Tests()[3].CardResults), QStringLiteral("[203:3/20]"));
 
     store.SaveHistory();
     QCOMPARE(Entries(m_dataDir), HistoryFileNames(10));
@@ -429,14 +415,12 @@ void TestHistoryStore::twelveRecordsWithMissingTally()
     QVERIFY(QFileInfo(Path(QStringLiteral("ct1.mav"))).isFile());
     QCOMPARE(QFileInfo(Path(QStringLiteral("ct1.mav"))).size(), 0);
 
-    // Memory was cut the same way; the counters are left for the next load.
-    QCOMPARE(store.ResultHistory.size(), 10);
-    QCOMPARE(store.ResultHistory[0].CorrectCount, 2);
-    QCOMPARE(store.HistoryCount, 12);
-    QCOMPARE(store.CurrentResult, 11);
-    const QString saved = Describe(store.ResultHistory);
+    // Memory was cut the same way.
+    QCOMPARE(store.Tests().size(), 10);
+    QCOMPARE(store.Tests()[0].CorrectCount, 2);
+    const QString saved = Describe(store.Tests());
     store.LoadHistory();
-    QCOMPARE(Describe(store.ResultHistory), saved);
+    QCOMPARE(Describe(store.Tests()), saved);
 }
 
 void TestHistoryStore::saveKeepsNewestTen_data()
@@ -456,15 +440,15 @@ void TestHistoryStore::saveKeepsNewestTen()
 
     THistoryStore store(m_dataDir);
     for (int i = 0; i < records; ++i)
-        store.ResultHistory.append(Record(i, {{i, 20, i}}, {{-i, 20, 20}, {i + 1, 3, 2}}));
-    const QVector<TResultRecord> kept = store.ResultHistory.mid(firstKept);
+        store.AddTest(Record(i, {{i, 20, i}}, {{-i, 20, 20}, {i + 1, 3, 2}}));
+    const QVector<TResultRecord> kept = store.Tests().mid(firstKept);
     store.SaveHistory();
-    QCOMPARE(Describe(store.ResultHistory), Describe(kept));
+    QCOMPARE(Describe(store.Tests()), Describe(kept));
     QCOMPARE(Entries(m_dataDir), HistoryFileNames(int(kept.size())));
 
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(Describe(reader.ResultHistory), Describe(kept));
+    QCOMPARE(Describe(reader.Tests()), Describe(kept));
 }
 
 void TestHistoryStore::saveWithoutTalliesTouchesNothing_data()
@@ -490,10 +474,10 @@ void TestHistoryStore::saveWithoutTalliesTouchesNothing()
 
     THistoryStore store(m_dataDir);
     for (int i = 0; i < records; ++i)
-        store.ResultHistory.append(Record(i));
+        store.AddTest(Record(i));
     store.SaveHistory();
     QCOMPARE(Snapshot(m_temp->path()), before);
-    QCOMPARE(store.ResultHistory.size(), records);
+    QCOMPARE(store.Tests().size(), records);
 }
 
 void TestHistoryStore::strayEntries_data()
@@ -530,9 +514,9 @@ void TestHistoryStore::strayEntries()
 
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    QCOMPARE(store.ResultHistory.size(), 2);
+    QCOMPARE(store.Tests().size(), 2);
     if (save) {
-        store.ResultHistory.append(Record(20, {{5, 20, 20}}));
+        store.AddTest(Record(20, {{5, 20, 20}}));
         store.SaveHistory();
     } else {
         store.DeleteHistoryFiles();
@@ -541,8 +525,8 @@ void TestHistoryStore::strayEntries()
     QCOMPARE(TestUtil::ReadFile(Path(QStringLiteral("readme.txt"))), QByteArray("kept"));
 
     store.LoadHistory();
-    QCOMPARE(store.HistoryExists, save);
-    QCOMPARE(store.ResultHistory.size(), save ? 3 : 0);
+    QCOMPARE(store.HistoryExists(), save);
+    QCOMPARE(store.Tests().size(), save ? 3 : 0);
 }
 
 void TestHistoryStore::deleteWithoutDirectory()
@@ -580,7 +564,7 @@ void TestHistoryStore::failedSaveKeepsOldHistory()
 
     {
         THistoryStore first(m_dataDir);
-        first.ResultHistory = {Record(20, {{1, 20, 20}}, {{7, 20, 20}}), Record(19, {{2, 20, 19}})};
+        TestUtil::AddTests(first, {Record(20, {{1, 20, 20}}, {{7, 20, 20}}), Record(19, {{2, 20, 19}})});
         first.SaveHistory();
     }
     if (!blocked.isEmpty()) {
@@ -589,14 +573,14 @@ void TestHistoryStore::failedSaveKeepsOldHistory()
     }
     THistoryStore store(m_dataDir);
     store.LoadHistory();
-    const QString oldHistory = Describe(store.ResultHistory);
+    const QString oldHistory = Describe(store.Tests());
     const auto oldFiles = Snapshot(m_dataDir);
 
     QVector<TResultItem> manyCards;
     for (int i = 1; i <= 20; ++i)
         manyCards.append({i, 1, 1});
-    store.ResultHistory.append(Record(18, {{3, 20, 18}}, manyCards));
-    const QString newHistory = Describe(store.ResultHistory);
+    store.AddTest(Record(18, {{3, 20, 18}}, manyCards));
+    const QString newHistory = Describe(store.Tests());
     std::optional<QString> error;
 #ifdef Q_OS_LINUX
     if (fileSizeLimit > 0) {
@@ -611,18 +595,18 @@ void TestHistoryStore::failedSaveKeepsOldHistory()
                                  .arg(operation, QDir::toNativeSeparators(Path(failingFile)));
     QVERIFY2(error->startsWith(expected), qPrintable(*error));
     QCOMPARE(Snapshot(m_dataDir), oldFiles);
-    QCOMPARE(Describe(store.ResultHistory), newHistory);
+    QCOMPARE(Describe(store.Tests()), newHistory);
 
     THistoryStore reader(m_dataDir);
     reader.LoadHistory();
-    QCOMPARE(Describe(reader.ResultHistory), oldHistory);
+    QCOMPARE(Describe(reader.Tests()), oldHistory);
 
     // Once the obstacle is gone the same history saves.
     if (!blocked.isEmpty())
         QVERIFY(QDir(Path(blocked)).removeRecursively());
     store.SaveHistory();
     reader.LoadHistory();
-    QCOMPARE(Describe(reader.ResultHistory), newHistory);
+    QCOMPARE(Describe(reader.Tests()), newHistory);
 }
 
 void TestHistoryStore::leftoverStagingFolder_data()
@@ -639,9 +623,9 @@ void TestHistoryStore::leftoverStagingFolder()
     QFETCH(QString, name);
     QFETCH(bool, asFolder);
     THistoryStore store(m_dataDir);
-    store.ResultHistory = {Record(20, {{1, 20, 20}})};
+    TestUtil::AddTests(store, {Record(20, {{1, 20, 20}})});
     store.SaveHistory();
-    const QString saved = Describe(store.ResultHistory);
+    const QString saved = Describe(store.Tests());
 
     // What a save cut off before its manifest was written leaves behind.
     const QString staging = Path(name);
@@ -652,15 +636,15 @@ void TestHistoryStore::leftoverStagingFolder()
         QVERIFY(TestUtil::WriteFile(staging, "x"));
     }
     store.LoadHistory();
-    QCOMPARE(Describe(store.ResultHistory), saved);
+    QCOMPARE(Describe(store.Tests()), saved);
     QVERIFY(!QFileInfo::exists(staging));
 
-    store.ResultHistory.append(Record(10, {{2, 20, 10}}));
+    store.AddTest(Record(10, {{2, 20, 10}}));
     store.SaveHistory();
     QCOMPARE(Entries(m_dataDir), HistoryFileNames(2));
-    const QString twoTests = Describe(store.ResultHistory);
+    const QString twoTests = Describe(store.Tests());
     store.LoadHistory();
-    QCOMPARE(Describe(store.ResultHistory), twoTests);
+    QCOMPARE(Describe(store.Tests()), twoTests);
 }
 
 void TestHistoryStore::unusableDataDirectory_data()
@@ -677,8 +661,7 @@ void TestHistoryStore::unusableDataDirectory()
     // A file stands where the data directory must be created.
     QVERIFY(TestUtil::WriteFile(m_dataDir, "not a folder"));
     THistoryStore store(m_dataDir);
-    store.ResultHistory = {Record(20, {{1, 20, 20}})};
-    store.HistoryExists = true;
+    TestUtil::AddTests(store, {Record(20, {{1, 20, 20}})});
 
     const auto error = ErrorOf([&] {
         if (operation == QLatin1String("load"))
@@ -694,8 +677,8 @@ void TestHistoryStore::unusableDataDirectory()
     QVERIFY2(error->startsWith(expected), qPrintable(*error));
     QCOMPARE(TestUtil::ReadFile(m_dataDir), QByteArray("not a folder"));
     if (operation == QLatin1String("load")) {
-        QVERIFY(!store.HistoryExists);
-        QVERIFY(store.ResultHistory.isEmpty());
+        QVERIFY(!store.HistoryExists());
+        QVERIFY(store.Tests().isEmpty());
     }
 }
 

@@ -1,7 +1,7 @@
 // The history tables: totals per category and card, their order, the texts of every cell,
 // the header texts and the colours of headers and rows.
 
-#include "history/HistoryTables.h"
+#include "records/HistoryTables.h"
 
 #include "support/TestUtil.h"
 #include <QtTest>

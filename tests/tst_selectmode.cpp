@@ -1,12 +1,12 @@
 // The mode selection screen, driven through its real widgets: the list, the counter and the
 // select-all box, the mode switch, the settings, the resets of every show, and "Тестирование".
 
-#include "app/Start.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/History.h"
+#include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
-#include "testing/Testing.h"
+#include "screens/Testing.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -221,7 +221,7 @@ void TestSelectMode::elideKeepingSuffix()
     QFETCH(QString, suffix);
     QFETCH(int, width);
     const QFontMetrics metrics(Skin::Font(13, true));
-    const QString shown = Ui::ElideKeepingSuffix(name, suffix, metrics, width);
+    const QString shown = Controls::ElideKeepingSuffix(name, suffix, metrics, width);
     QVERIFY2(shown.endsWith(suffix), qPrintable(shown));
     if (metrics.horizontalAdvance(name + suffix) <= width)
         QCOMPARE(shown, name + suffix);
@@ -434,8 +434,8 @@ void TestSelectMode::everyShowResets()
     QVERIFY(TestUtil::Child<QLabel>(t.s, "catQuestionsCounter")->isVisible());
     QCOMPARE(TestUtil::Child<QLabel>(t.s, "listingText")->text(), QStringLiteral("Выберите категории вопросов:"));
     QCOMPARE(TestUtil::Child<TMouseUpCheckBox>(t.s, "selectAll")->text(), QStringLiteral("Отметить все категории"));
-    QCOMPARE(plan.ModeNames[1], QStringLiteral("Проверка знаний"));
-    QCOMPARE(plan.ModeNames[2], QStringLiteral("Экзамен"));
+    QCOMPARE(TTestPlan::ModeName(TTestMode::KnowledgeCheck), QStringLiteral("Проверка знаний"));
+    QCOMPARE(TTestPlan::ModeName(TTestMode::Exam), QStringLiteral("Экзамен"));
 
     // Once more with everything ticked in the knowledge check.
     Run(t, QStringLiteral("m"));
@@ -452,15 +452,19 @@ void TestSelectMode::historyButtonFollowsHistoryExists()
 {
     TSelectScreen t(CounterBank());
     THistoryStore &history = t.f.App->History;
-    QVERIFY(!history.HistoryExists);
+    QVERIFY(!history.HistoryExists());
     QVERIFY(!TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
-    history.HistoryExists = true;
+    TestUtil::StoreOneTest(t.f.HistoryDir());
+    history.LoadHistory();
+    QVERIFY(history.HistoryExists());
     QVERIFY(!TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled()); // only a show looks at it
     t.Reshow();
     QVERIFY(TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
     Run(t, QStringLiteral("e"));
     QVERIFY(TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
-    history.HistoryExists = false;
+    history.DeleteHistoryFiles();
+    history.LoadHistory();
+    QVERIFY(!history.HistoryExists());
     t.Reshow();
     QVERIFY(!TestUtil::Child<QPushButton>(t.s, "toHistoryBtn")->isEnabled());
 }
@@ -525,9 +529,9 @@ void TestSelectMode::startTest()
 void Answer(TAppFixture &f, const QVector<int> &wrong, const QVector<int> &right = {})
 {
     for (int q : wrong)
-        f.App->Answers.Record(f.App->Bank.Questions[q], false, 1);
+        f.App->Answers.Record(f.App->Bank.Questions[q], false, TTestMode::KnowledgeCheck);
     for (int q : right)
-        f.App->Answers.Record(f.App->Bank.Questions[q], true, 1);
+        f.App->Answers.Record(f.App->Bank.Questions[q], true, TTestMode::KnowledgeCheck);
 }
 
 void ClickRadio(TSelectModeForm *s, const char *name)
@@ -607,7 +611,7 @@ void TestSelectMode::mistakesRunReturnsToTheMode()
     QVERIFY(TestUtil::Child<QRadioButton>(t.s, "modeMistakes")->isChecked());
     QCOMPARE(t.list->count(), 0);
     QVERIFY(TestUtil::Child<QLabel>(t.s, "noMistakesText")->isVisible());
-    QVERIFY(t.f.App->History.ResultHistory.isEmpty());
+    QVERIFY(t.f.App->History.Tests().isEmpty());
 }
 
 // In the knowledge check each category's tool tip tells the learner's progress in it; the item

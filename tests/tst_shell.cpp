@@ -2,12 +2,12 @@
 
 #include "ui/QtBoxes.h"
 #include "ui/Skin.h"
-#include "app/Start.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/History.h"
+#include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
-#include "testing/Testing.h"
+#include "screens/Testing.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -84,7 +84,7 @@ void TestShell::startupWithoutHistory()
     QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
     QVERIFY(f.Boxes.Log.isEmpty());
     QVERIFY(!TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
-    QCOMPARE(f.App->Bank.QuestionCount, 40);
+    QCOMPARE(f.App->Bank.Questions.size(), 40);
     QCOMPARE(f.App->StartForm->windowTitle(), QStringLiteral("Автошкола Маво: Экзамен ПДД"));
     QCOMPARE(f.App->StartForm->size(), QSize(800, 600));
     QVERIFY(f.App->StartForm->windowFlags() & Qt::FramelessWindowHint);
@@ -98,8 +98,8 @@ void TestShell::startupWithHistory()
     TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     QVERIFY(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
-    QVERIFY(f.App->History.HistoryExists);
-    QCOMPARE(f.App->History.ResultHistory.size(), 1);
+    QVERIFY(f.App->History.HistoryExists());
+    QCOMPARE(f.App->History.Tests().size(), 1);
 }
 
 void TestShell::startupMissingBank()
@@ -113,8 +113,8 @@ void TestShell::startupMissingBank()
     // keeps its enabled state.
     QCOMPARE(f.Visible(), QStringLiteral("StartForm"));
     QVERIFY(TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->isEnabled());
-    QVERIFY(f.App->History.ResultHistory.isEmpty());
-    QCOMPARE(f.App->Bank.QuestionCount, 0);
+    QVERIFY(f.App->History.Tests().isEmpty());
+    QCOMPARE(f.App->Bank.Questions.size(), 0);
     // Every screen exists.
     QVERIFY(f.App->SelectModeScreen() && f.App->TestingScreen() && f.App->HistoryScreen());
 }

@@ -2,8 +2,8 @@
 // and tab rules, and the link to the school's site.
 
 #include "ui/Skin.h"
-#include "app/Start.h"
-#include "setup/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
 

@@ -2,12 +2,12 @@
 // keyboard, the info and process lines, the countdown's caption, and leaving the program.
 
 #include "ui/Skin.h"
-#include "app/Start.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/History.h"
+#include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
-#include "testing/Testing.h"
+#include "screens/Testing.h"
 
 #include <QCheckBox>
 #include <QImage>
@@ -40,6 +40,13 @@ const QString kPassed = QStringLiteral("images/questions/qbg_passed.png");
 const QString kFailed = QStringLiteral("images/questions/qbg_failed.png");
 const QString kProcessInfo = QStringLiteral("images/process_info.png");
 const QString kWarning = QStringLiteral("images/warning.png");
+
+// The picture the testing screen shows for a file under the bank folder's images/ (path:
+// "images/…"), whether from that file or built in.
+QPixmap State(const TAppFixture &f, const QString &path)
+{
+    return TTestingForm::StatePicture(f.App->Folder, path.mid(int(qstrlen("images/"))));
+}
 
 struct TBankQuestion {
     int Answers = 3;
@@ -171,15 +178,15 @@ void TestTestingScreen::stripAtTheStart()
     TAppFixture f(Bank(20));
     TTestingForm *t = StartTest(f, true);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(State(f, kCurrent)));
     QCOMPARE(TestUtil::Child<QLabel>(t, "qImage", 0)->accessibleName(), QStringLiteral("Вопрос 1: текущий"));
     for (int n = 2; n <= StripPlaces; ++n) {
-        QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", n - 1)->pixmap()), Image(TTestingForm::StatePicture(kNew)));
+        QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", n - 1)->pixmap()), Image(State(f, kNew)));
         QCOMPARE(TestUtil::Child<QLabel>(t, "qImage", n - 1)->accessibleName(), QStringLiteral("Вопрос %1: без ответа").arg(n));
         QCOMPARE(TestUtil::Child<QLabel>(t, "qLabel", n - 1)->text(), QString::number(n));
     }
     QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(State(f, kProcessInfo)));
     QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Экзамен"));
     QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), QStringLiteral("Вопрос 1"));
     QVERIFY(TestUtil::Child<QCheckBox>(t, "settingComments")->isChecked());
@@ -191,8 +198,8 @@ void TestTestingScreen::stripAfterARightAndAWrongAnswer()
     TAppFixture f(Bank(20));
     TTestingForm *t = StartTest(f, true);
     Answer(t, 1);
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(State(f, kPassed)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), Image(State(f, kCurrent)));
     Answer(t, 3);
     QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("msg: Вы дали неправильный ответ. Пояснение 2")});
 
@@ -201,12 +208,12 @@ void TestTestingScreen::stripAfterARightAndAWrongAnswer()
     const QStringList pictures = {kPassed, kFailed, kCurrent, kNew};
     for (int n = 1; n <= 4; ++n) {
         QCOMPARE(TestUtil::Child<QLabel>(t, "qImage", n - 1)->accessibleName(), names[n - 1]);
-        QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", n - 1)->pixmap()), Image(TTestingForm::StatePicture(pictures[n - 1])));
+        QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", n - 1)->pixmap()), Image(State(f, pictures[n - 1])));
     }
     // The four state pictures differ, so the comparisons above tell the states apart.
-    QVERIFY(Image(TTestingForm::StatePicture(kPassed)) != Image(TTestingForm::StatePicture(kFailed)));
-    QVERIFY(Image(TTestingForm::StatePicture(kCurrent)) != Image(TTestingForm::StatePicture(kNew)));
-    QVERIFY(Image(TTestingForm::StatePicture(kPassed)) != Image(TTestingForm::StatePicture(kNew)));
+    QVERIFY(Image(State(f, kPassed)) != Image(State(f, kFailed)));
+    QVERIFY(Image(State(f, kCurrent)) != Image(State(f, kNew)));
+    QVERIFY(Image(State(f, kPassed)) != Image(State(f, kNew)));
     QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), QStringLiteral("Идет тестирование: вопрос 3 из 20"));
 }
 
@@ -340,8 +347,8 @@ void TestTestingScreen::hugeQuestionTextIsCut()
     questions[0].Text = QStringLiteral("Очень длинный вопрос ").repeated(100000);
     TAppFixture f(Bank(questions));
     TTestingForm *t = StartTest(f, true);
-    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), ShownText(questions[0].Text, MaxShownQuestionChars));
-    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text().size(), MaxShownQuestionChars + 1);
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), ShownText(questions[0].Text, TBankFolder::MaxShownQuestionChars));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text().size(), TBankFolder::MaxShownQuestionChars + 1);
     QVERIFY(TestUtil::Child<QLabel>(t, "questionText")->text().endsWith(QChar(0x2026)));
     QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->toolTip(), TestUtil::Child<QLabel>(t, "questionText")->text());
 }
@@ -517,19 +524,19 @@ void TestTestingScreen::processLineAfterGoingOnAndNextTest()
         Answer(t, 2);
     const QString continued = QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки.");
     QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), continued);
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
-    QVERIFY(Image(TTestingForm::StatePicture(kWarning)) != Image(TTestingForm::StatePicture(kProcessInfo)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(State(f, kWarning)));
+    QVERIFY(Image(State(f, kWarning)) != Image(State(f, kProcessInfo)));
     Answer(t, 1);
     QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), continued);
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 3)->pixmap()), Image(TTestingForm::StatePicture(kPassed)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 3)->pixmap()), Image(State(f, kPassed)));
 
     // "Завершить тест": the history screen, whose showing stores the test.
     f.Boxes.Yes();
     TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
     QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
-    QCOMPARE(f.App->History.ResultHistory.size(), 1);
-    QCOMPARE(f.App->History.ResultHistory[0].Status, 4);
-    QCOMPARE(f.App->History.ResultHistory[0].AnsweredCount, 4);
+    QCOMPARE(f.App->History.Tests().size(), 1);
+    QCOMPARE(f.App->History.Tests()[0].Status, 4);
+    QCOMPARE(f.App->History.Tests()[0].AnsweredCount, 4);
     QVERIFY(StoredFiles(f).contains(QStringLiteral("mavohist.mav")));
 
     // The next test starts with the info icon and the question number again.
@@ -538,8 +545,8 @@ void TestTestingScreen::processLineAfterGoingOnAndNextTest()
     t = StartTest(f, true);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
     QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(), QStringLiteral("Идет тестирование: вопрос 1 из 20"));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kProcessInfo)));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 3)->pixmap()), Image(TTestingForm::StatePicture(kNew)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(State(f, kProcessInfo)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 3)->pixmap()), Image(State(f, kNew)));
 }
 
 void TestTestingScreen::timerCaption_data()
@@ -594,7 +601,7 @@ void TestTestingScreen::timeOutContinuedShowsTheQuestionAfresh()
     Choose(t, 2);
     QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     f.Boxes.Yes();
-    for (int i = 0; i < TestSeconds; ++i)
+    for (int i = 0; i < TExamRules::TestSeconds; ++i)
         t->raiseTimer();
     QCOMPARE(f.Boxes.Log, (QStringList{QStringLiteral("msg: Экзамен не сдан! Время истекло!"),
                                        QStringLiteral("ask: Продолжить тестирование, несмотря на истекшее время?")}));
@@ -605,8 +612,8 @@ void TestTestingScreen::timeOutContinuedShowsTheQuestionAfresh()
     QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), QStringLiteral("Вопрос 2"));
     QCOMPARE(TestUtil::Child<QLabel>(t, "processText")->text(),
              QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на истекшее время."));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(TTestingForm::StatePicture(kWarning)));
-    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), Image(TTestingForm::StatePicture(kCurrent)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "iconProcess")->pixmap()), Image(State(f, kWarning)));
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 1)->pixmap()), Image(State(f, kCurrent)));
 }
 
 void TestTestingScreen::leavingTheProgramMidTestStoresNothing_data()
@@ -634,10 +641,10 @@ void TestTestingScreen::leavingTheProgramMidTestStoresNothing()
     QCOMPARE(f.Visible(), QString());
     QVERIFY(!TestUtil::Child<QTimer>(t, "countdownTimer")->isActive());
     QCOMPARE(StoredFiles(f), QStringList());
-    // The test's record stays in memory as it was, never ended.
-    QCOMPARE(f.App->History.ResultHistory.size(), 1);
-    QCOMPARE(f.App->History.ResultHistory[0].Status, 0);
-    QCOMPARE(f.App->History.ResultHistory[0].AnsweredCount, 2);
+    // The test's record stays the run's as it was, never ended and never handed to the history.
+    QVERIFY(f.App->History.Tests().isEmpty());
+    QCOMPARE(f.App->Run.Record().Status, 0);
+    QCOMPARE(f.App->Run.Record().AnsweredCount, 2);
 }
 
 QTEST_MAIN(TestTestingScreen)

@@ -1,7 +1,7 @@
 // The test plan's "Тестирование" sequence: the selected-count gate, the knowledge-check draw,
 // the exam's card draw, and the messages of each failure.
 
-#include "setup/TestPlan.h"
+#include "exam/TestPlan.h"
 #include "support/ScriptedBoxes.h"
 
 #include <QtTest>
@@ -57,7 +57,6 @@ TExamBank MakeBank(const QVector<int> &categorySizes, const QVector<int> &cardSi
         bank.Questions[i].Text = QStringLiteral("Вопрос %1").arg(i + 1);
         bank.Questions[i].Answers = {QStringLiteral("Да"), QStringLiteral("Нет")};
     }
-    bank.QuestionCount = questions;
 
     bank.Categories.resize(categorySizes.size());
     QVector<int> room = categorySizes;
@@ -75,7 +74,6 @@ TExamBank MakeBank(const QVector<int> &categorySizes, const QVector<int> &cardSi
         bank.Categories[c].Id = c + 1;
         bank.Categories[c].Name = QStringLiteral("Категория %1").arg(c + 1);
     }
-    bank.CategoryCount = qint32(categorySizes.size());
 
     bank.Cards.resize(cardSizes.size());
     int first = 0;
@@ -88,7 +86,6 @@ TExamBank MakeBank(const QVector<int> &categorySizes, const QVector<int> &cardSi
         }
         first += cardSizes[k];
     }
-    bank.CardCount = qint32(cardSizes.size());
     return bank;
 }
 
@@ -369,7 +366,6 @@ void TestTestPlan::unusablePoolEntries()
     bank.Categories.resize(1);
     bank.Categories[0].Id = 1;
     bank.Categories[0].QuestionIndexes = entries;
-    bank.CategoryCount = 1;
     for (quint64 seed : Seeds) {
         TScriptedBoxes boxes;
         TTestPlan plan;
@@ -399,7 +395,7 @@ void TestTestPlan::examDrawIsUniformOverTickedCards()
     plan.TestMode = TTestMode::Exam;
     plan.Seed(99);
     for (int d = 0; d < draws; ++d) {
-        QVERIFY(plan.PrepareTest(bank.QuestionCount, bank, ticked, boxes));
+        QVERIFY(plan.PrepareTest(qint32(bank.Questions.size()), bank, ticked, boxes));
         const qint32 first = plan.SessionQuestions.first();
         qint32 card = -1;
         for (qint32 k = 0; k < bank.Cards.size(); ++k)

@@ -2,11 +2,12 @@
 // question's pause, and the history record of each test.
 
 #include "core/Boxes.h"
-#include "bank/mavoXML.h"
-#include "history/mavoHistory.h"
-#include "setup/TestPlan.h"
+#include "bank/ExamBank.h"
+#include "records/HistoryStore.h"
+#include "exam/TestPlan.h"
 #include "support/ScriptedBoxes.h"
-#include "testing/TestRun.h"
+#include "support/TestUtil.h"
+#include "exam/TestRun.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,9 +109,6 @@ struct TWorld {
             Bank.Categories << TCategory{c, QStringLiteral("Категория %1").arg(c), {}};
         for (qint32 c = 1; c <= cards; ++c)
             Bank.Cards << TCard{c, QStringLiteral("Билет %1").arg(c), {}};
-        Bank.QuestionCount = static_cast<qint32>(Bank.Questions.size());
-        Bank.CategoryCount = static_cast<qint32>(Bank.Categories.size());
-        Bank.CardCount = static_cast<qint32>(Bank.Cards.size());
         Plan.TestMode = TTestMode::Exam;
         Run.SetScreen(&Screen);
     }
@@ -118,7 +116,7 @@ struct TWorld {
     // Chooses the right (or a wrong) option of the question on screen and answers.
     void Answer(bool right)
     {
-        const TQuestion &q = Bank.Questions[Plan.SessionQuestions[Run.CurrentQuestionNo - 1]];
+        const TQuestion &q = Bank.Questions[Run.Questions()[Run.CurrentQuestionNo - 1]];
         Run.ChooseOption(right ? q.CorrectAnswer + 1 : (q.CorrectAnswer == 0 ? 2 : 1));
         Run.AnswerQuestion();
     }
@@ -126,7 +124,7 @@ struct TWorld {
     // Ticks until the countdown stops by itself.
     void RunOutOfTime()
     {
-        for (int i = 0; i <= TestSeconds && Run.CountdownRunning(); ++i)
+        for (int i = 0; i <= TExamRules::TestSeconds && Run.CountdownRunning(); ++i)
             Run.Tick();
     }
 
@@ -155,12 +153,13 @@ struct TWorld {
     }
 
     QTemporaryDir Dir;
+    TBankFolder Folder{Dir.path()};
     TExamBank Bank;
     TTestPlan Plan;
     THistoryStore History{Dir.path()};
     TScriptedBoxes Boxes;
     TFakeScreen Screen;
-    TTestRun Run{Bank, Plan, History, Boxes};
+    TTestRun Run{Bank, Folder, Plan, History, Boxes};
 };
 
 QString Describe(const QVector<TResultItem> &items)
@@ -209,9 +208,9 @@ public:
     QStringList Entries; // "<Id> right|wrong <mode>"
     QHash<qint32, bool> Last;
     QString Problem;
-    QString Record(const TQuestion &question, bool right, qint32 mode) override
+    QString Record(const TQuestion &question, bool right, TTestMode mode) override
     {
-        Entries << QStringLiteral("%1 %2 %3").arg(question.Id).arg(right ? QStringLiteral("right") : QStringLiteral("wrong")).arg(mode);
+        Entries << QStringLiteral("%1 %2 %3").arg(question.Id).arg(right ? QStringLiteral("right") : QStringLiteral("wrong")).arg(qint32(mode));
         Last[question.Id] = right;
         return std::exchange(Problem, QString());
     }
@@ -382,11 +381,11 @@ void TestTestRun::verdicts()
     QVERIFY(!w.Run.CountdownRunning());
     QVERIFY(!w.Screen.TimerRunning);
     if (answered < 0) {
-        QVERIFY(w.History.ResultHistory.isEmpty());
+        QVERIFY(w.History.Tests().isEmpty());
         return;
     }
-    QCOMPARE(w.History.ResultHistory.size(), 1);
-    const TResultRecord &rec = w.History.ResultHistory[0];
+    QCOMPARE(w.History.Tests().size(), 1);
+    const TResultRecord &rec = w.History.Tests()[0];
     QCOMPARE(rec.Status, status);
     QCOMPARE(rec.AnsweredCount, answered);
     QCOMPARE(rec.CorrectCount, correct);
@@ -436,16 +435,18 @@ void TestTestRun::answerJudgement()
     if (judged < 0) {
         QCOMPARE(w.Run.CurrentQuestionNo, 1);
         QCOMPARE(w.Run.AnswersGiven, 0);
-        QVERIFY(w.History.ResultHistory.isEmpty());
+        QVERIFY(w.History.Tests().isEmpty());
         QVERIFY(w.Boxes.Log.isEmpty());
         return;
     }
     const bool right = judged == 1;
     QCOMPARE(w.Run.CurrentQuestionNo, 2);
-    QCOMPARE(w.Run.AnswerMarks[1].QuestionIndex, 0);
-    QCOMPARE(w.Run.AnswerMarks[1].IsCorrect, right);
-    QCOMPARE(w.History.ResultHistory.size(), 1);
-    QCOMPARE(w.History.ResultHistory[0].CorrectCount, right ? 1 : 0);
+    QCOMPARE(w.Run.AnswerMarks[0].QuestionIndex, 0);
+    QCOMPARE(w.Run.AnswerMarks[0].IsCorrect, right);
+    // The test's record is the run's until the test ends.
+    QVERIFY(w.History.Tests().isEmpty());
+    QCOMPARE(w.Run.Record().AnsweredCount, 1);
+    QCOMPARE(w.Run.Record().CorrectCount, right ? 1 : 0);
     QCOMPARE(w.Boxes.Log, right ? QStringList() : QStringList{Msg(QStringLiteral("Вы дали неправильный ответ. ") + comment)});
     // The next question starts with no option and the answer button off.
     QCOMPARE(w.Run.SelectedOption, 0);
@@ -470,19 +471,19 @@ void TestTestRun::startCaptions()
     QCOMPARE(w.Run.CountdownRunning(), timed);
     QCOMPARE(w.Screen.TimerRunning, timed);
     if (timed)
-        QCOMPARE(w.Run.SecondsLeft, TestSeconds);
+        QCOMPARE(w.Run.SecondsLeft, TExamRules::TestSeconds);
 
     // Without time nothing ticks, also after "Нет" to the exit question; such a test is never
     // failed by time.
     if (!timed) {
         const qint32 before = w.Run.SecondsLeft;
-        for (int i = 0; i < 2 * TestSeconds; ++i)
+        for (int i = 0; i < 2 * TExamRules::TestSeconds; ++i)
             w.Run.Tick();
         w.Boxes.No();
         QVERIFY(!w.Run.AskExit());
         QVERIFY(!w.Run.CountdownRunning());
         QVERIFY(!w.Screen.TimerRunning);
-        for (int i = 0; i < 2 * TestSeconds; ++i)
+        for (int i = 0; i < 2 * TExamRules::TestSeconds; ++i)
             w.Run.Tick();
         QCOMPARE(w.Run.SecondsLeft, before);
         QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Время: не учитывается"));
@@ -508,7 +509,7 @@ void TestTestRun::countdownCaptions()
     TWorld w(Plain(20));
     w.Plan.CountTime = true;
     w.Run.StartTest();
-    for (int i = 0; i < TestSeconds - secondsLeft; ++i)
+    for (int i = 0; i < TExamRules::TestSeconds - secondsLeft; ++i)
         w.Run.Tick();
     QCOMPARE(w.Run.SecondsLeft, secondsLeft);
     QCOMPARE(w.Screen.TimerCaption, caption);
@@ -581,7 +582,7 @@ void TestTestRun::exitQuestionPausesTheCountdown()
     bool runningWhileOpen = true;
     w.Boxes.OnBox = [&](const QString &) {
         runningWhileOpen = w.Run.CountdownRunning() || w.Screen.TimerRunning;
-        for (int i = 0; i < 2 * TestSeconds; ++i)
+        for (int i = 0; i < 2 * TExamRules::TestSeconds; ++i)
             w.Run.Tick();
     };
     w.Boxes.Answers.enqueue(yes ? mrYes : mrCancel);
@@ -600,10 +601,12 @@ void TestTestRun::exitQuestionPausesTheCountdown()
         w.Run.Tick();
         QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Оставшееся время: [ 12:33 ]"));
     }
-    // Leaving the program is no end of the test: its record keeps status 0 and nothing else.
+    // Leaving the program is no end of the test: its record keeps status 0 and is never handed
+    // to the history.
     QCOMPARE(w.Screen.Leaves, 0);
-    QCOMPARE(w.History.ResultHistory.size(), 1);
-    QCOMPARE(w.History.ResultHistory[0].Status, esInProgress);
+    QVERIFY(w.History.Tests().isEmpty());
+    QCOMPARE(w.Run.Record().Status, esInProgress);
+    QVERIFY(w.Run.Record().AnsweredCount > 0);
 }
 
 // The time runs out while a box of the answer step or the question of "Завершить тест" is
@@ -720,11 +723,11 @@ void TestTestRun::timeOutWhileABoxIsOpen()
     QCOMPARE(w.Screen.Leaves, 1);
     QVERIFY(!w.Run.CountdownRunning());
     if (answered < 0) {
-        QVERIFY(w.History.ResultHistory.isEmpty());
+        QVERIFY(w.History.Tests().isEmpty());
     } else {
-        QCOMPARE(w.History.ResultHistory.size(), 1);
-        QCOMPARE(w.History.ResultHistory[0].Status, status);
-        QCOMPARE(w.History.ResultHistory[0].AnsweredCount, answered);
+        QCOMPARE(w.History.Tests().size(), 1);
+        QCOMPARE(w.History.Tests()[0].Status, status);
+        QCOMPARE(w.History.Tests()[0].AnsweredCount, answered);
     }
     // Nothing comes after the end.
     w.Run.Tick();
@@ -769,7 +772,7 @@ void TestTestRun::eachTestStartsAfresh()
     // A third one, timed: the full 1200 seconds again.
     w.Plan.CountTime = true;
     w.Run.StartTest();
-    QCOMPARE(w.Run.SecondsLeft, TestSeconds);
+    QCOMPARE(w.Run.SecondsLeft, TExamRules::TestSeconds);
     QCOMPARE(w.Screen.TimerCaption, QStringLiteral("Оставшееся время: "));
     QVERIFY(w.Run.CountdownRunning());
     QCOMPARE(w.Run.WrongAnswers, 0);
@@ -797,9 +800,8 @@ void TestTestRun::recordTallies()
         w.Answer(right);
     }
 
-    QCOMPARE(w.History.ResultHistory.size(), 1);
-    QCOMPARE(w.History.CurrentResult, 0);
-    const TResultRecord &r = w.History.ResultHistory[0];
+    QCOMPARE(w.History.Tests().size(), 1);
+    const TResultRecord &r = w.History.Tests()[0];
     QCOMPARE(r.StartedAt, 45366.44097222222); // 2024-03-15 10:35:00
     QCOMPARE(Describe(r.CategoryResults), QStringLiteral("3:2/2 1:0/2 2:1/1"));
     QCOMPARE(Describe(r.CardResults), QStringLiteral("2:2/3 1:1/1 3:0/1"));
@@ -847,27 +849,25 @@ void TestTestRun::recordKeepsTheLoadedHistory()
     }
     if (stored > 0) {
         THistoryStore disk(w.Dir.path());
-        disk.ResultHistory = earlier.mid(0, stored);
+        TestUtil::AddTests(disk, earlier.mid(0, stored));
         disk.SaveHistory();
     }
     w.History.LoadHistory();
-    QCOMPARE(w.History.HistoryCount, stored);
-    w.History.ResultHistory += earlier.mid(stored);
+    QCOMPARE(w.History.Tests().size(), stored);
+    TestUtil::AddTests(w.History, earlier.mid(stored));
 
     QStringList before;
-    for (const TResultRecord &r : std::as_const(w.History.ResultHistory))
+    for (const TResultRecord &r : std::as_const(w.History.Tests()))
         before << Describe(r);
     QCOMPARE(before.size(), stored + inMemory);
 
     w.Run.StartTest();
     w.Play(QStringLiteral("rwc"), QStringLiteral("y"));
 
-    QCOMPARE(w.History.ResultHistory.size(), stored + inMemory + 1);
-    QCOMPARE(w.History.HistoryCount, stored);
-    QCOMPARE(w.History.CurrentResult, stored + inMemory);
+    QCOMPARE(w.History.Tests().size(), stored + inMemory + 1);
     for (int i = 0; i < before.size(); ++i)
-        QCOMPARE(Describe(w.History.ResultHistory[i]), before[i]);
-    const TResultRecord &mine = w.History.ResultHistory.last();
+        QCOMPARE(Describe(w.History.Tests()[i]), before[i]);
+    const TResultRecord &mine = w.History.Tests().last();
     QCOMPARE(mine.Status, esAborted);
     QCOMPARE(mine.AnsweredCount, 2);
     QCOMPARE(mine.CorrectCount, 1);
@@ -903,10 +903,10 @@ void TestTestRun::examCardBeyondTwentyQuestions()
     QCOMPARE(w.Boxes.Log, QStringList{Msg(kPassed)});
     QCOMPARE(w.Run.AnswersGiven, 25);
     for (int n = 1; n <= StripPlaces; ++n) {
-        QCOMPARE(w.Run.AnswerMarks[n].QuestionIndex, n - 1);
-        QCOMPARE(w.Run.AnswerMarks[n].IsCorrect, n != 2);
+        QCOMPARE(w.Run.AnswerMarks[size_t(n - 1)].QuestionIndex, n - 1);
+        QCOMPARE(w.Run.AnswerMarks[size_t(n - 1)].IsCorrect, n != 2);
     }
-    const TResultRecord &r = w.History.ResultHistory.value(0);
+    const TResultRecord &r = w.History.Tests().value(0);
     QCOMPARE(r.AnsweredCount, 25);
     QCOMPARE(r.CorrectCount, 23);
     QCOMPARE(Describe(r.CardResults), QStringLiteral("1:23/25"));
@@ -951,8 +951,8 @@ void TestTestRun::answerLogProblemToldOnce()
     QCOMPARE(w.Boxes.Log, (QStringList{Msg(QStringLiteral("Записать ответ не удалось.")), Msg(kPassed)}));
     QCOMPARE(log.Entries.size(), 20);
     QCOMPARE(log.Entries.first(), QStringLiteral("101 right 1"));
-    QCOMPARE(w.History.ResultHistory.size(), 1);
-    QCOMPARE(w.History.ResultHistory[0].AnsweredCount, 20);
+    QCOMPARE(w.History.Tests().size(), 1);
+    QCOMPARE(w.History.Tests()[0].AnsweredCount, 20);
 }
 
 // A practice run of open mistakes: every answer recorded with its mode, no verdict however
@@ -994,7 +994,7 @@ void TestTestRun::practiceRun()
     QVERIFY(w.Run.Ended());
     QCOMPARE(w.Screen.ToSelection, 1);
     QCOMPARE(w.Screen.Leaves, 0);
-    QVERIFY(w.History.ResultHistory.isEmpty());
+    QVERIFY(w.History.Tests().isEmpty());
     const QString answered = QString(actions).remove(QLatin1Char('c'));
     QCOMPARE(log.Entries.size(), answered.size());
     for (int i = 0; i < answered.size(); ++i)
@@ -1054,10 +1054,11 @@ void TestTestRun::extraQuestionsRules()
     QVERIFY(w.Run.Ended());
     QCOMPARE(w.Run.ExamStatus, status);
     QCOMPARE(w.Run.AddedMarks.size(), added);
-    QCOMPARE(w.Plan.SessionQuestions.size(), 20 + added);
-    QCOMPARE(w.History.ResultHistory.size(), 1);
-    QCOMPARE(w.History.ResultHistory[0].Status, status);
-    QCOMPARE(w.History.ResultHistory[0].AnsweredCount, answered);
+    QCOMPARE(w.Run.Questions().size(), 20 + added);
+    QCOMPARE(w.Plan.SessionQuestions.size(), 20); // the plan's list is left as the learner chose it
+    QCOMPARE(w.History.Tests().size(), 1);
+    QCOMPARE(w.History.Tests()[0].Status, status);
+    QCOMPARE(w.History.Tests()[0].AnsweredCount, answered);
 }
 
 // The added questions stand at the same places of the other cards as the block of the error,
@@ -1069,7 +1070,7 @@ void TestTestRun::extraQuestionsComeFromTheirBlock()
         w.Plan.Seed(seed);
         w.Run.StartTest();
         w.Play(QStringLiteral("rrrrrwrrrrrrrrrwrrrr"), QString()); // errors in blocks 2 and 4
-        const QVector<qint32> &session = w.Plan.SessionQuestions;
+        const QVector<qint32> &session = w.Run.Questions();
         QCOMPARE(session.size(), 30);
         QCOMPARE(QSet<qint32>(session.begin(), session.end()).size(), 30);
         for (int k = 20; k < 30; ++k) {

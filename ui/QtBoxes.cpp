@@ -28,7 +28,7 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QMessageBox::showEvent(event);
-        Ui::CentreOnScreen(*this);
+        Controls::CentreOnScreen(*this);
     }
 };
 

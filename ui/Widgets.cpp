@@ -15,7 +15,7 @@
 #include <QImageReader>
 #include <QScreen>
 
-namespace Ui {
+namespace Controls {
 
 QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
               const QFont &font, const QColor &color)
@@ -147,7 +147,7 @@ QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geome
     return button;
 }
 
-} // namespace Ui
+} // namespace Controls
 
 // A dialog-type window: window managers give it a title bar with the close box only, no
 // minimise or maximise buttons.

@@ -14,7 +14,7 @@
 // The screens that the learner moves between after the start screen.
 enum class TScreenId { SelectMode, Testing, History };
 
-namespace Ui {
+namespace Controls {
 // A label at a fixed place. Transparent, in the given font and colour.
 QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
               const QFont &font, const QColor &color);
@@ -54,7 +54,7 @@ QPixmap ResourcePixmap(const QString &path);
 // The same as an icon. With a device pixel ratio above 1 the icon is made from the file, so
 // that its "@2x" picture is found.
 QIcon ResourceIcon(const QString &path);
-} // namespace Ui
+} // namespace Controls
 
 // A secondary window: fixed client size, only a close box, centred when shown. Closing it
 // asks "Завершить программу?" and ends the program on "Да". A screen knows only the core objects

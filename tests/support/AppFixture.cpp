@@ -1,25 +1,23 @@
 #include "support/AppFixture.h"
 
-#include "app/Start.h"
-#include "history/History.h"
-#include "setup/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/History.h"
+#include "screens/SelectMode.h"
 #include "support/TestUtil.h"
-#include "testing/Testing.h"
+#include "screens/Testing.h"
 
 #include <QStringList>
 
-TAppFixture::TAppFixture(const QByteArray &bank) : m_oldDir(QDir::currentPath())
+TAppFixture::TAppFixture(const QByteArray &bank)
 {
     if (!bank.isNull())
         TestUtil::WriteFile(m_work.path() + QStringLiteral("/examdata.xml"), bank);
-    QDir::setCurrent(m_work.path());
-    App = std::make_unique<TMavoApp>(Boxes, HistoryDir());
+    App = std::make_unique<TMavoApp>(Boxes, TBankFolder(m_work.path()), HistoryDir());
 }
 
 TAppFixture::~TAppFixture()
 {
     App.reset();
-    QDir::setCurrent(m_oldDir);
 }
 
 void TAppFixture::Start()

@@ -1,6 +1,6 @@
 #pragma once
-// A whole program for widget tests: a temporary working directory with a bank, a temporary
-// history directory, scripted boxes, and the four screens created as at start-up.
+// A whole program for widget tests: a temporary bank folder with a bank, a temporary history
+// directory, scripted boxes, and the four screens created as at start-up.
 
 #include "app/Application.h"
 #include "support/ScriptedBoxes.h"
@@ -28,5 +28,4 @@ public:
 
 private:
     QTemporaryDir m_work;
-    QString m_oldDir;
 };

@@ -3,7 +3,7 @@
 // data directory, for the history store's tests.
 
 #include "core/Errors.h"
-#include "history/mavoHistory.h"
+#include "records/HistoryStore.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -90,10 +90,16 @@ TResultRecord Record(qint32 status, double startedAt, const QVector<TResultItem>
     return r;
 }
 
+void AddTests(THistoryStore &store, const QVector<TResultRecord> &tests)
+{
+    for (const TResultRecord &test : tests)
+        store.AddTest(test);
+}
+
 void StoreOneTest(const QString &dir)
 {
     THistoryStore store(dir);
-    store.ResultHistory = {Record(1, 45000.5, {{1, 20, 19}}, {{1, 20, 19}})};
+    store.AddTest(Record(1, 45000.5, {{1, 20, 19}}, {{1, 20, 19}}));
     store.SaveHistory();
 }
 

@@ -23,7 +23,7 @@ namespace TestUtil {
 QByteArray BankXml(int questions, int categories, int cards, int perCard = 20);
 }
 
-#include "history/mavoHistory.h"
+#include "records/HistoryStore.h"
 
 namespace TestUtil {
 // A finished test with its tallies; its counts are the sums of the category tallies.
@@ -31,6 +31,8 @@ TResultRecord Record(qint32 status, double startedAt, const QVector<TResultItem>
                      const QVector<TResultItem> &cards = {});
 // Stores one passed test in the data directory, so that a stored history exists.
 void StoreOneTest(const QString &dir);
+// Adds the tests to the store's memory, in order, as finished tests of this run.
+void AddTests(THistoryStore &store, const QVector<TResultRecord> &tests);
 }
 
 #include <QObject>

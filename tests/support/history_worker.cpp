@@ -7,7 +7,7 @@
 // off) and prints one line per record; exit status 1 when the load fails.
 
 #include "core/Errors.h"
-#include "history/mavoHistory.h"
+#include "records/HistoryStore.h"
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
@@ -34,7 +34,7 @@ int main(int argc, char **argv)
                     + QByteArray::number(item.Answered);
             return text;
         };
-        for (const TResultRecord &r : store.ResultHistory)
+        for (const TResultRecord &r : store.Tests())
             std::printf("%.17g %d %d %d |%s |%s\n", r.StartedAt, r.AnsweredCount, r.CorrectCount, r.Status,
                         tallies(r.CategoryResults).constData(), tallies(r.CardResults).constData());
         return 0;
@@ -56,7 +56,7 @@ int main(int argc, char **argv)
             record.CorrectCount = i;
             record.Status = 2;
             record.CategoryResults = {{tag, 20, i}};
-            store.ResultHistory.append(record);
+            store.AddTest(record);
             store.SaveHistory();
         }
     } catch (const TMavoError &error) {

@@ -1,0 +1,10 @@
+#pragma once
+// The bank file's code page.
+
+#include <QByteArrayView>
+#include <QString>
+
+// The bank file's bytes as text: Windows-1251, one character a byte, decoded by a table that
+// gives exactly what the platform's decoder gives (0x98, unassigned in that code page, becomes
+// U+0098), with no byte order mark or encoding declaration interpreted.
+QString DecodeWindows1251(QByteArrayView bytes);

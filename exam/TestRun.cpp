@@ -1,0 +1,449 @@
+#include "exam/TestRun.h"
+
+#include "core/Boxes.h"
+#include "core/OleDate.h"
+#include "bank/ExamBank.h"
+#include "exam/Draws.h"
+#include "exam/TestPlan.h"
+#include "records/HistoryStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace {
+const QString kWrongAnswer = QStringLiteral("Вы дали неправильный ответ. ");
+const QString kTestStopped = QStringLiteral("Тестирование окончено, экзамен не сдан.");
+const QString kQuestionsOver = QStringLiteral("Вопросы закончились, экзамен не сдан.");
+const QString kGoOnAfterErrors = QStringLiteral("Продолжить тестирование, несмотря на ошибки?");
+const QString kGoOnAfterTimeout = QStringLiteral("Продолжить тестирование, несмотря на истекшее время?");
+const QString kCancelQuestion = QStringLiteral(
+    "Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
+
+// Adds one to a tally without ever overflowing (tallies may come from files).
+void Bump(qint32 &v)
+{
+    if (v < std::numeric_limits<qint32>::max())
+        ++v;
+}
+
+void Tally(QVector<TResultItem> &items, qint32 id, bool right)
+{
+    TResultItem *item = nullptr;
+    for (TResultItem &it : items) {
+        if (it.Id == id) {
+            item = &it;
+            break;
+        }
+    }
+    if (!item) {
+        items.append(TResultItem{id, 0, 0});
+        item = &items.last();
+    }
+    Bump(item->Answered);
+    if (right)
+        Bump(item->Correct);
+}
+} // namespace
+
+TTestRun::TTestRun(const TExamBank &bank, const TBankFolder &folder, TTestPlan &plan, THistoryStore &history,
+                   IBoxes &boxes)
+    : m_bank(bank), m_folder(folder), m_plan(plan), m_history(history), m_boxes(boxes)
+{
+    StatusTexts = {
+        QStringLiteral("Идет тестирование"),
+        QStringLiteral("Экзамен сдан!"),
+        QStringLiteral("Экзамен не сдан! Три неправильных ответа!"),
+        QStringLiteral("Экзамен не сдан! Время истекло!"),
+        QStringLiteral("Экзамен не сдан! Тестирование прервано."),
+        QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки."),
+        QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на истекшее время."),
+    };
+}
+
+QString TTestRun::TimerCaption(qint32 secondsLeft)
+{
+    return QStringLiteral("Оставшееся время: [ ") + TwoDigits(secondsLeft / 60) + QStringLiteral(":")
+        + TwoDigits(secondsLeft % 60) + QStringLiteral(" ]");
+}
+
+double TTestRun::ToOleDate(const QDateTime &local)
+{
+    const qint64 days = OleDateEpoch().daysTo(local.date());
+    return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+void TTestRun::StartTest()
+{
+    if (m_screen)
+        m_screen->ShowModeName(m_plan.ModeName());
+    m_questions = m_plan.SessionQuestions;
+    m_record = TResultRecord();
+    m_ended = m_questions.isEmpty();
+    m_timeoutPending = false;
+    ExamStatus = esInProgress;
+    CurrentQuestionNo = 1;
+    m_rules.Start(m_plan.ExtraRulesApply());
+    AddedMarks.clear();
+    if (m_screen)
+        m_screen->ShowTimer(m_plan.CountTime ? QStringLiteral("Оставшееся время: ")
+                                             : QStringLiteral("Время: не учитывается"),
+                            m_plan.CountTime);
+    if (m_plan.CountTime && !m_ended && !Practice()) {
+        SecondsLeft = TExamRules::TestSeconds;
+        StartCountdown();
+    } else {
+        StopCountdown();
+    }
+    AnswerMarks.fill(TAnswerMark{});
+    WrongAnswers = 0;
+    AnswersGiven = 0;
+    if (!m_ended)
+        ShowQuestion();
+}
+
+const TQuestion *TTestRun::QuestionOnScreen() const
+{
+    return QuestionAt(CurrentQuestionNo);
+}
+
+const TQuestion *TTestRun::QuestionAt(qint32 questionNo) const
+{
+    const QVector<qint32> &list = m_questions;
+    if (questionNo < 1 || questionNo > list.size())
+        return nullptr;
+    const qint32 q = list[questionNo - 1];
+    if (q < 0 || q >= m_bank.Questions.size())
+        return nullptr;
+    return &m_bank.Questions[q];
+}
+
+namespace {
+// How a place of the strip shows a question: on screen, not answered yet, right or wrong.
+TStripState StripState(const TAnswerMark &mark, bool current)
+{
+    return current                     ? TStripState::Current
+        : mark.QuestionIndex == -1     ? TStripState::New
+        : mark.IsCorrect               ? TStripState::Passed
+                                       : TStripState::Failed;
+}
+
+// The bank folder's pictures/<Id>.jpg when that file is there; empty otherwise.
+QString PicturePath(const TBankFolder &folder, const TQuestion &question)
+{
+    const QString picture = folder.PictureFile(question.Id);
+    return QFileInfo(picture).isFile() ? picture : QString();
+}
+} // namespace
+
+TQuestionView TTestRun::BuildView() const
+{
+    TQuestionView v;
+    if (Practice())
+        v.StripInUse = static_cast<int>(qBound(qsizetype(1), m_questions.size(), qsizetype(StripPlaces)));
+    for (int n = 1; n <= StripPlaces; ++n)
+        v.Strip[n - 1] = StripState(AnswerMarks[n - 1], n == CurrentQuestionNo);
+    if (const TQuestion *q = QuestionOnScreen()) {
+        if (m_plan.TestMode == TTestMode::Exam) {
+            if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
+                v.InfoText = ShownText(m_bank.Cards[q->CardId - 1].Name, TBankFolder::MaxShownOptionChars);
+        } else {
+            v.InfoText = QStringLiteral("Категория: ");
+            if (q->CategoryId >= 1 && q->CategoryId <= m_bank.Categories.size())
+                v.InfoText += ShownText(m_bank.Categories[q->CategoryId - 1].Name, TBankFolder::MaxShownOptionChars);
+        }
+        v.QuestionText = ShownText(q->Text, TBankFolder::MaxShownQuestionChars);
+        for (int k = 0; k < MaxOptions && k < q->Answers.size(); ++k)
+            v.Options << ShownText(q->Answers[k], TBankFolder::MaxShownOptionChars);
+        v.PicturePath = PicturePath(m_folder, *q);
+    }
+    if (const TQuestion *next = QuestionAt(CurrentQuestionNo + 1))
+        v.NextPicturePath = PicturePath(m_folder, *next);
+    for (qsizetype k = 0; k < AddedMarks.size(); ++k)
+        v.Added << StripState(AddedMarks[k], StripPlaces + 1 + k == CurrentQuestionNo);
+    if (ExamStatus == esInProgress && ExtraRules() && CurrentQuestionNo > StripPlaces) {
+        v.ProcessText = StatusTexts[0] + QStringLiteral(": дополнительный вопрос ")
+            + QString::number(CurrentQuestionNo - StripPlaces) + QStringLiteral(" из ")
+            + QString::number(AddedMarks.size());
+    } else if (ExamStatus == esInProgress) {
+        v.ProcessText = StatusTexts[0] + QStringLiteral(": вопрос ") + QString::number(CurrentQuestionNo)
+            + QStringLiteral(" из ") + QString::number(ExtraRules() ? StripPlaces : QuestionTotal());
+    } else {
+        v.ProcessText = ExamStatus >= 0 && ExamStatus < 7 ? StatusTexts[ExamStatus] : QString();
+        v.WarningIcon = true;
+    }
+    v.CommentsChecked = m_plan.CommentErrors;
+    return v;
+}
+
+void TTestRun::ShowQuestion()
+{
+    SelectedOption = 0;
+    if (m_screen) {
+        m_screen->ShowQuestionView(BuildView());
+        m_screen->SetAnswerEnabled(false);
+    }
+}
+
+void TTestRun::ChooseOption(qint32 k)
+{
+    const TQuestion *q = QuestionOnScreen();
+    if (m_ended || !q || k < 1 || k > MaxOptions || k > q->Answers.size())
+        return;
+    SelectedOption = k;
+    if (m_screen)
+        m_screen->SetAnswerEnabled(true);
+}
+
+void TTestRun::SetCommentErrors(bool on)
+{
+    m_plan.CommentErrors = on;
+}
+
+void TTestRun::AnswerQuestion()
+{
+    const TQuestion *question = QuestionOnScreen();
+    if (m_ended || !question || SelectedOption == 0)
+        return;
+    {
+        TBusy busy(*this);
+        if (AnswersGiven == 0 && !Practice())
+            OpenTestRecord();
+        const qint32 q = m_questions[CurrentQuestionNo - 1];
+        const bool right = static_cast<qint64>(question->CorrectAnswer) + 1 == SelectedOption;
+        // The strip and the marks have 20 places; answers further on are tallied only.
+        if (CurrentQuestionNo <= StripPlaces)
+            AnswerMarks[size_t(CurrentQuestionNo - 1)] = TAnswerMark{q, right};
+        else if (CurrentQuestionNo - StripPlaces <= AddedMarks.size())
+            AddedMarks[CurrentQuestionNo - StripPlaces - 1] = TAnswerMark{q, right};
+        if (!Practice())
+            RecordAnswer(right);
+        if (m_answerLog) {
+            const QString problem = m_answerLog->Record(*question, right, m_plan.TestMode);
+            if (!problem.isEmpty())
+                m_boxes.ShowMessage(problem);
+        }
+        ++AnswersGiven;
+        if (!right) {
+            ++WrongAnswers;
+            if (m_plan.CommentErrors)
+                m_boxes.ShowMessage(kWrongAnswer + ShownText(question->Comment, TBankFolder::MaxShownCommentChars));
+            if (ExtraRules() && ExamStatus == esInProgress)
+                ApplyExtraRules();
+        }
+        if (!CheckVerdict()) {
+            StopAndEnd();
+            return;
+        }
+        if (m_ended)
+            return;
+        if (CurrentQuestionNo < QuestionTotal()) {
+            ++CurrentQuestionNo;
+            ShowQuestion();
+        } else if (Practice()) {
+            EndTest(); // no verdict: the practice's result
+            return;
+        } else {
+            if (ExamStatus == esInProgress) {
+                ExamStatus = esPassed;
+                CheckVerdict();
+            } else {
+                m_boxes.ShowMessage(kQuestionsOver);
+            }
+            EndTest();
+            return;
+        }
+    }
+    RunPendingTimeout();
+}
+
+bool TTestRun::CheckVerdict()
+{
+    if (ExamStatus == esInProgress && TExamRules::TooManyErrors(WrongAnswers) && !Practice())
+        ExamStatus = esThreeErrors;
+    switch (ExamStatus) {
+    case esPassed:
+        m_boxes.ShowMessage(StatusTexts[esPassed]);
+        return true;
+    case esThreeErrors:
+        m_boxes.ShowMessage(m_rules.FailText().isEmpty() ? StatusTexts[esThreeErrors] : m_rules.FailText());
+        if (m_boxes.AskYesNo(kGoOnAfterErrors) == mrYes) {
+            ExamStatus = esContinuedAfterErrors;
+            return true;
+        }
+        return false;
+    case esTimeOut:
+        m_boxes.ShowMessage(StatusTexts[esTimeOut]);
+        if (m_boxes.AskYesNo(kGoOnAfterTimeout) == mrYes) {
+            ExamStatus = esContinuedAfterTimeout;
+            ShowQuestion();
+            return true;
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+void TTestRun::ApplyExtraRules()
+{
+    const TExamRules::TWrongAnswer outcome = m_rules.WrongAnswer(CurrentQuestionNo, WrongAnswers);
+    if (outcome.Fails)
+        ExamStatus = esThreeErrors;
+    else if (outcome.AddBlock >= 0)
+        AddBlock(outcome.AddBlock);
+}
+
+void TTestRun::AddBlock(qint32 block)
+{
+    // The same places of every other card, without a question this test has asked.
+    const QVector<qint32> added = DrawAddedQuestions(m_bank, block, TExamRules::BlockSize, TExamRules::AddedQuestions,
+                                                     m_questions, [this](qint32 n) { return m_plan.Pick(n); });
+    for (const qint32 q : added) {
+        m_questions.append(q);
+        AddedMarks.append(TAnswerMark{});
+    }
+    if (m_plan.CountTime) {
+        SecondsLeft += TExamRules::AddedSeconds;
+        if (m_screen)
+            m_screen->ShowTimer(TimerCaption(SecondsLeft), true);
+    }
+}
+
+void TTestRun::StopAndEnd()
+{
+    m_boxes.ShowMessage(kTestStopped);
+    EndTest();
+}
+
+void TTestRun::CancelTest()
+{
+    if (m_ended)
+        return;
+    {
+        TBusy busy(*this);
+        if (m_boxes.AskYesNo(kCancelQuestion) == mrYes) {
+            ExamStatus = esAborted;
+            StopCountdown();
+            EndTest();
+            return;
+        }
+    }
+    RunPendingTimeout();
+}
+
+void TTestRun::Tick()
+{
+    if (m_ended || !m_countdown)
+        return;
+    --SecondsLeft;
+    if (SecondsLeft < 0)
+        SecondsLeft = 0;
+    if (m_screen)
+        m_screen->ShowTimer(TimerCaption(SecondsLeft), true);
+    if (SecondsLeft > 0)
+        return;
+    StopCountdown();
+    if (m_busy > 0) {
+        // A box of the answer step or the question of "Завершить тест" is open: the time-out
+        // is judged as soon as that step is done, unless the step ends the test.
+        m_timeoutPending = true;
+        return;
+    }
+    TimeOut();
+}
+
+void TTestRun::RunPendingTimeout()
+{
+    if (m_busy > 0 || !m_timeoutPending)
+        return;
+    m_timeoutPending = false;
+    if (!m_ended)
+        TimeOut();
+}
+
+void TTestRun::TimeOut()
+{
+    TBusy busy(*this);
+    if (ExamStatus == esInProgress)
+        ExamStatus = esTimeOut;
+    if (!CheckVerdict())
+        StopAndEnd();
+}
+
+bool TTestRun::AskExit()
+{
+    const bool wasRunning = m_countdown;
+    StopCountdown();
+    const bool yes = m_boxes.ConfirmExit();
+    if (!yes && wasRunning && !m_ended)
+        StartCountdown();
+    return yes;
+}
+
+void TTestRun::StartCountdown()
+{
+    m_countdown = true;
+    if (m_screen)
+        m_screen->SetCountdownTimer(true);
+}
+
+void TTestRun::StopCountdown()
+{
+    m_countdown = false;
+    if (m_screen)
+        m_screen->SetCountdownTimer(false);
+}
+
+void TTestRun::OpenTestRecord()
+{
+    m_record = TResultRecord();
+    m_record.StartedAt = ToOleDate(Now());
+}
+
+void TTestRun::RecordAnswer(bool right)
+{
+    const TQuestion *q = QuestionOnScreen();
+    if (!q)
+        return;
+    Tally(m_record.CategoryResults, q->CategoryId, right);
+    Tally(m_record.CardResults, q->CardId, right);
+    Bump(m_record.AnsweredCount);
+    if (right)
+        Bump(m_record.CorrectCount);
+}
+
+void TTestRun::EndTest()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_timeoutPending = false;
+    StopCountdown();
+    if (Practice()) {
+        // Not one of the stored tests: the history is left as it is; its result, then the
+        // selection screen.
+        const qint32 left = m_answerLog ? m_answerLog->OpenMistakes() : 0;
+        m_boxes.ShowMessage(PracticeResultText(AnswersGiven - WrongAnswers, AnswersGiven, left));
+        if (m_screen)
+            m_screen->LeaveToSelection();
+        return;
+    }
+    if (AnswersGiven > 0) {
+        m_record.Status = ExamStatus;
+        m_history.AddTest(m_record);
+    }
+    if (m_screen)
+        m_screen->LeaveToHistory();
+}
+
+bool TTestRun::Practice() const
+{
+    return m_plan.TestMode == TTestMode::Mistakes;
+}
+
+QString TTestRun::PracticeResultText(qint32 right, qint32 answered, qint32 openLeft)
+{
+    return QStringLiteral("Правильных ответов: %1 из %2. Осталось ошибок: %3.").arg(right).arg(answered).arg(openLeft);
+}

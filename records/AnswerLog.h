@@ -1,0 +1,53 @@
+#pragma once
+// The record of every answer as the screens use it: the running test writes each answer into
+// it, the selection screen asks it for the open mistakes and the progress per category, the
+// history screen clears it. Wraps the SQLite record (TAnswerRecord) for one question bank,
+// whose question keys it makes once.
+
+#include "records/AnswerRecord.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+class TExamBank;
+struct TQuestion;
+
+// What the running test needs of it.
+class IAnswerLog {
+public:
+    virtual ~IAnswerLog() = default;
+    // Records an answer as it is given, with the mode of its test. Returns
+    // a message for the learner the first time the record cannot be kept, else an empty text.
+    virtual QString Record(const TQuestion &question, bool right, TTestMode mode) = 0;
+    // How many open mistakes (answered wrong and not right since) the bank has.
+    virtual qint32 OpenMistakes() = 0;
+};
+
+class TAnswerLog : public IAnswerLog {
+public:
+    TAnswerLog(const TExamBank &bank, const QString &dataDir);
+
+    QString Record(const TQuestion &question, bool right, TTestMode mode) override;
+    qint32 OpenMistakes() override;
+
+    // Positions in Questions of the bank's open mistakes.
+    QVector<qint32> OpenMistakeQuestions();
+    // Per category of the bank (in list order): how many answered right at least once, never
+    // answered, open mistakes.
+    QVector<TCategoryProgress> Progress();
+    // Forgets every answer (the learner cleared the history).
+    bool Clear();
+    // A message for the learner, once, when the record could not be read or written.
+    QString TakeProblem() { return m_record.TakeProblem(); }
+
+    TAnswerRecord &Store() { return m_record; }
+
+private:
+    const QVector<QByteArray> &Keys();
+
+    const TExamBank &m_bank;
+    TAnswerRecord m_record;
+    QVector<QByteArray> m_keys;
+    qsizetype m_keyedQuestions = -1; // the bank's size when the keys were made
+};

@@ -1,0 +1,62 @@
+#pragma once
+// The history screen's two tables: totals per category and per card over every test in
+// memory, the texts of every cell, and the colours the cells are drawn in.
+
+#include "core/ExamStatus.h"
+#include "records/HistoryStore.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Answered and Correct are sums over every test: 64 bits, so that the tallies of damaged
+// files, each up to 32 bits, add up without overflow.
+struct TResultTotal {
+    qint32 Id = 0;
+    qint64 Answered = 0;
+    qint64 Correct = 0;
+    qint32 Percent = 0;
+};
+
+// The texts of one grid: Cells[row][column], row 0 the header, column 0 the row labels.
+struct TGridTexts {
+    QVector<QStringList> Cells;
+    // What a screen reader says for each cell, in the same shape: the text with what its
+    // colour means, and for a test's cell the test's date and time ("14.12.2026 07:35:
+    // 100% (1 из 1), сдано").
+    QVector<QStringList> Spoken;
+    int Columns() const { return Cells.isEmpty() ? 0 : static_cast<int>(Cells.first().size()); }
+    int Rows() const { return static_cast<int>(Cells.size()); }
+};
+
+class THistoryTables {
+public:
+    QVector<TResultTotal> CategoryTotals;
+    QVector<TResultTotal> CardTotals;
+    // The status of the test in each column; [0] belongs to the label column and is unused.
+    QVector<qint32> ColumnStatus;
+
+    // Rebuilds the totals from the history, sorted by Percent (highest first), then Id.
+    void BuildTotals(const QVector<TResultRecord> &history);
+    // The texts of the category grid (cards = false) or the card grid, newest test in
+    // column 1; also takes ColumnStatus.
+    TGridTexts FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale);
+
+    // "17.08.2010 09:05 (СДАН)" in a Russian locale.
+    static QString HeaderText(const TResultRecord &record, const QLocale &locale);
+    // "17.08.2010 09:05": the date and time alone.
+    static QString WhenText(const TResultRecord &record, const QLocale &locale);
+    static QString StatusSuffix(qint32 status);
+    // "85% (17 из 20)"
+    static QString ResultText(qint32 answered, qint32 correct);
+    // SuccessPercent of sums that may exceed 32 bits.
+    static qint32 TotalPercent(qint64 answered, qint64 correct);
+
+    // What a colour means, in words: "сдано", "почти сдано", "не сдано".
+    static QString MeaningText(TResultMeaning meaning);
+    // Fill of a header cell of a test column: green only for a passed test.
+    static TResultMeaning HeaderMeaning(qint32 status);
+    // Fill of every cell of a row by the row's total.
+    static TResultMeaning RowMeaning(qint32 percent);
+};

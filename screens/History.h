@@ -1,0 +1,59 @@
+#pragma once
+// The history screen: the stored tests as two coloured tables, per category and per card,
+// the legend, and the ways on.
+
+#include "ui/Widgets.h"
+#include "records/AnswerLog.h"
+#include "records/HistoryTables.h"
+#include "ui/StringGrid.h"
+#include "records/HistoryStore.h"
+
+class THistoryForm : public TScreen {
+    Q_OBJECT
+public:
+    THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &boxes, QWidget *mainWindow);
+
+    THistoryTables Tables;
+
+    void BuildTables();
+    void FillTables();
+    void ShowNoData(bool NoCategories, bool NoCards);
+    void BackToModeSelection();
+
+    void resetHistoryBtnClick();
+    void toExamBtnClick();
+    void exitBtnClick();
+    void CatDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
+    void CardDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override;
+
+private:
+    // The controls, named as the layout names them; tests find them by object name.
+    QLabel *bgImage;
+    QLabel *historyTitleText;
+    QLabel *catTitle;
+    QLabel *iconCat;
+    QLabel *cardTitle;
+    QLabel *iconCard;
+    QLabel *legendRedImg;
+    QLabel *legendYellowImg;
+    QLabel *legendGreenImg;
+    QLabel *legendText;
+    QLabel *legendRedText;
+    QLabel *legendYellowText;
+    QLabel *legendGreenText;
+    QLabel *noDataText;
+    TStringGrid *resultsGridCat;
+    TStringGrid *resultsGridCard;
+    QPushButton *exitBtn;
+    QPushButton *toExamBtn;
+    QPushButton *resetHistoryBtn;
+
+    THistoryStore &m_history;
+    TAnswerLog &m_answers;
+    void DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,
+                  const QRect &rect, const TGridCellState &state);
+};

@@ -1,0 +1,153 @@
+#include "screens/Start.h"
+
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "core/Boxes.h"
+#include "ui/Skin.h"
+#include "ui/Widgets.h"
+#include "records/HistoryStore.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+
+const char *const TStartForm::SiteHost = "mavo.example";
+
+TLinkLabel::TLinkLabel(const QString &host, const QString &url, QWidget *parent)
+    : QLabel(host, parent), m_url(url)
+{
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setToolTip(url);
+    setAccessibleName(host);
+    setAccessibleDescription(QStringLiteral("Открыть сайт автошколы в браузере"));
+    SetHover(false);
+}
+
+void TLinkLabel::SetHover(bool hover)
+{
+    QFont f = Skin::Font(13, true);
+    f.setUnderline(hover);
+    setFont(f);
+    setStyleSheet(Skin::LinkStyle(hover));
+}
+
+void TLinkLabel::enterEvent(QEnterEvent *event)
+{
+    SetHover(true);
+    QLabel::enterEvent(event);
+}
+
+void TLinkLabel::leaveEvent(QEvent *event)
+{
+    SetHover(false);
+    QLabel::leaveEvent(event);
+}
+
+void TLinkLabel::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        emit opened(m_url);
+        QDesktopServices::openUrl(QUrl(m_url));
+        event->accept();
+        return;
+    }
+    QLabel::mousePressEvent(event);
+}
+
+QString TStartForm::IntroText()
+{
+    const QStringList lines = {
+        QStringLiteral("Программа \"Автошкола Маво - Экзамен ПДД\" позволит Вам"),
+        QStringLiteral("самостоятельно проверить знания, необходимые для сдачи теоретического"),
+        QStringLiteral("экзамена в ГИБДД."),
+        QString(),
+        QStringLiteral("Вы экзаменуетесь точно так же, как и в экзаменационном классе ГИБДД."),
+        QStringLiteral("Кроме того, революционная разработка Автошколы \"Маво\" предоставляет"),
+        QStringLiteral("возможность отслеживать историю Ваших тестирований - и определять,"),
+        QStringLiteral("на какие вопросы и билеты Вам необходимо обратить особенное внимание."),
+        QString(),
+        QStringLiteral("Будьте уверены в себе! Желаем удачи!"),
+    };
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore &history, IBoxes &boxes)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_bank(bank), m_folder(folder), m_history(history),
+      m_boxes(boxes)
+{
+    setObjectName(QStringLiteral("StartForm"));
+    setWindowTitle(QStringLiteral("Автошкола Маво: Экзамен ПДД"));
+    setFixedSize(800, 600);
+    setFont(Skin::Font(13));
+    Controls::CentreOnScreen(*this);
+
+    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/start_bg.jpg"));
+    const QColor white(Qt::white);
+    introText = Controls::ShadowLabel(this, "introText", QRect(48, 168, 661, 199), IntroText(), Skin::Font(16, true),
+                                Skin::TextBrown, white, 5);
+    introText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    introSignature = Controls::ShadowLabel(this, "introSignature", QRect(509, 392, 208, 32),
+                                     QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true), Skin::TextBrown,
+                                     white, 5);
+    gotoSiteLabel = new TLinkLabel(QLatin1String(SiteHost), QStringLiteral("https://") + QLatin1String(SiteHost) + QStringLiteral("/"), this);
+    gotoSiteLabel->setObjectName(QStringLiteral("gotoSiteLabel"));
+    gotoSiteLabel->setGeometry(580, 426, 129, 16);
+
+    proceedBtn = Controls::PictureButton(this, "proceedBtn", QRect(405, 515, 124, 33), QStringLiteral("Продолжить"),
+                                   QStringLiteral(":/pictures/btn_proceed.png"), 17);
+    exitBtn = Controls::PictureButton(this, "exitBtn", QRect(684, 515, 92, 33), QStringLiteral("Выход"),
+                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+    toHistoryBtn = Controls::PictureButton(this, "toHistoryBtn", QRect(543, 515, 129, 33), QStringLiteral("Моя история"),
+                                     QStringLiteral(":/pictures/btn_history.png"), 20);
+    setTabOrder(proceedBtn, exitBtn);
+    setTabOrder(exitBtn, toHistoryBtn);
+    for (QWidget *w : {static_cast<QWidget *>(introText), static_cast<QWidget *>(introSignature),
+                       static_cast<QWidget *>(gotoSiteLabel), static_cast<QWidget *>(bgImage)})
+        w->setFocusPolicy(Qt::NoFocus);
+
+    Controls::OnSignal(proceedBtn, &QPushButton::clicked, this, m_boxes, [this] { proceedBtnClick(); });
+    Controls::OnSignal(toHistoryBtn, &QPushButton::clicked, this, m_boxes, [this] { toHistoryBtnClick(); });
+    Controls::OnSignal(exitBtn, &QPushButton::clicked, this, m_boxes, [this] { exitBtnClick(); });
+
+    // The last step of creating the window; an error ends it and goes to the error box.
+    Guarded(m_boxes, [this] { FormCreate(); });
+}
+
+void TStartForm::FormCreate()
+{
+    m_bank.LoadExamData(m_folder.BankFile());
+    m_history.LoadHistory();
+    toHistoryBtn->setEnabled(m_history.HistoryExists());
+}
+
+void TStartForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    proceedBtn->setFocus(Qt::OtherFocusReason);
+}
+
+void TStartForm::proceedBtnClick()
+{
+    emit moveRequested(TScreenId::SelectMode);
+}
+
+void TStartForm::toHistoryBtnClick()
+{
+    emit moveRequested(TScreenId::History);
+}
+
+void TStartForm::exitBtnClick()
+{
+    if (m_boxes.ConfirmExit())
+        emit closeRequested();
+}
+
+void TStartForm::closeEvent(QCloseEvent *event)
+{
+    // The main window has no close question: a system close ends the program at once.
+    event->accept();
+    emit closed();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The start screen: the introduction on a full-window picture, and the ways on.
+
+#include "ui/Widgets.h"
+
+#include <QLabel>
+#include <QWidget>
+
+class IBoxes;
+class QPushButton;
+class TBankFolder;
+class TExamBank;
+class THistoryStore;
+
+// A link label: white bold, underlined yellow while the mouse is over it; the left mouse
+// button opens the address in the default browser.
+class TLinkLabel : public QLabel {
+    Q_OBJECT
+public:
+    TLinkLabel(const QString &host, const QString &url, QWidget *parent);
+
+signals:
+    void opened(const QString &url);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void SetHover(bool hover);
+    QString m_url;
+};
+
+class TStartForm : public QWidget {
+    Q_OBJECT
+public:
+    // Creating the window reads the question bank and the history.
+    TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore &history, IBoxes &boxes);
+
+    static QString IntroText();
+    static const char *const SiteHost;
+
+    void proceedBtnClick();
+    void toHistoryBtnClick();
+    void exitBtnClick();
+
+signals:
+    // The learner asked for another screen.
+    void moveRequested(TScreenId to);
+    // The learner confirmed that the program ends.
+    void closeRequested();
+    // The main window has closed: the program ends.
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // The controls, named as the layout names them; tests find them by object name.
+    QLabel *bgImage;
+    QLabel *introText;
+    QLabel *introSignature;
+    TLinkLabel *gotoSiteLabel;
+    QPushButton *proceedBtn;
+    QPushButton *exitBtn;
+    QPushButton *toHistoryBtn;
+
+    // The start-up data work: the question bank, then the history.
+    void FormCreate();
+    TExamBank &m_bank;
+    const TBankFolder &m_folder;
+    THistoryStore &m_history;
+    IBoxes &m_boxes;
+};

@@ -1,0 +1,435 @@
+#include "screens/Testing.h"
+
+#include "core/Boxes.h"
+#include "ui/Skin.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+const QString kStripFiles[] = {
+    QStringLiteral("questions/qbg_new.png"),
+    QStringLiteral("questions/qbg_current.png"),
+    QStringLiteral("questions/qbg_passed.png"),
+    QStringLiteral("questions/qbg_failed.png"),
+};
+const QString kProcessInfo = QStringLiteral("process_info.png");
+const QString kWarning = QStringLiteral("warning.png");
+
+const QString &StripFile(TStripState s)
+{
+    switch (s) {
+    case TStripState::Current: return kStripFiles[1];
+    case TStripState::Passed: return kStripFiles[2];
+    case TStripState::Failed: return kStripFiles[3];
+    case TStripState::New: break;
+    }
+    return kStripFiles[0];
+}
+
+QString StripStateName(TStripState s)
+{
+    switch (s) {
+    case TStripState::Current: return QStringLiteral("текущий");
+    case TStripState::Passed: return QStringLiteral("верно");
+    case TStripState::Failed: return QStringLiteral("неверно");
+    case TStripState::New: break;
+    }
+    return QStringLiteral("без ответа");
+}
+
+// A question picture as the picture box shows it: read, and scaled down into the box when it
+// is larger. Null when the file cannot be read. Any thread may call it.
+QImage BoxedPicture(const QString &path, const QSize &box)
+{
+    const QImage image = Controls::LoadImage(path);
+    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
+        return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+// Lefts and widths of the number labels, each centred over its strip place.
+constexpr int kLabelLefts[StripPlaces] = {52, 87, 121, 155, 189, 223, 257, 291, 325, 354,
+                                          389, 422, 456, 490, 524, 558, 592, 626, 660, 694};
+} // namespace
+
+QPixmap TTestingForm::StatePicture(const TBankFolder &folder, const QString &relativePath)
+{
+    QPixmap pixmap = Controls::LoadPixmap(folder.ImageFile(relativePath));
+    if (pixmap.isNull())
+        pixmap = Controls::ResourcePixmap(QStringLiteral(":/pictures/") + QFileInfo(relativePath).fileName());
+    return pixmap;
+}
+
+TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &boxes, QWidget *mainWindow)
+    : TScreen(boxes, QStringLiteral("TestingForm"), QSize(1000, 700), mainWindow), m_run(run), m_folder(folder)
+{
+    setObjectName(QStringLiteral("TestingForm"));
+    const QColor brown = Skin::TextBrown;
+    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/testing_bg.jpg"));
+    questionImage = Controls::Picture(this, "questionImage", QRect(523, 217, 460, 176), QString(),
+                                QStringLiteral("Рисунок к вопросу"));
+    questionImage->setAlignment(Qt::AlignCenter);
+    iconInfo = Controls::Picture(this, "iconInfo", QRect(46, 217, 24, 24), QStringLiteral(":/pictures/icon_info.png"));
+    infoText = Controls::Label(this, "infoText", QRect(79, 217, 438, 40), QString(), Skin::Font(13, true), brown);
+    infoText->setWordWrap(true);
+    infoText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconProcess = Controls::Picture(this, "iconProcess", QRect(46, 255, 24, 24), QString());
+    processText = Controls::Label(this, "processText", QRect(79, 257, 433, 36), QString(), Skin::Font(13, true), brown);
+    processText->setWordWrap(true);
+    processText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconTimer = Controls::Picture(this, "iconTimer", QRect(735, 180, 24, 24), QStringLiteral(":/pictures/icon_timer.png"),
+                            QStringLiteral("Часы"));
+    timerText = Controls::Label(this, "timerText", QRect(760, 180, 165, 24), QString(), Skin::Font(15, true), brown);
+    addedText = Controls::Label(this, "addedText", QRect(737, 156, 250, 22), QString(), Skin::Font(12, true), brown);
+    addedText->setTextFormat(Qt::RichText);
+    addedText->hide();
+    modeNameText = Controls::Label(this, "modeNameText", QRect(380, 112, 248, 29), QString(), Skin::Font(19, true), brown);
+    modeNameText->setAlignment(Qt::AlignCenter);
+
+    for (int n = 1; n <= StripPlaces; ++n) {
+        const QByteArray imageName = "qImage" + QByteArray::number(n);
+        const QByteArray labelName = "qLabel" + QByteArray::number(n);
+        qImage[n - 1] = Controls::Picture(this, imageName.constData(), QRect(46 + 34 * (n - 1), 157, 28, 50), QString());
+        const int width = n < 10 ? 14 : 22;
+        qLabel[n - 1] = Controls::Label(this, labelName.constData(), QRect(kLabelLefts[n - 1], 182, width, 22),
+                                  QString::number(n), Skin::Font(13, true), brown);
+        qLabel[n - 1]->setAlignment(Qt::AlignCenter);
+    }
+
+    iconQuestion = Controls::Picture(this, "iconQuestion", QRect(10, 295, 32, 32), QStringLiteral(":/pictures/icon_question.png"));
+    questionText = Controls::Label(this, "questionText", QRect(48, 299, 469, 61), QString(), Skin::Font(15, true), brown);
+    questionText->setWordWrap(true);
+    questionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    iconReply = Controls::Picture(this, "iconReply", QRect(10, 370, 32, 32), QStringLiteral(":/pictures/icon_reply.png"));
+    replyText = Controls::Label(this, "replyText", QRect(48, 374, 146, 24), QStringLiteral("Варианты ответа:"),
+                          Skin::Font(15, true), brown);
+
+    for (int k = 1; k <= MaxOptions; ++k) {
+        const QByteArray bgName = "optionBG" + QByteArray::number(k);
+        const QByteArray name = "option" + QByteArray::number(k);
+        optionBG[k - 1] = Controls::Picture(this, bgName.constData(), QRect(48, 408 + 36 * (k - 1), 952, 30),
+                                      QStringLiteral(":/pictures/option_bar.png"));
+        auto *radio = new QRadioButton(this);
+        radio->setObjectName(QLatin1String(name));
+        radio->move(100, 412 + 36 * (k - 1));
+        radio->setFont(Skin::Font(12));
+        radio->setCursor(Qt::PointingHandCursor);
+        radio->setProperty("answerOption", true); // white on the option bar: see the skin
+        option[k - 1] = radio;
+        Controls::OnSignal(radio, &QRadioButton::clicked, this, m_boxes, [this, k] { optionClick(k); });
+    }
+
+    answerBtn = Controls::PictureButton(this, "answerBtn", QRect(473, 615, 179, 33), QStringLiteral("Ответить на вопрос"),
+                                  QStringLiteral(":/pictures/btn_answer.png"), 20);
+    exitBtn = Controls::PictureButton(this, "exitBtn", QRect(900, 615, 92, 33), QStringLiteral("Выход"),
+                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+    cancelTestBtn = Controls::PictureButton(this, "cancelTestBtn", QRect(735, 615, 151, 33), QStringLiteral("Завершить тест"),
+                                      QStringLiteral(":/pictures/btn_canceltest.png"), 20);
+    SetDefaultButton(answerBtn);
+    settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), this);
+    settingComments->setObjectName(QStringLiteral("settingComments"));
+    settingComments->setGeometry(257, 375, 194, 20);
+    settingComments->setFont(Skin::Font(12, true));
+    settingComments->setChecked(true);
+    settingComments->setCursor(Qt::PointingHandCursor);
+
+    countdownTimer = new QTimer(this);
+    countdownTimer->setObjectName(QStringLiteral("countdownTimer"));
+    countdownTimer->setInterval(0);
+    countdownTimer->setTimerType(Qt::CoarseTimer);
+
+    setTabOrder(option[0], option[1]);
+    setTabOrder(option[1], option[2]);
+    setTabOrder(option[2], option[3]);
+    setTabOrder(option[3], answerBtn);
+    setTabOrder(answerBtn, exitBtn);
+    setTabOrder(exitBtn, cancelTestBtn);
+    setTabOrder(cancelTestBtn, settingComments);
+
+    Controls::OnSignal(answerBtn, &QPushButton::clicked, this, boxes, [this] { answerBtnClick(); });
+    Controls::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
+    Controls::OnSignal(cancelTestBtn, &QPushButton::clicked, this, boxes, [this] { cancelTestBtnClick(); });
+    Controls::OnSignal(settingComments, &QCheckBox::clicked, this, boxes, [this] { settingCommentsClick(); });
+    Controls::OnSignal(countdownTimer, &QTimer::timeout, this, boxes, [this] { raiseTimer(); });
+
+    m_run.SetScreen(this);
+}
+
+TTestingForm::~TTestingForm()
+{
+    m_run.SetScreen(nullptr);
+}
+
+const QPixmap &TTestingForm::CachedPicture(const QString &relativePath)
+{
+    auto it = m_pictures.find(relativePath);
+    if (it == m_pictures.end())
+        it = m_pictures.insert(relativePath, StatePicture(m_folder, relativePath));
+    return *it;
+}
+
+void TTestingForm::FormShow()
+{
+    // The state pictures are read afresh for every test, then kept while it runs.
+    m_pictures.clear();
+    m_run.StartTest();
+}
+
+bool TTestingForm::FormCloseQuery()
+{
+    return m_run.AskExit();
+}
+
+void TTestingForm::FormClose()
+{
+    m_run.StopCountdown();
+    emit closeRequested();
+}
+
+void TTestingForm::answerBtnClick()
+{
+    m_run.AnswerQuestion();
+}
+
+void TTestingForm::cancelTestBtnClick()
+{
+    m_run.CancelTest();
+}
+
+void TTestingForm::exitBtnClick()
+{
+    if (m_run.AskExit())
+        emit closeRequested();
+}
+
+void TTestingForm::settingCommentsClick()
+{
+    m_run.SetCommentErrors(settingComments->isChecked());
+}
+
+void TTestingForm::optionClick(int k)
+{
+    m_run.ChooseOption(k);
+}
+
+void TTestingForm::raiseTimer()
+{
+    m_run.Tick();
+}
+
+void TTestingForm::ShowModeName(const QString &name)
+{
+    modeNameText->setText(name);
+    iconProcess->setPixmap(CachedPicture(kProcessInfo));
+    iconProcess->setAccessibleName(QStringLiteral("Информация"));
+}
+
+void TTestingForm::ShowQuestionView(const TQuestionView &view)
+{
+    // Only the places that change are set, so that only they are painted again. A practice
+    // run of fewer questions shows only its own places.
+    for (int n = 0; n < StripPlaces; ++n) {
+        qImage[n]->setVisible(n < view.StripInUse);
+        qLabel[n]->setVisible(n < view.StripInUse);
+        if (m_stripShown[n] == view.Strip[n] && !qImage[n]->pixmap().isNull())
+            continue;
+        m_stripShown[n] = view.Strip[n];
+        qImage[n]->setPixmap(CachedPicture(StripFile(view.Strip[n])));
+        qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
+    }
+    infoText->setText(view.InfoText);
+    QWidget *const hadFocus = focusWidget();
+    for (int k = 0; k < MaxOptions; ++k) {
+        QRadioButton *radio = option[k];
+        const bool shown = k < view.Options.size();
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+        const QString text = shown ? view.Options[k] : QString();
+        // One line: a text wider than the bar is cut with an ellipsis; the whole text stays in
+        // the tool tip and the accessible name.
+        const QString shownText = QFontMetrics(radio->font()).elidedText(text, Qt::ElideRight, 880);
+        radio->setText(shownText);
+        radio->setToolTip(shownText == text ? QString() : text);
+        radio->setAccessibleName(text);
+        radio->adjustSize();
+        radio->setVisible(shown);
+        optionBG[k]->setVisible(shown);
+    }
+    // A new question takes the keyboard back to its options when it was on the answer button
+    // (about to be switched off) or on an option that is gone.
+    if (!hadFocus || hadFocus == answerBtn || (IsOption(hadFocus) && hadFocus->isHidden()))
+        FocusFirstOption();
+    // The picture decides the text's width, and the width its font.
+    ShowPicture(view.PicturePath);
+    FitQuestionText(view.QuestionText);
+    settingComments->setChecked(view.CommentsChecked);
+    processText->setText(view.ProcessText);
+    if (view.WarningIcon) {
+        iconProcess->setPixmap(CachedPicture(kWarning));
+        iconProcess->setAccessibleName(QStringLiteral("Предупреждение"));
+    }
+    ShowAdded(view.Added);
+    ReadAhead(view.NextPicturePath);
+}
+
+void TTestingForm::ShowAdded(const QVector<TStripState> &added)
+{
+    addedText->setVisible(!added.isEmpty());
+    if (added.isEmpty())
+        return;
+    // "Доп.:" and a numbered cell per added question, coloured as the strip's places are.
+    QString html = QStringLiteral("Доп.:");
+    QStringList spoken;
+    for (int k = 0; k < added.size(); ++k) {
+        const TStripState state = added[k];
+        const QColor fill = state == TStripState::Passed  ? Skin::ResultColour(TResultMeaning::Passed)
+                          : state == TStripState::Failed  ? Skin::ResultColour(TResultMeaning::Failed)
+                          : state == TStripState::Current ? Skin::ResultColour(TResultMeaning::Current)
+                                                          : Skin::GridGround;
+        html += QStringLiteral("%1<span style=\"background-color:%2\">&nbsp;%3&nbsp;</span>")
+                    .arg(k % TExamRules::BlockSize == 0 ? QStringLiteral("&nbsp;&nbsp;") : QStringLiteral("&nbsp;"),
+                         fill.name())
+                    .arg(k + 1);
+        spoken << QStringLiteral("%1: %2").arg(k + 1).arg(StripStateName(state));
+    }
+    addedText->setText(html);
+    addedText->setAccessibleName(QStringLiteral("Дополнительные вопросы. ") + spoken.join(QStringLiteral(", ")));
+}
+
+void TTestingForm::ReadAhead(const QString &path)
+{
+    if (path.isEmpty() || path == m_aheadPath)
+        return;
+    if (m_ahead.valid())
+        m_ahead.wait(); // one reading at a time; an unused one is dropped once done
+    m_aheadPath = path;
+    m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size());
+}
+
+void TTestingForm::FitQuestionText(const QString &text)
+{
+    // The text keeps its box; a long text gets a smaller font rather than being cut.
+    questionText->setText(text);
+    questionText->setToolTip(QString());
+    for (int px = 15; px >= 11; --px) {
+        const QFont f = Skin::Font(px, true);
+        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, questionText->width(), 10000),
+                                                         Qt::TextWordWrap, text);
+        questionText->setFont(f);
+        if (need.height() <= questionText->height() + 8)
+            return;
+    }
+    questionText->setToolTip(text);
+}
+
+void TTestingForm::ShowPicture(const QString &path)
+{
+    if (path.isEmpty()) {
+        questionText->resize(935, questionText->height());
+        questionImage->hide();
+        questionImage->clear();
+        return;
+    }
+    questionText->resize(469, questionText->height());
+    const QSize box = questionImage->size();
+    QImage image;
+    if (m_ahead.valid() && path == m_aheadPath) {
+        image = m_ahead.get();
+        m_aheadPath.clear();
+    } else {
+        image = BoxedPicture(path, box);
+    }
+    QPixmap picture = QPixmap::fromImage(image);
+    if (picture.isNull()) {
+        // The file is there but cannot be read: a quiet frame instead of the picture.
+        picture = QPixmap(box);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Skin::DeepBrown, 1, Qt::DashLine));
+        p.setBrush(QColor(0xF5, 0xE9, 0xC8, 200));
+        p.drawRoundedRect(QRectF(0.5, 0.5, box.width() - 1, box.height() - 1), 8, 8);
+        p.setPen(Skin::TextBrown);
+        p.setFont(Skin::Font(13, true));
+        p.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Рисунок недоступен"));
+    }
+    questionImage->setPixmap(picture);
+    questionImage->show();
+}
+
+bool TTestingForm::IsOption(const QWidget *w) const
+{
+    return std::find(option.begin(), option.end(), w) != option.end();
+}
+
+void TTestingForm::FocusFirstOption()
+{
+    for (QRadioButton *radio : option) {
+        if (!radio->isHidden()) {
+            radio->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    // No option to choose: the screen itself, where Enter finds the answer button off.
+    setFocus(Qt::OtherFocusReason);
+}
+
+void TTestingForm::SetAnswerEnabled(bool enabled)
+{
+    // Switching off the focused button would pass the focus on to "Выход", and the next Enter
+    // would press it.
+    if (!enabled && focusWidget() == answerBtn)
+        FocusFirstOption();
+    answerBtn->setEnabled(enabled);
+}
+
+void TTestingForm::ShowTimer(const QString &caption, bool enabled)
+{
+    timerText->setText(caption);
+    timerText->adjustSize();
+    timerText->setEnabled(enabled);
+    iconTimer->setEnabled(enabled);
+}
+
+void TTestingForm::SetCountdownTimer(bool running)
+{
+    if (running) {
+        countdownTimer->setInterval(1000);
+        countdownTimer->start();
+    } else {
+        countdownTimer->stop();
+        countdownTimer->setInterval(0);
+    }
+}
+
+void TTestingForm::LeaveToHistory()
+{
+    emit moveRequested(TScreenId::History);
+}
+
+void TTestingForm::LeaveToSelection()
+{
+    emit moveRequested(TScreenId::SelectMode);
+}
+
+void TTestingForm::keyPressEvent(QKeyEvent *event)
+{
+    // Keys 1 to 4, on the main keyboard or the keypad, choose the options shown.
+    const int k = event->key() - Qt::Key_1 + 1;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
+        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
+        option[k - 1]->click();
+        return;
+    }
+    TScreen::keyPressEvent(event);
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The testing screen: the question on screen with its options and picture, the 20-place
+// strip, the info and process lines, the countdown's caption, and the buttons of a test.
+
+#include "ui/Widgets.h"
+#include "bank/BankFolder.h"
+#include "exam/TestRun.h"
+
+#include <QHash>
+#include <QImage>
+#include <future>
+#include <QPixmap>
+#include <array>
+
+class QCheckBox;
+class QRadioButton;
+class QTimer;
+
+class TTestingForm : public TScreen, public ITestScreen {
+    Q_OBJECT
+public:
+    TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &boxes, QWidget *mainWindow);
+    ~TTestingForm() override;
+
+    void answerBtnClick();
+    void cancelTestBtnClick();
+    void exitBtnClick();
+    void settingCommentsClick();
+    void optionClick(int k);
+    void raiseTimer();
+
+    // ITestScreen
+    void ShowModeName(const QString &name) override;
+    void ShowQuestionView(const TQuestionView &view) override;
+    void SetAnswerEnabled(bool enabled) override;
+    void ShowTimer(const QString &caption, bool enabled) override;
+    void SetCountdownTimer(bool running) override;
+    void LeaveToHistory() override;
+    void LeaveToSelection() override;
+
+    // The picture of a strip state or of the process icon: the file under the bank folder's
+    // images/ (relativePath: "warning.png", "questions/qbg_new.png"…), or the built-in drawing
+    // when the file is missing or cannot be read.
+    static QPixmap StatePicture(const TBankFolder &folder, const QString &relativePath);
+
+protected:
+    void FormShow() override;
+    bool FormCloseQuery() override;
+    void FormClose() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // The controls, named as the layout names them; tests find them by object name.
+    QLabel *bgImage;
+    QLabel *questionImage;
+    QLabel *iconInfo;
+    QLabel *infoText;
+    QLabel *iconProcess;
+    QLabel *processText;
+    QLabel *iconTimer;
+    QLabel *timerText;
+    QLabel *addedText; // the added questions of the extra-questions exam, over the timer
+    QLabel *modeNameText;
+    std::array<QLabel *, StripPlaces> qImage{};
+    std::array<QLabel *, StripPlaces> qLabel{};
+    QLabel *iconQuestion;
+    QLabel *questionText;
+    QLabel *iconReply;
+    QLabel *replyText;
+    std::array<QLabel *, MaxOptions> optionBG{};
+    std::array<QRadioButton *, MaxOptions> option{};
+    QPushButton *answerBtn;
+    QPushButton *exitBtn;
+    QPushButton *cancelTestBtn;
+    QCheckBox *settingComments;
+    QTimer *countdownTimer;
+
+    void ShowPicture(const QString &path);
+    void ShowAdded(const QVector<TStripState> &added);
+    // Starts reading the picture at path (the next question's) on another thread.
+    void ReadAhead(const QString &path);
+    void FitQuestionText(const QString &text);
+    bool IsOption(const QWidget *w) const;
+    // Gives the keyboard to the first option shown, or to the screen when none is.
+    void FocusFirstOption();
+    // A state picture, read once per test.
+    const QPixmap &CachedPicture(const QString &relativePath);
+
+    TTestRun &m_run;
+    const TBankFolder &m_folder;
+    QHash<QString, QPixmap> m_pictures;
+    std::array<TStripState, StripPlaces> m_stripShown{}; // what each strip place shows now
+    // The next question's picture, read and scaled on another thread while the learner reads
+    // the question on screen.
+    QString m_aheadPath;
+    std::future<QImage> m_ahead;
+};
