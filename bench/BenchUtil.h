@@ -57,7 +57,7 @@ inline void ChooseOffscreen()
 // so, when it is not there.
 inline QString RealBank()
 {
-    const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
+    const QString real = QStringLiteral(MAVO_SHARED_DATA "/real-bank");
     if (!QFileInfo::exists(real + QStringLiteral("/examdata.xml"))) {
         std::printf("the real question bank is not at %s: nothing to measure\n", qPrintable(real));
         return QString();

@@ -271,7 +271,7 @@ int main(int argc, char **argv)
 #ifndef MAVO_HAVE_PUGIXML
     std::printf("pugixml not found: only our reader is measured\n");
 #endif
-    const QString real = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank/examdata.xml");
+    const QString real = QStringLiteral(MAVO_SHARED_DATA "/real-bank/examdata.xml");
     if (QFile::exists(real))
         Measure("real bank", real, 101);
     else

@@ -4,11 +4,11 @@
 # Both are Release builds, run in alternation on one private X server; prints the median,
 # minimum and maximum of each and the ratio of the medians.
 #   bench/startup.sh [PAIRS]        (default 21 pairs)
-# MAVO_REAL_BANK=DIR takes another bank than ../shared/data/real-bank.
+# MAVO_REAL_BANK=DIR takes another bank than real-bank/ of MAVO_SHARED_DATA (../shared/data).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 pairs=${1:-21}
-bank=${MAVO_REAL_BANK:-$root/../shared/data/real-bank}
+bank=${MAVO_REAL_BANK:-${MAVO_SHARED_DATA:-$root/../shared/data}/real-bank}
 [ -f "$bank/examdata.xml" ] || { echo "no bank at $bank (set MAVO_REAL_BANK)" >&2; exit 2; }
 build=$root/build/release
 tmp=$(mktemp -d)

@@ -18,7 +18,7 @@
 
 // The file's schema.
 //
-// Version 1, written by the first program that kept answers, knew no modes:
+// Version 1 keeps no modes:
 //   CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,
 //                        right INTEGER NOT NULL, answered_at INTEGER NOT NULL)
 // Version 2 adds the mode of each answer (0 for the answers of version 1), and a table of one

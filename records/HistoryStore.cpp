@@ -54,7 +54,7 @@ QString LockFileName() { return QStringLiteral("mavohist.lock"); }
 QString ManifestName() { return QStringLiteral("commit"); }
 QString BackupFolderName() { return QStringLiteral("old"); }
 
-// Staging folders: mavosave-<random>.tmp, and mavosave.tmp of earlier versions.
+// Staging folders: mavosave-<random>.tmp, and mavosave.tmp of the single-folder save layout.
 bool IsStagingName(const QString &name)
 {
     return name.startsWith(QLatin1String("mavosave"), FileNameCase) && name.endsWith(QLatin1String(".tmp"), FileNameCase);
@@ -499,9 +499,9 @@ void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries)
             FinishSave(staging, *manifest);
             continue;
         }
-        // Not committed: the data directory was never touched, unless an earlier version of
-        // the program was cut off while it moved files; its old files are in "old" then, and
-        // the summary file is missing until the end of its moves.
+        // Not committed: the data directory was never touched, unless a save of the single-folder
+        // layout (mavosave.tmp) was cut off while it moved files; its old files are in "old"
+        // then, and the summary file is missing until the end of its moves.
         const QString backup = Join(staging, BackupFolderName());
         if (!Exists(FilePath(SummaryFileName())) && QFileInfo(Join(backup, SummaryFileName())).isFile()) {
             const QStringList old = QDir(backup).entryList(QDir::Files | QDir::Hidden | QDir::System);

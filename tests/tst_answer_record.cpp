@@ -305,7 +305,7 @@ void TestAnswerRecord::schemaVersions()
         TRawDatabase raw(path);
         QVERIFY(raw.Ok());
         if (version == 1) {
-            // The first program's table, without modes.
+            // Version 1's table, without modes.
             QVERIFY(raw.Exec(QStringLiteral("CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
                                             " right INTEGER NOT NULL, answered_at INTEGER NOT NULL)")));
             for (const auto &[key, right] : {std::pair{a, 0}, std::pair{b, 1}, std::pair{a, 1}, std::pair{a, 0}}) {

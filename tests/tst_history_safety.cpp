@@ -106,7 +106,7 @@ private slots:
     void failedLoadKeepsStoredHistory();
     void saveStoppedAfterEachOperation();
     void saveFailingAtEachOperation();
-    void earlierVersionCutOffMidReplace();
+    void singleFolderSaveCutOffMidReplace();
     void damagedManifest();
     void manifestCodec_data();
     void manifestCodec();
@@ -356,11 +356,11 @@ void TestHistorySafety::saveFailingAtEachOperation()
     }
 }
 
-void TestHistorySafety::earlierVersionCutOffMidReplace()
+void TestHistorySafety::singleFolderSaveCutOffMidReplace()
 {
-    // An earlier version moved the old summary file out first and the new one in last; cut off
-    // in between, it left no summary file, the old files in mavosave.tmp/old and some new
-    // tally files in place.
+    // A save of the single-folder layout moves the old summary file out first and the new one in
+    // last; cut off in between, it leaves no summary file, the old files in mavosave.tmp/old and
+    // some new tally files in place.
     Store(3, m_dataDir);
     const auto oldFiles = HistoryFilesIn(m_dataDir);
     QVERIFY(QDir().mkpath(Path(QStringLiteral("mavosave.tmp/old"))));

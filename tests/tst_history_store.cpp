@@ -614,7 +614,7 @@ void TestHistoryStore::leftoverStagingFolder_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("asFolder");
     QTest::newRow("folder without manifest") << QStringLiteral("mavosave-00ff.tmp") << true;
-    QTest::newRow("earlier version's folder") << QStringLiteral("mavosave.tmp") << true;
+    QTest::newRow("single-folder layout's folder") << QStringLiteral("mavosave.tmp") << true;
     QTest::newRow("plain file") << QStringLiteral("mavosave-1.tmp") << false;
 }
 

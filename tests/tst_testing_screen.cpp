@@ -342,7 +342,7 @@ void TestTestingScreen::questionTextFontDependsOnlyOnItsOwnWidth()
 void TestTestingScreen::hugeQuestionTextIsCut()
 {
     // A broken bank with a question of two million characters: the screen lays out only what
-    // it can ever show (the whole text used to take seconds to fit, a minute and more at 50 MB).
+    // it can ever show (fitting the whole text takes seconds, a minute and more at 50 MB).
     QVector<TBankQuestion> questions(20);
     questions[0].Text = QStringLiteral("Очень длинный вопрос ").repeated(100000);
     TAppFixture f(Bank(questions));

@@ -20,8 +20,8 @@ PY
 # The program looks for the accessibility bus when it starts: have it running by then.
 /usr/bin/python3 "$(dirname "$0")/accessible_history.py" --start-bus || fail "no accessibility bus"
 start_app "$E2E_TMP/work"
-start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
-click "$start" 607 531 # "Моя история"
+wait_window "Автошкола Маво: Экзамен ПДД" >/dev/null || fail "no start screen"
+press "Автошкола Маво: Экзамен ПДД" "Моя история"
 wait_window HistoryForm >/dev/null || fail "no history screen"
 /usr/bin/python3 "$(dirname "$0")/accessible_history.py" "$APP_PID" >"$E2E_TMP/cells.txt" 2>"$E2E_TMP/atspi.log" ||
   { cat "$E2E_TMP/atspi.log" >&2; fail "no table cells in the accessibility tree"; }

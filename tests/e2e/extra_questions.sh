@@ -11,13 +11,13 @@ work=$E2E_TMP/work
 real_bank_work "$work"
 /usr/bin/python3 "$reader" --start-bus || fail "no accessibility bus"
 start_app "$work"
-start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
-click "$start" 467 531
-select=$(wait_window SelectModeForm) || fail "no selection screen"
-click "$select" $MODE_EXAM
-click "$select" 395 233                      # the first card alone
-click "$select" 58 408                       # «Доп. вопросы за ошибки»
-click "$select" $TO_EXAM
+wait_window "Автошкола Маво: Экзамен ПДД" >/dev/null || fail "no start screen"
+press "Автошкола Маво: Экзамен ПДД" "Продолжить"
+wait_window SelectModeForm >/dev/null || fail "no selection screen"
+press SelectModeForm "Экзамен"
+press SelectModeForm "Билет 1"               # the first card alone
+press SelectModeForm "Дополнительные вопросы за ошибки, как на экзамене в ГИБДД" # «Доп. вопросы за ошибки»
+press SelectModeForm "Тестирование"
 testing=$(wait_window TestingForm) || fail "no testing screen"
 
 added_seen=

@@ -3,11 +3,12 @@
 # --bank: an exam on ticket 1 alone, every question answered right from the imported file. Each
 # question of ticket 1 that has a picture shows it, centred in the picture box, and no picture
 # stays from the question before; the exam is passed and stored for one card.
-# The published set is read from ../shared/data/open-json beside the repository (its tickets 1
-# and 2 come with their pictures); without it the test is skipped, and says why.
+# The published set is read from open-json/ of the shared data (MAVO_SHARED_DATA, by default
+# ../shared/data beside the repository; its tickets 1 and 2 come with their pictures); without
+# it the test is skipped, and says why.
 # MAVO_BANK_TOOL names the tool (CTest sets it); MAVO_SHOT_DIR, when set, keeps a screenshot.
 source "$(dirname "$0")/lib.sh"
-open=${MAVO_OPEN_JSON:-$SOURCE_DIR/../shared/data/open-json}
+open=${MAVO_OPEN_JSON:-${MAVO_SHARED_DATA:-$SOURCE_DIR/../shared/data}/open-json}
 if [ ! -f "$open/questions/A_B/tickets/Билет 1.json" ]; then
   echo "SKIP: no published set: $open/questions/A_B/tickets is missing (MAVO_OPEN_JSON names the folder)" >&2
   exit 77

@@ -94,6 +94,17 @@ click() {
   sleep 0.3
 }
 
+# press WINDOW NAME: a real left click on the control called NAME (a button's text) on the shown
+# window titled WINDOW, at the place the accessibility tree gives for it. Only for the scripts
+# that read the tree (MAVO_E2E_A11Y=1).
+press() {
+  local at
+  at=$(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/atspi_app.py" point "$APP_PID" "$1" "$2") ||
+    fail "no «$2» to press on $1"
+  xdotool mousemove $at click 1
+  sleep 0.3
+}
+
 # key WINDOW KEY: focuses the window and presses a key.
 key() {
   xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1" 2>/dev/null
@@ -133,10 +144,11 @@ make_bank() {
 }
 
 # real_bank_work DIR: a working directory on the real question bank (MAVO_REAL_BANK, by default
-# ../shared/data/real-bank beside the repository), with the demo's images; skips the test, and
-# says why, when the bank is not there.
+# real-bank/ of the shared data: MAVO_SHARED_DATA, which CTest passes from the CMake cache
+# variable of that name, else ../shared/data beside the repository), with the demo's images;
+# skips the test, and says why, when the bank is not there.
 real_bank_work() {
-  REAL_BANK=${MAVO_REAL_BANK:-$SOURCE_DIR/../shared/data/real-bank}
+  REAL_BANK=${MAVO_REAL_BANK:-${MAVO_SHARED_DATA:-$SOURCE_DIR/../shared/data}/real-bank}
   if [ ! -f "$REAL_BANK/examdata.xml" ]; then
     echo "SKIP: no real question bank: $REAL_BANK/examdata.xml is missing (MAVO_REAL_BANK names the folder)" >&2
     exit 77

@@ -21,7 +21,7 @@ QString Fixture(const QString &relative)
 
 QString RealBankDir()
 {
-    const QString dir = QStringLiteral(MAVO_SHARED_DIR "/data/real-bank");
+    const QString dir = QStringLiteral(MAVO_SHARED_DATA "/real-bank");
     return QFileInfo::exists(dir + QStringLiteral("/examdata.xml")) ? dir : QString();
 }
 
