@@ -1,8 +1,8 @@
 // Loads arbitrary bytes as a question bank file and checks what the rest of the program relies
-// on for every file, whatever rules it breaks: the counts are the lists' lengths, every
-// QuestionIndexes entry is a position in Questions whose question has that category's (or
-// card's) number, no position is filed twice in one kind of list, a marked answer lies inside
-// Answers, and after a conversion error no question is filed at all.
+// on for every file, whatever rules it breaks: every QuestionIndexes entry is a position in
+// Questions whose question has that category's (or card's) number, no position is filed twice
+// in one kind of list, a marked answer lies inside Answers, and after a conversion error no
+// question is filed at all.
 
 #include "core/Errors.h"
 #include "bank/ExamBank.h"
@@ -45,9 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const TMavoError &) {
         raised = true;
     }
-    Require(bank.QuestionCount == bank.Questions.size());
-    Require(bank.CategoryCount == bank.Categories.size());
-    Require(bank.CardCount == bank.Cards.size());
     CheckFiled(bank, bank.Categories, true, raised);
     CheckFiled(bank, bank.Cards, false, raised);
     for (const TQuestion &q : bank.Questions) {

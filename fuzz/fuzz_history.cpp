@@ -23,7 +23,7 @@
 //    names only history files and encodes back to the same lists.
 // Any mismatch aborts.
 
-#include "records/HistoryStore.h"
+#include "records/HistoryFiles.h"
 
 #include <QByteArrayView>
 #include <QHash>

@@ -30,7 +30,7 @@ namespace {
 
 QString OpenJsonDir()
 {
-    const QString dir = QStringLiteral(MAVO_SHARED_DIR "/data/open-json");
+    const QString dir = QStringLiteral(MAVO_SHARED_DATA "/open-json");
     return QFileInfo::exists(dir + u"/questions/A_B/tickets/Билет 1.json"_s) ? dir : QString();
 }
 
