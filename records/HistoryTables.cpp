@@ -121,7 +121,7 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     const QVector<TResultTotal> &totals = cards ? CardTotals : CategoryTotals;
     const int n = static_cast<int>(history.size());
     TGridTexts grid;
-    ColumnStatus = QVector<qint32>(n + 1, 0);
+    TestStatus = QVector<qint32>(n, 0);
     const auto spoken = [](const QString &text, TResultMeaning meaning) {
         return text + QStringLiteral(", ") + MeaningText(meaning);
     };
@@ -136,7 +136,7 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
         header << HeaderText(test, locale);
         headerSpoken << spoken(header.last(), HeaderMeaning(test.Status));
         when << WhenText(test, locale);
-        ColumnStatus[k] = test.Status;
+        TestStatus[k - 1] = test.Status;
     }
     grid.Cells.append(header);
     grid.Spoken.append(headerSpoken);
@@ -144,9 +144,9 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     const auto tallies = [&](int k) -> const QVector<TResultItem> & {
         return cards ? history[n - k].CardResults : history[n - k].CategoryResults;
     };
-    QVector<QHash<qint32, qsizetype>> first(n + 1);
+    QVector<QHash<qint32, qsizetype>> first(n); // of the test in column k at k - 1
     for (int k = 1; k <= n; ++k)
-        first[k] = FirstTallies(tallies(k));
+        first[k - 1] = FirstTallies(tallies(k));
     grid.Cells.reserve(totals.size() + 1);
     grid.Spoken.reserve(totals.size() + 1);
     for (const TResultTotal &total : totals) {
@@ -160,8 +160,8 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
                 + QString::number(total.Answered) + QLatin1Char(')');
         rowSpoken << spoken(row.first(), meaning);
         for (int k = 1; k <= n; ++k) {
-            const auto at = first[k].constFind(total.Id);
-            if (at == first[k].constEnd()) {
+            const auto at = first[k - 1].constFind(total.Id);
+            if (at == first[k - 1].constEnd()) {
                 row << QStringLiteral("---");
                 rowSpoken << when[k] + QStringLiteral(": не было вопросов");
             } else {

@@ -34,13 +34,16 @@ class THistoryTables {
 public:
     QVector<TResultTotal> CategoryTotals;
     QVector<TResultTotal> CardTotals;
-    // The status of the test in each column; [0] belongs to the label column and is unused.
-    QVector<qint32> ColumnStatus;
+    // The status of each test as the grids show them, newest first: TestStatus[k] is that of
+    // the test in column k + 1 (column 0 holds the row labels).
+    QVector<qint32> TestStatus;
+    // The status of the test in a grid column; 0 for the label column and past the tests.
+    qint32 ColumnStatus(int column) const { return TestStatus.value(column - 1, 0); }
 
     // Rebuilds the totals from the history, sorted by Percent (highest first), then Id.
     void BuildTotals(const QVector<TResultRecord> &history);
     // The texts of the category grid (cards = false) or the card grid, newest test in
-    // column 1; also takes ColumnStatus.
+    // column 1; also takes TestStatus.
     TGridTexts FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale);
 
     // "17.08.2010 09:05 (СДАН)" in a Russian locale.

@@ -200,7 +200,7 @@ void THistoryForm::DrawCell(TStringGrid *grid, const QVector<TResultTotal> &tota
         fill = Skin::GridCorner;
         at = QPoint(50, 4);
     } else if (row == 0) {
-        const qint32 status = col < Tables.ColumnStatus.size() ? Tables.ColumnStatus[col] : 0;
+        const qint32 status = Tables.ColumnStatus(col);
         fill = Skin::ResultColour(THistoryTables::HeaderMeaning(status));
         at = QPoint(10, 4);
     } else {

@@ -143,10 +143,10 @@ void TestHistoryTables::tables()
     QCOMPARE(qsizetype(grid.Columns()), history.size() + 1);
     QCOMPARE(qsizetype(grid.Rows()), rowFills.size() + 1);
 
-    QCOMPARE(tables.ColumnStatus.size(), history.size() + 1);
+    QCOMPARE(tables.TestStatus.size(), history.size());
     Colors headers;
-    for (int k = 1; k < tables.ColumnStatus.size(); ++k)
-        headers << THistoryTables::HeaderMeaning(tables.ColumnStatus[k]);
+    for (int k = 1; k <= tables.TestStatus.size(); ++k)
+        headers << THistoryTables::HeaderMeaning(tables.ColumnStatus(k));
     QCOMPARE(headers, headerFills);
 
     const QVector<TResultTotal> &totals = cards ? tables.CardTotals : tables.CategoryTotals;
@@ -227,8 +227,8 @@ void TestHistoryTables::statusSuffixAndHeaderColour()
     tables.BuildTotals(history);
     const TGridTexts grid = tables.FillTexts(history, false, Russian());
     QCOMPARE(grid.Cells[0][1], QStringLiteral("17.08.2010 09:05 ") + suffix);
-    QCOMPARE(tables.ColumnStatus.value(1), status);
-    QCOMPARE(THistoryTables::HeaderMeaning(tables.ColumnStatus.value(1)), fill);
+    QCOMPARE(tables.ColumnStatus(1), status);
+    QCOMPARE(THistoryTables::HeaderMeaning(tables.ColumnStatus(1)), fill);
 }
 
 void TestHistoryTables::headerText_data()
@@ -351,7 +351,9 @@ void TestHistoryTables::rebuildForgetsDroppedTests()
     tables.BuildTotals(history);
     tables.FillTexts(history, false, Russian());
     QCOMPARE(tables.CategoryTotals.size(), 2);
-    QCOMPARE(tables.ColumnStatus, (QVector<qint32>{0, 2, 1}));
+    QCOMPARE(tables.TestStatus, (QVector<qint32>{2, 1}));
+    QCOMPARE(tables.ColumnStatus(0), 0); // the label column
+    QCOMPARE(tables.ColumnStatus(3), 0); // past the tests
 
     history.removeFirst();
     tables.BuildTotals(history);
@@ -359,7 +361,7 @@ void TestHistoryTables::rebuildForgetsDroppedTests()
     const TGridTexts cards = tables.FillTexts(history, true, Russian());
     QCOMPARE(cats.Cells.mid(1), (Cells{{Text("Категория №1: 85% (17 из 20)"), Text("85% (17 из 20)")}}));
     QCOMPARE(cards.Cells.mid(1), (Cells{{Text("Билет №3: 85% (17 из 20)"), Text("85% (17 из 20)")}}));
-    QCOMPARE(tables.ColumnStatus, (QVector<qint32>{0, 2}));
+    QCOMPARE(tables.TestStatus, (QVector<qint32>{2}));
 }
 
 // Three tests of many categories each, met in different orders: every id gets one row with

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An exam over the real question bank, ended early with "Завершить тест" after five answers.
-# MAVO_REAL_BANK names the bank folder; by default ../shared/data/real-bank beside the
-# repository. Without it the test is skipped, and says why.
+# MAVO_REAL_BANK names the bank folder; by default real-bank/ of the shared data
+# (MAVO_SHARED_DATA, else ../shared/data beside the repository). Without it the test is skipped,
+# and says why.
 source "$(dirname "$0")/lib.sh"
 work=$E2E_TMP/work
 real_bank_work "$work"
