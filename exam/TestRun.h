@@ -21,7 +21,6 @@ class TTestPlan;
 class THistoryStore;
 struct TQuestion;
 
-
 struct TAnswerMark {
     qint32 QuestionIndex = -1; // position in Questions; -1 while unanswered
     bool IsCorrect = false;
@@ -125,8 +124,13 @@ public:
     void StartCountdown();
     void StopCountdown();
 
+    // Opens the test's record at its first answer, dated by Now.
     void OpenTestRecord();
+    // Tallies an answer to the question on screen into the test's record.
     void RecordAnswer(bool right);
+    // Ends the test, once: a test with answers hands its record, with its status, to the
+    // history (which the application object saves when the history screen is shown); the
+    // screen then leaves for the history, or after a practice for the selection.
     void EndTest();
 
     // "Оставшееся время: [ mm:ss ]"

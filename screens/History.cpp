@@ -13,10 +13,10 @@ THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &
     const QColor brown = Skin::TextBrown;
     bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/history_bg.jpg"));
     historyTitleText = Controls::Label(this, "historyTitleText", QRect(368, 112, 265, 29),
-                                 QStringLiteral("История Ваших тестов"), Skin::Font(19, true), brown);
+                                       QStringLiteral("История Ваших тестов"), Skin::Font(19, true), brown);
     historyTitleText->setAlignment(Qt::AlignCenter);
     catTitle = Controls::Label(this, "catTitle", QRect(56, 162, 167, 24), QStringLiteral("Категории вопросов:"),
-                         Skin::Font(15, true), brown);
+                               Skin::Font(15, true), brown);
     iconCat = Controls::Picture(this, "iconCat", QRect(18, 158, 33, 32), QStringLiteral(":/pictures/icon_cat.png"));
     cardTitle = Controls::Label(this, "cardTitle", QRect(568, 162, 71, 24), QStringLiteral("Билеты:"), Skin::Font(15, true), brown);
     iconCard = Controls::Picture(this, "iconCard", QRect(530, 158, 33, 32), QStringLiteral(":/pictures/icon_card.png"));
@@ -25,19 +25,19 @@ THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &
     legendGreenImg = Controls::Picture(this, "legendGreenImg", QRect(294, 573, 20, 20), QStringLiteral(":/pictures/legend_green.png"));
     legendText = Controls::Label(this, "legendText", QRect(203, 525, 77, 24), QStringLiteral("Легенда:"), Skin::Font(15, true), brown);
     legendRedText = Controls::Label(this, "legendRedText", QRect(320, 529, 672, 19),
-                              QStringLiteral("- красный цвет: несданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым равна менее 80%"),
-                              Skin::Font(11), brown);
+                                    QStringLiteral("- красный цвет: несданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым равна менее 80%"),
+                                    Skin::Font(11), brown);
     legendYellowText = Controls::Label(this, "legendYellowText", QRect(320, 552, 588, 19),
-                                 QStringLiteral("- желтый цвет: категории вопросов или билеты, Ваша результативность по которым составляет от 80% до 95%"),
-                                 Skin::Font(11), brown);
+                                       QStringLiteral("- желтый цвет: категории вопросов или билеты, Ваша результативность по которым составляет от 80% до 95%"),
+                                       Skin::Font(11), brown);
     legendGreenText = Controls::Label(this, "legendGreenText", QRect(320, 574, 625, 19),
-                                QStringLiteral("- зеленый цвет: сданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым выше 95%"),
-                                Skin::Font(11), brown);
+                                      QStringLiteral("- зеленый цвет: сданный экзамен, либо категории вопросов или билеты, Ваша результативность по которым выше 95%"),
+                                      Skin::Font(11), brown);
     // The legend keeps to the window's width whatever the font.
     for (QLabel *legend : {legendRedText, legendYellowText, legendGreenText})
         Controls::FitToWidth(legend, 1000 - 8 - legend->x(), 9);
     noDataText = Controls::Label(this, "noDataText", QRect(216, 275, 591, 42),
-                           QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
+                                 QStringLiteral("История Ваших тестирований не содержит ни одной записи.\n"
                                           "Пройдите хотя бы один тест, чтобы получить информацию о результатах."),
                            Skin::Font(15, true), brown);
     noDataText->setAlignment(Qt::AlignCenter);
@@ -68,11 +68,11 @@ THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &
     resultsGridCard->hide();
 
     exitBtn = Controls::PictureButton(this, "exitBtn", QRect(892, 615, 92, 33), QStringLiteral("Выход"),
-                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+                                      QStringLiteral(":/pictures/btn_exit.png"), 20);
     toExamBtn = Controls::PictureButton(this, "toExamBtn", QRect(520, 615, 185, 33), QStringLiteral("Новое тестирование"),
-                                  QStringLiteral(":/pictures/btn_newtest.png"), 24);
+                                        QStringLiteral(":/pictures/btn_newtest.png"), 24);
     resetHistoryBtn = Controls::PictureButton(this, "resetHistoryBtn", QRect(720, 615, 166, 33),
-                                        QStringLiteral("Очистить историю"), QStringLiteral(":/pictures/btn_reset.png"), 22);
+                                              QStringLiteral("Очистить историю"), QStringLiteral(":/pictures/btn_reset.png"), 22);
     SetDefaultButton(toExamBtn);
     setTabOrder(resultsGridCat, resultsGridCard);
     setTabOrder(resultsGridCard, exitBtn);

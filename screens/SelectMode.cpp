@@ -89,15 +89,15 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     setObjectName(QStringLiteral("SelectModeForm"));
     bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/select_bg.jpg"));
     modeText = Controls::ShadowLabel(this, "modeText", QRect(22, 144, 278, 25), QStringLiteral("Выберите режим тестирования:"),
-                               Skin::Font(16, true), Skin::TextBrown, Qt::white, 5);
+                                     Skin::Font(16, true), Skin::TextBrown, Qt::white, 5);
     listingText = Controls::ShadowLabel(this, "listingText", QRect(384, 144, 270, 25),
-                                  QStringLiteral("Выберите категории вопросов:"), Skin::Font(16, true), Skin::TextBrown,
-                                  Qt::white, 5);
+                                        QStringLiteral("Выберите категории вопросов:"), Skin::Font(16, true), Skin::TextBrown,
+                                        Qt::white, 5);
     listingText->setWordWrap(false);
     listingText->resize(400, 25); // holds the longer caption of the exam mode
     catQuestionsCounter = Controls::ShadowLabel(this, "catQuestionsCounter", QRect(590, 185, 184, 19),
-                                          QStringLiteral("Выбрано вопросов (не менее 20): 0"), Skin::Font(11),
-                                          Skin::TextBrown, QColor(0, 0, 0, 90), 1);
+                                                QStringLiteral("Выбрано вопросов (не менее 20): 0"), Skin::Font(11),
+                                                Skin::TextBrown, QColor(0, 0, 0, 90), 1);
     catQuestionsCounter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     catQuestionsCounter->setGeometry(570, 185, 214, 19);
 
@@ -118,7 +118,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     listingBox->setUniformItemSizes(true);
 
     noMistakesText = Controls::Label(this, "noMistakesText", QRect(404, 262, 361, 120),
-                               QStringLiteral("Ошибок для повторения нет.\n\nКогда Вы ответите на вопрос неверно, "
+                                     QStringLiteral("Ошибок для повторения нет.\n\nКогда Вы ответите на вопрос неверно, "
                                               "его категория появится здесь и останется, пока Вы не ответите "
                                               "на этот вопрос верно."),
                                Skin::Font(13, true), Skin::TextBrown);
@@ -158,11 +158,11 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     settingExtra->setAccessibleName(QStringLiteral("Дополнительные вопросы за ошибки, как на экзамене в ГИБДД"));
 
     toExamBtn = Controls::PictureButton(this, "toExamBtn", QRect(384, 515, 137, 33), QStringLiteral("Тестирование"),
-                                  QStringLiteral(":/pictures/btn_toexam.png"), 20);
+                                        QStringLiteral(":/pictures/btn_toexam.png"), 20);
     toHistoryBtn = Controls::PictureButton(this, "toHistoryBtn", QRect(536, 515, 129, 33), QStringLiteral("Моя история"),
-                                     QStringLiteral(":/pictures/btn_history.png"), 20);
+                                           QStringLiteral(":/pictures/btn_history.png"), 20);
     exitBtn = Controls::PictureButton(this, "exitBtn", QRect(692, 515, 92, 33), QStringLiteral("Выход"),
-                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+                                      QStringLiteral(":/pictures/btn_exit.png"), 20);
     SetDefaultButton(toExamBtn);
 
     setTabOrder(modeCheck, modeExam);

@@ -87,21 +87,21 @@ TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore
     bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/start_bg.jpg"));
     const QColor white(Qt::white);
     introText = Controls::ShadowLabel(this, "introText", QRect(48, 168, 661, 199), IntroText(), Skin::Font(16, true),
-                                Skin::TextBrown, white, 5);
+                                      Skin::TextBrown, white, 5);
     introText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     introSignature = Controls::ShadowLabel(this, "introSignature", QRect(509, 392, 208, 32),
-                                     QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true), Skin::TextBrown,
-                                     white, 5);
+                                           QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true), Skin::TextBrown,
+                                           white, 5);
     gotoSiteLabel = new TLinkLabel(QLatin1String(SiteHost), QStringLiteral("https://") + QLatin1String(SiteHost) + QStringLiteral("/"), this);
     gotoSiteLabel->setObjectName(QStringLiteral("gotoSiteLabel"));
     gotoSiteLabel->setGeometry(580, 426, 129, 16);
 
     proceedBtn = Controls::PictureButton(this, "proceedBtn", QRect(405, 515, 124, 33), QStringLiteral("Продолжить"),
-                                   QStringLiteral(":/pictures/btn_proceed.png"), 17);
+                                         QStringLiteral(":/pictures/btn_proceed.png"), 17);
     exitBtn = Controls::PictureButton(this, "exitBtn", QRect(684, 515, 92, 33), QStringLiteral("Выход"),
-                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+                                      QStringLiteral(":/pictures/btn_exit.png"), 20);
     toHistoryBtn = Controls::PictureButton(this, "toHistoryBtn", QRect(543, 515, 129, 33), QStringLiteral("Моя история"),
-                                     QStringLiteral(":/pictures/btn_history.png"), 20);
+                                           QStringLiteral(":/pictures/btn_history.png"), 20);
     setTabOrder(proceedBtn, exitBtn);
     setTabOrder(exitBtn, toHistoryBtn);
     for (QWidget *w : {static_cast<QWidget *>(introText), static_cast<QWidget *>(introSignature),

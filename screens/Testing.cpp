@@ -75,7 +75,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     const QColor brown = Skin::TextBrown;
     bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/testing_bg.jpg"));
     questionImage = Controls::Picture(this, "questionImage", QRect(523, 217, 460, 176), QString(),
-                                QStringLiteral("Рисунок к вопросу"));
+                                      QStringLiteral("Рисунок к вопросу"));
     questionImage->setAlignment(Qt::AlignCenter);
     iconInfo = Controls::Picture(this, "iconInfo", QRect(46, 217, 24, 24), QStringLiteral(":/pictures/icon_info.png"));
     infoText = Controls::Label(this, "infoText", QRect(79, 217, 438, 40), QString(), Skin::Font(13, true), brown);
@@ -86,7 +86,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     processText->setWordWrap(true);
     processText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     iconTimer = Controls::Picture(this, "iconTimer", QRect(735, 180, 24, 24), QStringLiteral(":/pictures/icon_timer.png"),
-                            QStringLiteral("Часы"));
+                                  QStringLiteral("Часы"));
     timerText = Controls::Label(this, "timerText", QRect(760, 180, 165, 24), QString(), Skin::Font(15, true), brown);
     addedText = Controls::Label(this, "addedText", QRect(737, 156, 250, 22), QString(), Skin::Font(12, true), brown);
     addedText->setTextFormat(Qt::RichText);
@@ -100,7 +100,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
         qImage[n - 1] = Controls::Picture(this, imageName.constData(), QRect(46 + 34 * (n - 1), 157, 28, 50), QString());
         const int width = n < 10 ? 14 : 22;
         qLabel[n - 1] = Controls::Label(this, labelName.constData(), QRect(kLabelLefts[n - 1], 182, width, 22),
-                                  QString::number(n), Skin::Font(13, true), brown);
+                                        QString::number(n), Skin::Font(13, true), brown);
         qLabel[n - 1]->setAlignment(Qt::AlignCenter);
     }
 
@@ -110,13 +110,13 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     questionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     iconReply = Controls::Picture(this, "iconReply", QRect(10, 370, 32, 32), QStringLiteral(":/pictures/icon_reply.png"));
     replyText = Controls::Label(this, "replyText", QRect(48, 374, 146, 24), QStringLiteral("Варианты ответа:"),
-                          Skin::Font(15, true), brown);
+                                Skin::Font(15, true), brown);
 
     for (int k = 1; k <= MaxOptions; ++k) {
         const QByteArray bgName = "optionBG" + QByteArray::number(k);
         const QByteArray name = "option" + QByteArray::number(k);
         optionBG[k - 1] = Controls::Picture(this, bgName.constData(), QRect(48, 408 + 36 * (k - 1), 952, 30),
-                                      QStringLiteral(":/pictures/option_bar.png"));
+                                            QStringLiteral(":/pictures/option_bar.png"));
         auto *radio = new QRadioButton(this);
         radio->setObjectName(QLatin1String(name));
         radio->move(100, 412 + 36 * (k - 1));
@@ -128,11 +128,11 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     }
 
     answerBtn = Controls::PictureButton(this, "answerBtn", QRect(473, 615, 179, 33), QStringLiteral("Ответить на вопрос"),
-                                  QStringLiteral(":/pictures/btn_answer.png"), 20);
+                                        QStringLiteral(":/pictures/btn_answer.png"), 20);
     exitBtn = Controls::PictureButton(this, "exitBtn", QRect(900, 615, 92, 33), QStringLiteral("Выход"),
-                                QStringLiteral(":/pictures/btn_exit.png"), 20);
+                                      QStringLiteral(":/pictures/btn_exit.png"), 20);
     cancelTestBtn = Controls::PictureButton(this, "cancelTestBtn", QRect(735, 615, 151, 33), QStringLiteral("Завершить тест"),
-                                      QStringLiteral(":/pictures/btn_canceltest.png"), 20);
+                                            QStringLiteral(":/pictures/btn_canceltest.png"), 20);
     SetDefaultButton(answerBtn);
     settingComments = new QCheckBox(QStringLiteral("Комментрировать ошибки"), this);
     settingComments->setObjectName(QStringLiteral("settingComments"));
