@@ -62,7 +62,7 @@ TTestingForm *TMavoApp::TestingScreen()
 THistoryForm *TMavoApp::HistoryScreen()
 {
     if (!m_historyForm) {
-        m_historyForm = new THistoryForm(History, Answers, m_boxes, StartForm);
+        m_historyForm = new THistoryForm(History, Answers, Bank, m_boxes, StartForm);
         Connect(m_historyForm);
     }
     return m_historyForm;

@@ -18,6 +18,8 @@ const QString kTestStopped = QStringLiteral("Тестирование оконч
 const QString kQuestionsOver = QStringLiteral("Вопросы закончились, экзамен не сдан.");
 const QString kGoOnAfterErrors = QStringLiteral("Продолжить тестирование, несмотря на ошибки?");
 const QString kGoOnAfterTimeout = QStringLiteral("Продолжить тестирование, несмотря на истекшее время?");
+const QString kPracticeCancelQuestion =
+    QStringLiteral("Закончить работу над ошибками? Ответы, которые Вы уже дали, сохранены.");
 const QString kCancelQuestion = QStringLiteral(
     "Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
 
@@ -228,7 +230,7 @@ void TTestRun::AnswerQuestion()
         if (!right) {
             ++WrongAnswers;
             if (m_plan.CommentErrors)
-                m_boxes.ShowMessage(kWrongAnswer + ShownText(question->Comment, TBankFolder::MaxShownCommentChars));
+                ExplainWrongAnswer(*question);
             if (ExtraRules() && ExamStatus == esInProgress)
                 ApplyExtraRules();
         }
@@ -295,6 +297,44 @@ void TTestRun::ApplyExtraRules()
         AddBlock(outcome.AddBlock);
 }
 
+void TTestRun::ExplainWrongAnswer(const TQuestion &question)
+{
+    QString text = kWrongAnswer + ShownText(question.Comment, TBankFolder::MaxShownCommentChars);
+    const qint32 right = question.CorrectAnswer;
+    const bool rightShown = right >= 0 && right < MaxOptions && right < question.Answers.size();
+    if (!Practice() || !rightShown) {
+        m_boxes.ShowMessage(text);
+        return;
+    }
+    // Practice: the right answer named, and marked on the screen while the box is open.
+    text += QStringLiteral("\n\n") + RightAnswerText(right + 1, ShownText(question.Answers[right], TBankFolder::MaxShownOptionChars));
+    if (m_screen)
+        m_screen->MarkRightAnswer(right + 1);
+    m_boxes.ShowMessage(text);
+    if (m_screen)
+        m_screen->MarkRightAnswer(0);
+}
+
+QString TTestRun::RightAnswerText(qint32 k, const QString &answer)
+{
+    return QStringLiteral("Правильный ответ — %1: %2").arg(k).arg(answer);
+}
+
+QString TTestRun::AddedBlockText(qint32 block, qint32 questions, qint32 minutes)
+{
+    // 1 вопрос, 2–4 вопроса, 5–20 вопросов, 21 вопрос…
+    const qint32 tens = questions % 100;
+    const qint32 ones = questions % 10;
+    const QString noun = tens >= 11 && tens <= 14 ? QStringLiteral("вопросов")
+        : ones == 1                             ? QStringLiteral("вопрос")
+        : ones >= 2 && ones <= 4                ? QStringLiteral("вопроса")
+                                                : QStringLiteral("вопросов");
+    QString text = QStringLiteral("Ошибка в блоке %1: добавлено %2 %3").arg(block + 1).arg(questions).arg(noun);
+    if (minutes > 0)
+        text += QStringLiteral(" и %1 минут").arg(minutes);
+    return text + QLatin1Char('.');
+}
+
 void TTestRun::AddBlock(qint32 block)
 {
     // The same places of every other card, without a question this test has asked.
@@ -309,6 +349,9 @@ void TTestRun::AddBlock(qint32 block)
         if (m_screen)
             m_screen->ShowTimer(TimerCaption(SecondsLeft), true);
     }
+    if (!added.isEmpty())
+        m_boxes.ShowMessage(AddedBlockText(block, qint32(added.size()),
+                                           m_plan.CountTime ? TExamRules::AddedSeconds / 60 : 0));
 }
 
 void TTestRun::StopAndEnd()
@@ -323,7 +366,7 @@ void TTestRun::CancelTest()
         return;
     {
         TBusy busy(*this);
-        if (m_boxes.AskYesNo(kCancelQuestion) == mrYes) {
+        if (m_boxes.AskYesNo(Practice() ? kPracticeCancelQuestion : kCancelQuestion) == mrYes) {
             ExamStatus = esAborted;
             StopCountdown();
             EndTest();

@@ -61,6 +61,9 @@ public:
     virtual void LeaveToHistory() = 0;
     // Hides the testing screen and shows the selection screen (after a practice run).
     virtual void LeaveToSelection() = 0;
+    // Marks option k (1-based) as the right answer while its explanation is open; 0 takes the
+    // mark away.
+    virtual void MarkRightAnswer(int k) = 0;
 };
 
 
@@ -133,6 +136,10 @@ public:
     // screen then leaves for the history, or after a practice for the selection.
     void EndTest();
 
+    // "Правильный ответ — 2: Текст ответа", after an explanation in practice.
+    static QString RightAnswerText(qint32 k, const QString &answer);
+    // "Ошибка в блоке 2: добавлено 5 вопросов и 5 минут." (no minutes: the time is not counted).
+    static QString AddedBlockText(qint32 block, qint32 questions, qint32 minutes);
     // "Оставшееся время: [ mm:ss ]"
     static QString TimerCaption(qint32 secondsLeft);
     // OLE Automation date (days since 1899-12-30) of a local date and time.
@@ -147,6 +154,8 @@ private:
     // After a wrong answer in an extra-questions exam: a failing rule, or five more questions.
     void ApplyExtraRules();
     void AddBlock(qint32 block);
+    // The explanation box after a wrong answer; in practice it also names the right answer.
+    void ExplainWrongAnswer(const TQuestion &question);
     qint32 QuestionTotal() const { return static_cast<qint32>(m_questions.size()); }
     void TimeOut();
 

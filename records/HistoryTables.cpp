@@ -116,7 +116,8 @@ QString THistoryTables::ResultText(qint32 answered, qint32 correct)
         + QStringLiteral(" из ") + QString::number(answered) + QLatin1Char(')');
 }
 
-TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale)
+TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale,
+                                     const QStringList &categoryNames)
 {
     const QVector<TResultTotal> &totals = cards ? CardTotals : CategoryTotals;
     const int n = static_cast<int>(history.size());
@@ -140,6 +141,7 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     }
     grid.Cells.append(header);
     grid.Spoken.append(headerSpoken);
+    grid.RowToolTips.append(QString());
     const QString prefix = cards ? QStringLiteral("Билет №") : QStringLiteral("Категория №");
     const auto tallies = [&](int k) -> const QVector<TResultItem> & {
         return cards ? history[n - k].CardResults : history[n - k].CategoryResults;
@@ -172,6 +174,8 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
         }
         grid.Cells.append(row);
         grid.Spoken.append(rowSpoken);
+        // Ids come from the files: any number, the lowest included.
+        grid.RowToolTips.append(cards || total.Id < 1 ? QString() : categoryNames.value(total.Id - 1));
     }
     return grid;
 }

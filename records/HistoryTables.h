@@ -3,7 +3,7 @@
 // memory, the texts of every cell, and the colours the cells are drawn in.
 
 #include "core/ExamStatus.h"
-#include "records/HistoryStore.h"
+#include "records/HistoryFiles.h"
 
 #include <QLocale>
 #include <QString>
@@ -26,6 +26,8 @@ struct TGridTexts {
     // colour means, and for a test's cell the test's date and time ("14.12.2026 07:35:
     // 100% (1 из 1), сдано").
     QVector<QStringList> Spoken;
+    // The tool tip of each row (row 0 the header): a category's name, where it is known.
+    QStringList RowToolTips;
     int Columns() const { return Cells.isEmpty() ? 0 : static_cast<int>(Cells.first().size()); }
     int Rows() const { return static_cast<int>(Cells.size()); }
 };
@@ -43,8 +45,10 @@ public:
     // Rebuilds the totals from the history, sorted by Percent (highest first), then Id.
     void BuildTotals(const QVector<TResultRecord> &history);
     // The texts of the category grid (cards = false) or the card grid, newest test in
-    // column 1; also takes TestStatus.
-    TGridTexts FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale);
+    // column 1; also takes TestStatus. categoryNames: the names of the categories by number
+    // (number 1 at [0]), for the category rows' tool tips.
+    TGridTexts FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale,
+                         const QStringList &categoryNames = {});
 
     // "17.08.2010 09:05 (СДАН)" in a Russian locale.
     static QString HeaderText(const TResultRecord &record, const QLocale &locale);

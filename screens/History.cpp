@@ -1,13 +1,15 @@
 #include "screens/History.h"
 
+#include "bank/ExamBank.h"
 #include "core/Boxes.h"
 #include "ui/Skin.h"
 
 #include <QPainter>
 
-THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &boxes, QWidget *mainWindow)
+THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, const TExamBank &bank, IBoxes &boxes,
+                           QWidget *mainWindow)
     : TScreen(boxes, QStringLiteral("HistoryForm"), QSize(1000, 700), mainWindow), m_history(history),
-      m_answers(answers)
+      m_answers(answers), m_bank(bank)
 {
     setObjectName(QStringLiteral("HistoryForm"));
     const QColor brown = Skin::TextBrown;
@@ -116,8 +118,12 @@ void THistoryForm::FillTables()
     if (locale.language() == QLocale::C)
         locale = QLocale(QLocale::Russian, QLocale::Russia);
     const QVector<TResultRecord> &history = m_history.Tests();
-    const TGridTexts catTexts = Tables.FillTexts(history, false, locale);
+    QStringList categoryNames;
+    for (const TCategory &category : m_bank.Categories)
+        categoryNames << category.Name;
+    const TGridTexts catTexts = Tables.FillTexts(history, false, locale, categoryNames);
     resultsGridCat->SetCells(catTexts.Cells, catTexts.Spoken);
+    resultsGridCat->SetRowToolTips(catTexts.RowToolTips);
     const TGridTexts cardTexts = Tables.FillTexts(history, true, locale);
     resultsGridCard->SetCells(cardTexts.Cells, cardTexts.Spoken);
     // A grid that is shown takes the no-data text away, even when the other grid's no-data

@@ -8,10 +8,12 @@
 #include "ui/StringGrid.h"
 #include "records/HistoryStore.h"
 
+class TExamBank;
+
 class THistoryForm : public TScreen {
     Q_OBJECT
 public:
-    THistoryForm(THistoryStore &history, TAnswerLog &answers, IBoxes &boxes, QWidget *mainWindow);
+    THistoryForm(THistoryStore &history, TAnswerLog &answers, const TExamBank &bank, IBoxes &boxes, QWidget *mainWindow);
 
     THistoryTables Tables;
 
@@ -54,6 +56,7 @@ private:
 
     THistoryStore &m_history;
     TAnswerLog &m_answers;
+    const TExamBank &m_bank;
     void DrawCell(TStringGrid *grid, const QVector<TResultTotal> &totals, QPainter &p, int col, int row,
                   const QRect &rect, const TGridCellState &state);
 };

@@ -421,6 +421,25 @@ void TTestingForm::LeaveToSelection()
     emit moveRequested(TScreenId::SelectMode);
 }
 
+void TTestingForm::MarkRightAnswer(int k)
+{
+    // A frame in the colour of a right answer around the option's bar, over everything else.
+    if (!m_rightMark) {
+        m_rightMark = new QLabel(this);
+        m_rightMark->setObjectName(QStringLiteral("rightAnswerMark"));
+        m_rightMark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_rightMark->setStyleSheet(QStringLiteral("border: 3px solid %1; border-radius: 10px; background: transparent;")
+                                       .arg(Skin::ResultColour(TResultMeaning::Passed).darker(130).name()));
+    }
+    const bool shown = k >= 1 && k <= MaxOptions && optionBG[k - 1]->isVisible();
+    if (shown) {
+        m_rightMark->setGeometry(optionBG[k - 1]->geometry().adjusted(-3, -3, 3, 3));
+        m_rightMark->setAccessibleName(QStringLiteral("Правильный ответ: %1").arg(k));
+        m_rightMark->raise();
+    }
+    m_rightMark->setVisible(shown);
+}
+
 void TTestingForm::keyPressEvent(QKeyEvent *event)
 {
     // Keys 1 to 4, on the main keyboard or the keypad, choose the options shown.

@@ -37,6 +37,7 @@ public:
     void SetCountdownTimer(bool running) override;
     void LeaveToHistory() override;
     void LeaveToSelection() override;
+    void MarkRightAnswer(int k) override;
 
     // The picture of a strip state or of the process icon: the file under the bank folder's
     // images/ (relativePath: "warning.png", "questions/qbg_new.png"…), or the built-in drawing
@@ -88,6 +89,7 @@ private:
 
     TTestRun &m_run;
     const TBankFolder &m_folder;
+    QLabel *m_rightMark = nullptr; // the right answer's frame in practice, made on first use
     QHash<QString, QPixmap> m_pictures;
     std::array<TStripState, StripPlaces> m_stripShown{}; // what each strip place shows now
     // The next question's picture, read and scaled on another thread while the learner reads

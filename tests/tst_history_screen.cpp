@@ -610,6 +610,16 @@ void TestHistoryScreen::cellsSpeakTheirMeaning()
     // The screen shows the plain texts.
     QCOMPARE(cat->Cell(2, 1), QStringLiteral("100% (1 из 1)"));
     QCOMPARE(cat->Cell(1, 2), QStringLiteral("0% (0 из 1)"));
+
+    // A category row names its category on hover, over its label and over its cells; the
+    // header row and the card rows keep no tool tip.
+    const QAbstractItemModel *model = cat->model();
+    QCOMPARE(model->headerData(0, Qt::Vertical, Qt::ToolTipRole).toString(), QStringLiteral("Категория 1"));
+    QCOMPARE(model->data(model->index(1, 0), Qt::ToolTipRole).toString(), QStringLiteral("Категория 2"));
+    QCOMPARE(model->data(model->index(1, 1), Qt::ToolTipRole).toString(), QStringLiteral("Категория 2"));
+    QVERIFY(model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).isNull());
+    const QAbstractItemModel *cards = TestUtil::Child<TStringGrid>(h, "resultsGridCard")->model();
+    QVERIFY(cards->headerData(0, Qt::Vertical, Qt::ToolTipRole).isNull());
 }
 
 // «Очистить историю» forgets the record of every answer too.

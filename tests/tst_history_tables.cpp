@@ -52,7 +52,40 @@ private slots:
     void hugeTallies();
     void rebuildForgetsDroppedTests();
     void manyIdsOverSeveralTests();
+    void categoryNamesAsToolTips_data();
+    void categoryNamesAsToolTips();
 };
+
+// The category rows carry their category's name as a tool tip, by the category's number; a
+// number without a name (unknown, zero, negative, the lowest of all) and every card row have
+// none, and so has the header row.
+void TestHistoryTables::categoryNamesAsToolTips_data()
+{
+    QTest::addColumn<qint32>("id");
+    QTest::addColumn<bool>("cards");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("category 1") << 1 << false << QStringLiteral("Общие положения");
+    QTest::newRow("category 3") << 3 << false << QStringLiteral("Дорожные знаки");
+    QTest::newRow("a number past the names") << 4 << false << QString();
+    QTest::newRow("zero") << 0 << false << QString();
+    QTest::newRow("negative") << -5 << false << QString();
+    QTest::newRow("the lowest number") << std::numeric_limits<qint32>::min() << false << QString();
+    QTest::newRow("a card row") << 1 << true << QString();
+}
+
+void TestHistoryTables::categoryNamesAsToolTips()
+{
+    QFETCH(qint32, id);
+    QFETCH(bool, cards);
+    QFETCH(QString, tip);
+    const QStringList names = {QStringLiteral("Общие положения"), QStringLiteral("Сигналы светофора"),
+                               QStringLiteral("Дорожные знаки")};
+    const History history{TestUtil::Record(1, Day(), {{id, 20, 19}}, {{id, 20, 19}})};
+    THistoryTables tables;
+    tables.BuildTotals(history);
+    const TGridTexts grid = tables.FillTexts(history, cards, Russian(), names);
+    QCOMPARE(grid.RowToolTips, (QStringList{QString(), tip}));
+}
 
 // Each case: a hand-built history (oldest first), which grid, and the whole expected grid
 // with the fill of every header cell of a test and of every row.

@@ -22,6 +22,7 @@ const QString kGoOnTimeout = QStringLiteral("Продолжить тестиро
 const QString kStopped = QStringLiteral("Тестирование окончено, экзамен не сдан.");
 const QString kQuestionsOver = QStringLiteral("Вопросы закончились, экзамен не сдан.");
 const QString kCancel = QStringLiteral("Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
+const QString kPracticeCancel = QStringLiteral("Закончить работу над ошибками? Ответы, которые Вы уже дали, сохранены.");
 const QString kContinuedAfterErrors =
     QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки.");
 const QString kContinuedAfterTimeout =
@@ -52,6 +53,8 @@ public:
     bool TimerRunning = false;
     int Leaves = 0;
     int ToSelection = 0;
+    int MarkedNow = 0;     // the option marked as the right answer, 0 for none
+    QVector<int> Marked;   // every mark asked for, in order
 
     void ShowModeName(const QString &name) override { ModeName = name; }
     void ShowQuestionView(const TQuestionView &view) override { Views << view; }
@@ -64,6 +67,11 @@ public:
     void SetCountdownTimer(bool running) override { TimerRunning = running; }
     void LeaveToHistory() override { ++Leaves; }
     void LeaveToSelection() override { ++ToSelection; }
+    void MarkRightAnswer(int k) override
+    {
+        MarkedNow = k;
+        Marked << k;
+    }
 };
 
 struct TBankEntry {
@@ -263,6 +271,10 @@ private slots:
     void answerLogProblemToldOnce();
     void practiceRun_data();
     void practiceRun();
+    void wrongAnswerExplained_data();
+    void wrongAnswerExplained();
+    void addedBlockText_data();
+    void addedBlockText();
     void extraQuestionsRules_data();
     void extraQuestionsRules();
     void extraQuestionsComeFromTheirBlock();
@@ -969,7 +981,7 @@ void TestTestRun::practiceRun_data()
     QTest::newRow("five errors: no verdict") << 5 << QStringLiteral("wwwww") << QString()
                                              << QStringList{Msg(TTestRun::PracticeResultText(0, 5, 5))};
     QTest::newRow("ended with «Завершить тест»") << 4 << QStringLiteral("rc") << QStringLiteral("y")
-                                                  << QStringList{Ask(kCancel), Msg(TTestRun::PracticeResultText(1, 1, 0))};
+                                                  << QStringList{Ask(kPracticeCancel), Msg(TTestRun::PracticeResultText(1, 1, 0))};
 }
 
 void TestTestRun::practiceRun()
@@ -1001,6 +1013,79 @@ void TestTestRun::practiceRun()
         QCOMPARE(log.Entries[i], QStringLiteral("%1 %2 3").arg(101 + i).arg(answered[i] == QLatin1Char('r') ? QStringLiteral("right") : QStringLiteral("wrong")));
 }
 
+// The box after a wrong answer: the explanation; in practice also the right answer, marked on
+// the screen while the box is open. The knowledge check and the exam keep their box as it is.
+void TestTestRun::wrongAnswerExplained_data()
+{
+    QTest::addColumn<TTestMode>("mode");
+    QTest::addColumn<int>("correct");  // the right answer's position
+    QTest::addColumn<int>("answers");  // how many the question has
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QVector<int>>("marks");
+
+    const QString explained = QStringLiteral("Вы дали неправильный ответ. Пояснение 101");
+    QTest::newRow("practice names the right answer")
+        << TTestMode::Mistakes << 1 << 3 << explained + QStringLiteral("\n\nПравильный ответ — 2: Ответ 2")
+        << QVector<int>{2, 0};
+    QTest::newRow("practice, the third answer right")
+        << TTestMode::Mistakes << 2 << 3 << explained + QStringLiteral("\n\nПравильный ответ — 3: Ответ 3")
+        << QVector<int>{3, 0};
+    QTest::newRow("practice, a right answer beyond the answers: nothing to name")
+        << TTestMode::Mistakes << 7 << 3 << explained << QVector<int>{};
+    QTest::newRow("knowledge check keeps its box") << TTestMode::KnowledgeCheck << 1 << 3 << explained << QVector<int>{};
+    QTest::newRow("exam keeps its box") << TTestMode::Exam << 1 << 3 << explained << QVector<int>{};
+}
+
+void TestTestRun::wrongAnswerExplained()
+{
+    QFETCH(TTestMode, mode);
+    QFETCH(int, correct);
+    QFETCH(int, answers);
+    QFETCH(QString, box);
+    QFETCH(QVector<int>, marks);
+
+    QVector<TBankEntry> entries = Plain(20);
+    entries[0].Correct = correct;
+    entries[0].Answers = answers;
+    TWorld w(entries);
+    w.Plan.TestMode = mode;
+    int markedWhileOpen = -1;
+    w.Boxes.OnBox = [&](const QString &) { markedWhileOpen = w.Screen.MarkedNow; };
+    w.Run.StartTest();
+    w.Run.ChooseOption(correct == 0 ? 2 : 1);
+    w.Run.AnswerQuestion();
+    QCOMPARE(w.Boxes.Log, QStringList{Msg(box)});
+    QCOMPARE(w.Screen.Marked, marks);
+    QCOMPARE(markedWhileOpen, marks.isEmpty() ? 0 : marks.first());
+    QCOMPARE(w.Screen.MarkedNow, 0);
+}
+
+// What the box says when an error adds questions: their number in words that agree with it,
+// and the minutes when the time is counted.
+void TestTestRun::addedBlockText_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("five and five minutes") << 1 << 5 << 5 << QStringLiteral("Ошибка в блоке 2: добавлено 5 вопросов и 5 минут.");
+    QTest::newRow("time not counted") << 0 << 5 << 0 << QStringLiteral("Ошибка в блоке 1: добавлено 5 вопросов.");
+    QTest::newRow("one left in the cards") << 3 << 1 << 0 << QStringLiteral("Ошибка в блоке 4: добавлено 1 вопрос.");
+    QTest::newRow("three left") << 2 << 3 << 0 << QStringLiteral("Ошибка в блоке 3: добавлено 3 вопроса.");
+    QTest::newRow("eleven") << 0 << 11 << 0 << QStringLiteral("Ошибка в блоке 1: добавлено 11 вопросов.");
+    QTest::newRow("twenty-two") << 0 << 22 << 0 << QStringLiteral("Ошибка в блоке 1: добавлено 22 вопроса.");
+}
+
+void TestTestRun::addedBlockText()
+{
+    QFETCH(int, block);
+    QFETCH(int, questions);
+    QFETCH(int, minutes);
+    QFETCH(QString, text);
+    QCOMPARE(TTestRun::AddedBlockText(block, questions, minutes), text);
+}
+
 // The exam as it is held today: blocks of five, five added questions for an error, and the
 // rules that fail at once.
 void TestTestRun::extraQuestionsRules_data()
@@ -1015,25 +1100,28 @@ void TestTestRun::extraQuestionsRules_data()
     const QString r19 = QString(19, QLatin1Char('r'));
     const QString twoInBlock = QStringLiteral("Экзамен не сдан! Две ошибки в одном блоке!");
     const QString inAdded = QStringLiteral("Экзамен не сдан! Ошибка в дополнительном вопросе!");
+    // Said when an error adds its block's questions (the time is not counted here).
+    const auto added = [](int block) { return Msg(QStringLiteral("Ошибка в блоке %1: добавлено 5 вопросов.").arg(block)); };
     QTest::newRow("no error: 20 answers") << QString(20, QLatin1Char('r')) << QString()
                                           << QStringList{Msg(kPassed)} << 1 << 20 << 0;
     QTest::newRow("an error in block 1, then all right: 25 answers")
-        << QStringLiteral("w") + r19 + QStringLiteral("rrrrr") << QString() << QStringList{Msg(kPassed)} << 1 << 25 << 5;
+        << QStringLiteral("w") + r19 + QStringLiteral("rrrrr") << QString() << QStringList{added(1), Msg(kPassed)} << 1
+        << 25 << 5;
     QTest::newRow("errors in blocks 1 and 3: 30 answers")
         << QStringLiteral("wrrrrrrrrrwrrrrrrrrr") + QString(10, QLatin1Char('r')) << QString()
-        << QStringList{Msg(kPassed)} << 1 << 30 << 10;
+        << QStringList{added(1), added(3), Msg(kPassed)} << 1 << 30 << 10;
     QTest::newRow("two errors in block 2 fail at once")
         << QStringLiteral("rrrrrwrw") << QStringLiteral("n")
-        << QStringList{Msg(twoInBlock), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 8 << 5;
+        << QStringList{added(2), Msg(twoInBlock), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 8 << 5;
     QTest::newRow("an error in an added question fails")
         << QStringLiteral("w") + r19 + QStringLiteral("rw") << QStringLiteral("n")
-        << QStringList{Msg(inAdded), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 22 << 5;
+        << QStringList{added(1), Msg(inAdded), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 22 << 5;
     QTest::newRow("a third error, in a third block, fails")
         << QStringLiteral("wrrrrwrrrrw") << QStringLiteral("n")
-        << QStringList{Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 11 << 10;
+        << QStringList{added(1), added(2), Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 11 << 10;
     QTest::newRow("going on after a failed rule goes on as after three errors")
         << QStringLiteral("rrrrrww") + QString(18, QLatin1Char('r')) << QStringLiteral("y")
-        << QStringList{Msg(twoInBlock), Ask(kGoOnErrors), Msg(kQuestionsOver)} << 5 << 25 << 5;
+        << QStringList{added(2), Msg(twoInBlock), Ask(kGoOnErrors), Msg(kQuestionsOver)} << 5 << 25 << 5;
 }
 
 void TestTestRun::extraQuestionsRules()
@@ -1101,6 +1189,8 @@ void TestTestRun::extraQuestionsAddTimeAndShowTheirPlace()
     QCOMPARE(w.Screen.TimerCaption, TTestRun::TimerCaption(1300));
     w.Play(QStringLiteral("rrrrrw"), QString()); // an error in block 2
     QCOMPARE(w.Run.SecondsLeft, 1600);
+    QCOMPARE(w.Boxes.Log, (QStringList{Msg(QStringLiteral("Ошибка в блоке 1: добавлено 5 вопросов и 5 минут.")),
+                                       Msg(QStringLiteral("Ошибка в блоке 2: добавлено 5 вопросов и 5 минут."))}));
     QCOMPARE(w.Screen.Views.last().ProcessText, QStringLiteral("Идет тестирование: вопрос 8 из 20"));
     w.Play(QString(13, QLatin1Char('r')), QString());
     QCOMPARE(w.Run.CurrentQuestionNo, 21);

@@ -30,6 +30,9 @@ public:
         endResetModel();
     }
 
+    void SetRowToolTips(const QStringList &tips) { m_tips = tips; }
+    QString RowToolTip(int row) const { return m_tips.value(row); }
+
     int GridCols() const { return m_cols; }
     int GridRows() const { return static_cast<int>(m_cells.size()); }
 
@@ -76,11 +79,16 @@ private:
             return Cell(col, row);
         if (role == Qt::AccessibleTextRole)
             return Spoken(col, row);
+        if (role == Qt::ToolTipRole) {
+            const QString tip = RowToolTip(row);
+            return tip.isEmpty() ? QVariant() : QVariant(tip);
+        }
         return {};
     }
 
     QVector<QStringList> m_cells;
     QVector<QStringList> m_spoken;
+    QStringList m_tips;
     int m_cols = 0;
 };
 
@@ -218,6 +226,16 @@ void TStringGrid::SetCells(const QVector<QStringList> &cells, const QVector<QStr
     horizontalScrollBar()->setValue(0);
     verticalScrollBar()->setValue(0);
     viewport()->update();
+}
+
+void TStringGrid::SetRowToolTips(const QStringList &tips)
+{
+    m_model->SetRowToolTips(tips);
+}
+
+QString TStringGrid::RowToolTip(int row) const
+{
+    return m_model->RowToolTip(row);
 }
 
 QString TStringGrid::Cell(int col, int row) const

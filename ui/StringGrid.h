@@ -34,6 +34,9 @@ public:
     // cells[row][col]; spoken, when given, has the same shape: what the accessibility tree
     // reports for each cell (the shown text where it is missing).
     void SetCells(const QVector<QStringList> &cells, const QVector<QStringList> &spoken = {});
+    // The tool tip of each row (row 0 the header), shown over its label and its cells.
+    void SetRowToolTips(const QStringList &tips);
+    QString RowToolTip(int row) const;
     QString Cell(int col, int row) const;
     QString SpokenCell(int col, int row) const;
     int ColCount() const;
