@@ -64,6 +64,9 @@ THistoryForm *TMavoApp::HistoryScreen()
     if (!m_historyForm) {
         m_historyForm = new THistoryForm(History, Answers, Bank, m_boxes, StartForm);
         Connect(m_historyForm);
+        // Each show of the history saves it, with the test that has just ended.
+        QObject::connect(m_historyForm, &THistoryForm::shown, m_historyForm,
+                         [this] { Guarded(m_boxes, [this] { History.SaveHistory(); }); });
     }
     return m_historyForm;
 }
@@ -85,8 +88,6 @@ void TMavoApp::Move(QWidget *from, QWidget *to)
     Controls::CentreOnScreen(*to);
     to->show();
     to->activateWindow();
-    if (to == m_historyForm && m_historyForm->isVisible())
-        Guarded(m_boxes, [this] { History.SaveHistory(); });
 }
 
 void TMavoApp::CloseApplication()

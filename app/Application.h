@@ -51,9 +51,7 @@ public:
     // The screen of that kind, created on first use.
     TScreen *Screen(TScreenId id);
 
-    // Hides one screen, then shows (and centres) the next, whose show handler prepares it. The
-    // history is saved each time the history screen has been shown: after a test, with the
-    // test's record.
+    // Hides one screen, then shows (and centres) the next, whose show handler prepares it.
     void Move(QWidget *from, QWidget *to);
     // Closes the start screen, which ends the program.
     void CloseApplication();

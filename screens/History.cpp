@@ -90,6 +90,7 @@ void THistoryForm::FormShow()
 {
     resetHistoryBtn->setEnabled(m_history.HistoryExists());
     BuildTables();
+    emit shown();
 }
 
 bool THistoryForm::FormCloseQuery()

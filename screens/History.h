@@ -28,6 +28,11 @@ public:
     void CatDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
     void CardDrawCell(QPainter &p, int col, int row, const QRect &rect, const TGridCellState &state);
 
+signals:
+    // The tables are built for a show of the screen, before it is on view: the moment the
+    // history is saved.
+    void shown();
+
 protected:
     void FormShow() override;
     bool FormCloseQuery() override;
