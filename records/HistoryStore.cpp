@@ -473,7 +473,17 @@ bool THistoryStore::UndoSave(const QString &staging, const TSaveManifest &manife
 // The data directory's entries, after finishing or dropping what saves that were cut off left.
 QVector<THistoryEntry> THistoryStore::ListAfterRecovery()
 {
-    const QVector<THistoryEntry> entries = List();
+    QVector<THistoryEntry> entries = List();
+    // The lock file renames a stale lock to "<lock>.rmlock" before deleting it; a copy killed in
+    // between leaves that name behind, which the holder of the lock removes.
+    const QString leftover = LockFileName() + QStringLiteral(".rmlock");
+    const auto isLeftover = [&](const THistoryEntry &e) {
+        return e.Name == leftover && !e.RealDirectory;
+    };
+    if (std::any_of(entries.cbegin(), entries.cend(), isLeftover)) {
+        RemoveTree(FilePath(leftover));
+        entries.removeIf(isLeftover);
+    }
     if (std::none_of(entries.cbegin(), entries.cend(), [](const THistoryEntry &e) { return IsStagingName(e.Name); }))
         return entries;
     RecoverSaves(entries);

@@ -88,6 +88,8 @@ private slots:
     void strayEntries_data();
     void strayEntries();
     void deleteWithoutDirectory();
+    void lockLeftover_data();
+    void lockLeftover();
 
     void failedSaveKeepsOldHistory_data();
     void failedSaveKeepsOldHistory();
@@ -527,6 +529,37 @@ void TestHistoryStore::strayEntries()
     store.LoadHistory();
     QCOMPARE(store.HistoryExists(), save);
     QCOMPARE(store.Tests().size(), save ? 3 : 0);
+}
+
+// What the lock file leaves when a copy is killed while it takes a stale lock over: the next
+// load removes it, unless it is a directory, which is not the lock's.
+void TestHistoryStore::lockLeftover_data()
+{
+    QTest::addColumn<QString>("kind"); // file, link, directory
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a file") << QStringLiteral("file") << true;
+    QTest::newRow("a dangling link") << QStringLiteral("link") << true;
+    QTest::newRow("a directory") << QStringLiteral("directory") << false;
+}
+
+void TestHistoryStore::lockLeftover()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    Put(QStringLiteral("mavohist.mav"), SummaryBytes(0, 20, 20, 1));
+    const QString leftover = Path(QStringLiteral("mavohist.lock.rmlock"));
+    if (kind == QLatin1String("file"))
+        Put(QStringLiteral("mavohist.lock.rmlock"), "12345\nmavoexam\nhost\n");
+    else if (kind == QLatin1String("link"))
+        QVERIFY(QFile::link(Path(QStringLiteral("gone")), leftover));
+    else
+        MakeDir(QStringLiteral("mavohist.lock.rmlock"));
+
+    THistoryStore store(m_dataDir);
+    store.LoadHistory();
+    QCOMPARE(store.Tests().size(), 1);
+    const QFileInfo after(leftover);
+    QCOMPARE(after.exists() || after.isSymLink(), !removed);
 }
 
 void TestHistoryStore::deleteWithoutDirectory()
