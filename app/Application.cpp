@@ -10,8 +10,8 @@
 #include <QCoreApplication>
 
 TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
-    : Folder(std::move(folder)), History(historyDir), Answers(Bank, historyDir), Run(Bank, Folder, Plan, History, boxes),
-      m_boxes(boxes)
+    : Folder(std::move(folder)), History(historyDir), Answers(Bank, Folder, historyDir),
+      Run(Bank, Folder, Plan, History, boxes), m_boxes(boxes)
 {
     Run.SetAnswerLog(&Answers);
 }

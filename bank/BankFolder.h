@@ -16,6 +16,9 @@ public:
     // The picture box of the testing screen; pictures are scaled into it.
     static constexpr int PictureBoxWidth = 460;
     static constexpr int PictureBoxHeight = 176;
+    // The largest picture file that is read (a question's picture is a few dozen kilobytes): a
+    // larger one counts as no picture.
+    static constexpr qint64 MaxPictureFileBytes = qint64(32) * 1024 * 1024;
     // Texts are cut to what a screen can ever show, so that no text, however long, costs more
     // than a moment to lay out: the question box holds a few hundred characters even at its
     // smallest font, an answer bar one line, the explanation box a long paragraph.

@@ -2,13 +2,16 @@
 // questions, then recording one more answer (what each answer costs the testing screen) and
 // reading the states with the open mistakes and the per-category counts (what opening the
 // selection screen in the work on mistakes costs), each against showing one question, taken as
-// decoding one of the bank's pictures with its file read. Prints median, minimum and maximum and
-// the ratios of the medians. Needs ../shared/data/real-bank beside the repository.
+// decoding one of the bank's pictures with its file read. Also the keys of every question,
+// which cover the pictures: with every picture read and hashed, and with the pictures' digests
+// kept in the record. Prints median, minimum and maximum and the ratios of the medians. Needs
+// ../shared/data/real-bank beside the repository.
 
 #include "bank/ExamBank.h"
 #include "app/Application.h"
 #include "screens/Start.h"
 #include "core/Boxes.h"
+#include "records/AnswerLog.h"
 #include "records/AnswerRecord.h"
 #include "screens/SelectMode.h"
 #include "bench/BenchUtil.h"
@@ -36,11 +39,13 @@ int main(int argc, char **argv)
     const QString real = Bench::RealBank();
     if (real.isEmpty())
         return 0;
+    const TBankFolder folder(real);
     TExamBank bank;
-    bank.LoadExamData(real + QStringLiteral("/examdata.xml"));
-    QStringList pictures;
+    bank.LoadExamData(folder.BankFile());
+    QStringList pictures, pictureFiles;
     for (const TQuestion &question : bank.Questions) {
-        const QString path = real + QStringLiteral("/pictures/%1.jpg").arg(question.Id);
+        const QString path = folder.PictureFile(question.Id);
+        pictureFiles << path;
         if (QFileInfo::exists(path))
             pictures << path;
     }
@@ -51,7 +56,7 @@ int main(int argc, char **argv)
 
     // On disk beside the build, not in a memory file system: fsync and the WAL as a learner has them.
     QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/bench_record-XXXXXX"));
-    const QVector<QByteArray> keys = QuestionKeys(bank);  // made once, as the program keeps them with the bank
+    const QVector<QByteArray> keys = QuestionKeys(bank, folder);  // made once, as the program keeps them with the bank
     QRandomGenerator random(2026);
     const int answers = 10000;
     {
@@ -70,10 +75,10 @@ int main(int argc, char **argv)
     }
 
     const int runs = 21;
-    std::vector<double> one, selection, statesOnly, keysOnly, decode;
+    std::vector<double> one, selection, statesOnly, keysKept, decode;
     qsizetype open = 0;
     TAnswerRecord record(dir.path());
-    record.States();  // opened once, as the program does on its first use
+    record.PictureDigests(pictureFiles);  // opened once, as the program does on its first use, and the digests kept
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
@@ -93,10 +98,29 @@ int main(int argc, char **argv)
         const QHash<QByteArray, TQuestionState> again = record.States();
         statesOnly.push_back(t.nsecsElapsed() / 1e6);
         t.restart();
-        QuestionKeys(bank);
-        keysOnly.push_back(t.nsecsElapsed() / 1e6);
+        QuestionKeys(bank, record.PictureDigests(pictureFiles));
+        keysKept.push_back(t.nsecsElapsed() / 1e6);
 
         decode.push_back(DecodeMs(pictures[r % pictures.size()]));
+    }
+    // Every picture read and hashed, as at the first use of a record that keeps no digests.
+    std::vector<double> keysRead;
+    for (int r = 0; r < 5; ++r) {
+        QElapsedTimer t;
+        t.start();
+        QuestionKeys(bank, folder);
+        keysRead.push_back(t.nsecsElapsed() / 1e6);
+    }
+    // The figures of the selection screen on the record's first use with the bank, as after
+    // start-up: the file opened, the keys made with the kept digests, the states read.
+    std::vector<double> firstUse;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        TAnswerLog log(bank, folder, dir.path());
+        log.OpenMistakeQuestions();
+        log.Progress();
+        firstUse.push_back(t.nsecsElapsed() / 1e6);
     }
     // A first opening, as at the program's first use after start-up.
     std::vector<double> first;
@@ -117,7 +141,9 @@ int main(int argc, char **argv)
     Print("states + open mistakes + per-category counts", selectionStats, runs);
     Print("the same with the file opened first", Stats(first), runs);
     Print("  of which States() alone", Stats(statesOnly), runs);
-    Print("the keys of every question (once, with the bank)", Stats(keysOnly), runs);
+    Print("the keys of every question, every picture read", Stats(keysRead), int(keysRead.size()));
+    Print("the keys of every question, the digests kept", Stats(keysKept), runs);
+    Print("first use with the bank: keys (digests kept) + figures", Stats(firstUse), runs);
     Print("showing one question: decoding its JPEG (QImageReader)", decodeStats, runs);
     std::printf("  ratio recording one answer / decoding (medians): %.2f\n", oneStats.median / decodeStats.median);
     std::printf("  ratio selection screen's figures / decoding (medians): %.2f\n", selectionStats.median / decodeStats.median);

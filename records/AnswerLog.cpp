@@ -1,25 +1,32 @@
 #include "records/AnswerLog.h"
 
+#include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 
-TAnswerLog::TAnswerLog(const TExamBank &bank, const QString &dataDir) : m_bank(bank), m_record(dataDir)
+TAnswerLog::TAnswerLog(const TExamBank &bank, const TBankFolder &folder, const QString &dataDir)
+    : m_bank(bank), m_folder(folder), m_record(dataDir)
 {
 }
 
 const QVector<QByteArray> &TAnswerLog::Keys()
 {
     // The bank is read once, at start-up, after this object is made: the keys are made on first
-    // use.
+    // use, with the pictures' digests the record keeps.
     if (m_keyedQuestions != m_bank.Questions.size()) {
-        m_keys = QuestionKeys(m_bank);
+        QStringList pictures;
+        pictures.reserve(m_bank.Questions.size());
+        for (const TQuestion &question : m_bank.Questions)
+            pictures.append(m_folder.PictureFile(question.Id));
+        m_keys = QuestionKeys(m_bank, m_record.PictureDigests(pictures));
         m_keyedQuestions = m_bank.Questions.size();
+        m_record.MoveTextKeyed(m_bank, m_keys);
     }
     return m_keys;
 }
 
 QString TAnswerLog::Record(const TQuestion &question, bool right, TTestMode mode)
 {
-    m_record.Record(QuestionKey(question), right, mode);
+    m_record.Record(QuestionKey(question, m_folder), right, mode);
     return m_record.TakeProblem();
 }
 
@@ -30,12 +37,15 @@ qint32 TAnswerLog::OpenMistakes()
 
 QVector<qint32> TAnswerLog::OpenMistakeQuestions()
 {
-    return ::OpenMistakeQuestions(Keys(), m_record.States());
+    // The keys first: making them may move answers, which the states must show.
+    const QVector<QByteArray> &keys = Keys();
+    return ::OpenMistakeQuestions(keys, m_record.States());
 }
 
 QVector<TCategoryProgress> TAnswerLog::Progress()
 {
-    return CategoryProgress(m_bank, Keys(), m_record.States());
+    const QVector<QByteArray> &keys = Keys();
+    return CategoryProgress(m_bank, keys, m_record.States());
 }
 
 bool TAnswerLog::Clear()

@@ -2,7 +2,8 @@
 // The record of every answer as the screens use it: the running test writes each answer into
 // it, the selection screen asks it for the open mistakes and the progress per category, the
 // history screen clears it. Wraps the SQLite record (TAnswerRecord) for one question bank,
-// whose question keys it makes once.
+// whose question keys it makes once, on first use: then too the answers recorded before the
+// picture was part of the key move to their questions of this bank (TAnswerRecord::MoveTextKeyed).
 
 #include "records/AnswerRecord.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QVector>
 
+class TBankFolder;
 class TExamBank;
 struct TQuestion;
 
@@ -26,7 +28,8 @@ public:
 
 class TAnswerLog : public IAnswerLog {
 public:
-    TAnswerLog(const TExamBank &bank, const QString &dataDir);
+    // folder: the bank's folder, whose pictures are part of the questions' keys.
+    TAnswerLog(const TExamBank &bank, const TBankFolder &folder, const QString &dataDir);
 
     QString Record(const TQuestion &question, bool right, TTestMode mode) override;
     qint32 OpenMistakes() override;
@@ -47,6 +50,7 @@ private:
     const QVector<QByteArray> &Keys();
 
     const TExamBank &m_bank;
+    const TBankFolder &m_folder;
     TAnswerRecord m_record;
     QVector<QByteArray> m_keys;
     qsizetype m_keyedQuestions = -1; // the bank's size when the keys were made

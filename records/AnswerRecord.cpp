@@ -1,6 +1,8 @@
 #include "records/AnswerRecord.h"
 
+#include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
+#include "core/FileRead.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +18,10 @@
 #include <atomic>
 #include <utility>
 
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#endif
+
 // The file's schema.
 //
 // Version 1 keeps no modes:
@@ -26,6 +32,17 @@
 // the states takes as long for ten years of answers as for a week's. answered_at: milliseconds
 // since 1970-01-01 00:00 UTC. id grows with each answer and gives the order in which the
 // answers were given: a clock set back does not reorder them.
+//
+// Version 3 keys each question by its picture too (QuestionKey). The answers of versions 1 and
+// 2 stay under the keys they were recorded with, the keys of texts alone (TextKey), each listed
+// once in text_keys, until the record is used with a bank in which the questions with that text
+// key all have one key: those answers then move to it, their key leaves text_keys, and the
+// question's row is made again from all of its answers, in the same transaction
+// (TAnswerRecord::MoveTextKeyed). A text key shared by questions over different pictures stays,
+// with its answers and its row, counting for none of them; another bank may move it later.
+// pictures keeps the digest of each picture file read (PictureDigest) by the file's path, size
+// and modification time (milliseconds since 1970-01-01 00:00 UTC), so that a picture is read
+// again only when it changes.
 
 namespace {
 
@@ -42,11 +59,18 @@ namespace {
     " last_wrong = coalesce(excluded.last_wrong, last_wrong),"                                      \
     " last_right = coalesce(excluded.last_right, last_right); END"
 
-const char *const CreateV2[] = {
+#define MAVO_TEXT_KEYS_TABLE "CREATE TABLE IF NOT EXISTS text_keys(question BLOB PRIMARY KEY) WITHOUT ROWID"
+#define MAVO_PICTURES_TABLE                                                                         \
+    "CREATE TABLE IF NOT EXISTS pictures(file TEXT PRIMARY KEY, size INTEGER NOT NULL,"             \
+    " modified INTEGER NOT NULL, digest BLOB NOT NULL) WITHOUT ROWID"
+
+const char *const CreateV3[] = {
     "CREATE TABLE IF NOT EXISTS answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
     " right INTEGER NOT NULL, answered_at INTEGER NOT NULL, mode INTEGER NOT NULL DEFAULT 0)",
     MAVO_QUESTIONS_TABLE,
     MAVO_QUESTIONS_TRIGGER,
+    MAVO_TEXT_KEYS_TABLE,
+    MAVO_PICTURES_TABLE,
 };
 const char *const UpgradeV1[] = {
     "ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0",
@@ -55,6 +79,27 @@ const char *const UpgradeV1[] = {
     " SELECT question, COUNT(*), MAX(right <> 0), MAX(CASE WHEN right = 0 THEN id END),"
     " MAX(CASE WHEN right <> 0 THEN id END) FROM answers GROUP BY question",
     MAVO_QUESTIONS_TRIGGER,
+};
+const char *const UpgradeV2[] = {
+    MAVO_TEXT_KEYS_TABLE,
+    "INSERT OR IGNORE INTO text_keys(question) SELECT DISTINCT question FROM answers",
+    MAVO_PICTURES_TABLE,
+};
+
+// The answers under each text key of moved_keys (old) move to its question key (new); the
+// questions' rows of both are made again from the answers, and the text key leaves text_keys.
+const char *const MoveStatements[] = {
+    "DELETE FROM temp.moved_keys WHERE old NOT IN (SELECT question FROM text_keys)",
+    "UPDATE answers SET question = (SELECT new FROM temp.moved_keys WHERE old = answers.question)"
+    " WHERE question IN (SELECT old FROM temp.moved_keys)",
+    "DELETE FROM questions WHERE question IN (SELECT old FROM temp.moved_keys)"
+    " OR question IN (SELECT new FROM temp.moved_keys)",
+    "INSERT INTO questions(question, answers, ever_right, last_wrong, last_right)"
+    " SELECT question, COUNT(*), MAX(right <> 0), MAX(CASE WHEN right = 0 THEN id END),"
+    " MAX(CASE WHEN right <> 0 THEN id END) FROM answers"
+    " WHERE question IN (SELECT new FROM temp.moved_keys) GROUP BY question",
+    "DELETE FROM text_keys WHERE question IN (SELECT old FROM temp.moved_keys)",
+    "DROP TABLE temp.moved_keys",
 };
 
 // SQLite's primary result codes that have a message of their own.
@@ -71,29 +116,78 @@ enum : int {
 
 std::atomic<quint64> ConnectionCount{0};
 
-void AddText(QByteArray &into, const QString &text)
+void AddNumber(QByteArray &into, quint32 number)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const quint32 size = quint32(utf8.size());
     for (int shift = 0; shift < 32; shift += 8)
-        into.append(char((size >> shift) & 0xff));
-    into.append(utf8);
+        into.append(char((number >> shift) & 0xff));
+}
+
+void AddBytes(QByteArray &into, const QByteArray &bytes)
+{
+    AddNumber(into, quint32(bytes.size()));
+    into.append(bytes);
+}
+
+// The answers' count, then the question's text and each answer's, each with its length in
+// front: no two lists of texts give the same bytes, nor one the beginning of another's.
+QByteArray TextBytes(const TQuestion &question)
+{
+    QByteArray bytes;
+    AddNumber(bytes, quint32(question.Answers.size()));
+    AddBytes(bytes, question.Text.toUtf8());
+    for (const QString &answer : question.Answers)
+        AddBytes(bytes, answer.toUtf8());
+    return bytes;
+}
+
+// What tells that a picture file is unchanged: its size and modification time (milliseconds
+// since 1970-01-01 00:00 UTC). Size -1: no regular file there.
+struct TStamp {
+    qint64 Size = -1;
+    qint64 Modified = 0;
+};
+
+TStamp StampOf(const QString &file)
+{
+#ifdef Q_OS_LINUX
+    // stat itself: QFileInfo's local time costs more than the look at the file.
+    struct stat info {};
+    if (::stat(QFile::encodeName(file).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return TStamp{qint64(info.st_size), qint64(info.st_mtim.tv_sec) * 1000 + qint64(info.st_mtim.tv_nsec) / 1000000};
+#else
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return {};
+    return TStamp{info.size(), info.lastModified().toMSecsSinceEpoch()};
+#endif
 }
 
 } // namespace
 
-QByteArray QuestionKey(const TQuestion &question)
+QByteArray TextKey(const TQuestion &question)
 {
-    // The answers' count, then the question's text and each answer's, each with its length
-    // (32 bits, little-endian) in front: no two lists of texts give the same bytes.
-    QByteArray bytes;
-    const quint32 count = quint32(question.Answers.size());
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.append(char((count >> shift) & 0xff));
-    AddText(bytes, question.Text);
-    for (const QString &answer : question.Answers)
-        AddText(bytes, answer);
+    return QCryptographicHash::hash(TextBytes(question), QCryptographicHash::Sha256);
+}
+
+QByteArray QuestionKey(const TQuestion &question, const QByteArray &pictureDigest)
+{
+    QByteArray bytes = TextBytes(question);
+    AddBytes(bytes, pictureDigest);
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QByteArray QuestionKey(const TQuestion &question, const TBankFolder &folder)
+{
+    return QuestionKey(question, PictureDigest(folder.PictureFile(question.Id)));
+}
+
+QByteArray PictureDigest(const QString &file)
+{
+    const TFileRead read = ReadRegularFile(file, TBankFolder::MaxPictureFileBytes);
+    if (read.Status != TReadStatus::Ok)
+        return {};
+    return QCryptographicHash::hash(read.Bytes, QCryptographicHash::Sha256);
 }
 
 TAnswerRecord::TAnswerRecord(QString dataDir)
@@ -275,11 +369,17 @@ bool TAnswerRecord::Prepare(QSqlDatabase &database)
     }
     QStringList statements;
     if (found == 0) {
-        for (const char *statement : CreateV2)
+        for (const char *statement : CreateV3)
             statements << QString::fromLatin1(statement);
-    } else if (found == 1) {
-        for (const char *statement : UpgradeV1)
-            statements << QString::fromLatin1(statement);
+    } else {
+        if (found == 1) {
+            for (const char *statement : UpgradeV1)
+                statements << QString::fromLatin1(statement);
+        }
+        if (found <= 2) {
+            for (const char *statement : UpgradeV2)
+                statements << QString::fromLatin1(statement);
+        }
     }
     if (found < SchemaVersion)
         statements << QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion);
@@ -355,6 +455,169 @@ QHash<QByteArray, TQuestionState> TAnswerRecord::Read()
     return states;
 }
 
+bool TAnswerRecord::MoveTextKeyed(const TExamBank &bank, const QVector<QByteArray> &keys)
+{
+    const bool ok = Move(bank, keys);
+    if (m_failed)
+        Close();
+    return ok;
+}
+
+bool TAnswerRecord::Move(const TExamBank &bank, const QVector<QByteArray> &keys)
+{
+    if (!Open())
+        return false;
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    // Most records have no text key left, or only shared ones: the bank's text keys are made
+    // only when there are any, and nothing is written when none of them moves.
+    if (!query.exec(QStringLiteral("SELECT question FROM text_keys")))
+        return FailWith(query.lastError());
+    QSet<QByteArray> kept;
+    while (query.next())
+        kept.insert(query.value(0).toByteArray());
+    if (query.lastError().isValid())
+        return FailWith(query.lastError());
+    query.finish();
+    if (kept.isEmpty())
+        return true;
+
+    // Each text key of the bank with the one key of its questions; a text key whose questions
+    // have different pictures has none.
+    QHash<QByteArray, QByteArray> moves;
+    QSet<QByteArray> shared;
+    const qsizetype count = qMin(bank.Questions.size(), keys.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const QByteArray text = TextKey(bank.Questions[i]);
+        if (!kept.contains(text) || shared.contains(text))
+            continue;
+        const auto found = moves.constFind(text);
+        if (found == moves.constEnd()) {
+            moves.insert(text, keys[i]);
+        } else if (*found != keys[i]) {
+            moves.remove(text);
+            shared.insert(text);
+        }
+    }
+    if (moves.isEmpty())
+        return true;
+
+    // The keys are read again inside the transaction: another copy may have moved some.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return FailWith(query.lastError());
+    QSqlQuery insert(database);
+    const auto rollBack = [&](const QSqlQuery &failed) {
+        const QSqlError error = failed.lastError();
+        insert.finish();
+        query.finish();
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+        return FailWith(error);
+    };
+    if (!query.exec(QStringLiteral("CREATE TEMP TABLE moved_keys(old BLOB PRIMARY KEY, new BLOB NOT NULL)")))
+        return rollBack(query);
+    if (!insert.prepare(QStringLiteral("INSERT INTO temp.moved_keys(old, new) VALUES(?, ?)")))
+        return rollBack(insert);
+    for (auto move = moves.constBegin(); move != moves.constEnd(); ++move) {
+        insert.bindValue(0, move.key());
+        insert.bindValue(1, move.value());
+        if (!insert.exec())
+            return rollBack(insert);
+    }
+    insert.finish();
+    for (const char *statement : MoveStatements) {
+        if (!query.exec(QString::fromLatin1(statement)))
+            return rollBack(query);
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return rollBack(query);
+    return true;
+}
+
+QVector<QByteArray> TAnswerRecord::PictureDigests(const QStringList &files)
+{
+    QVector<QByteArray> digests = Digests(files);
+    if (m_failed)
+        Close();
+    return digests;
+}
+
+QVector<QByteArray> TAnswerRecord::Digests(const QStringList &files)
+{
+    // Looked at before the file is read: a file changed in between is kept with its older
+    // time, and read again next time.
+    QVector<TStamp> stamps(files.size());
+    for (qsizetype i = 0; i < files.size(); ++i)
+        stamps[i] = StampOf(files[i]);
+
+    struct TKept {
+        TStamp Stamp;
+        QByteArray Digest;
+    };
+    QHash<QString, TKept> kept;
+    bool usable = Open();
+    if (usable) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.setForwardOnly(true);
+        usable = query.exec(QStringLiteral("SELECT file, size, modified, digest FROM pictures"));
+        while (usable && query.next()) {
+            const TStamp stamp{query.value(1).toLongLong(), query.value(2).toLongLong()};
+            kept.insert(query.value(0).toString(), TKept{stamp, query.value(3).toByteArray()});
+        }
+        if (!usable || query.lastError().isValid()) {
+            FailWith(query.lastError());
+            usable = false;
+            kept.clear();
+        }
+    }
+
+    QVector<QByteArray> digests(files.size());
+    QVector<qsizetype> read;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        if (stamps[i].Size < 0)
+            continue;  // no picture; a FIFO or a device is not even opened
+        const auto found = kept.constFind(files[i]);
+        if (found != kept.constEnd() && found->Stamp.Size == stamps[i].Size
+            && found->Stamp.Modified == stamps[i].Modified && found->Digest.size() == 32) {
+            digests[i] = found->Digest;
+            continue;
+        }
+        digests[i] = PictureDigest(files[i]);
+        if (!digests[i].isEmpty())
+            read.append(i);
+    }
+    if (!usable || read.isEmpty())
+        return digests;
+
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        FailWith(query.lastError());
+        return digests;
+    }
+    QSqlQuery insert(database);
+    bool ok = insert.prepare(
+        QStringLiteral("INSERT OR REPLACE INTO pictures(file, size, modified, digest) VALUES(?, ?, ?, ?)"));
+    for (qsizetype k = 0; ok && k < read.size(); ++k) {
+        const qsizetype i = read[k];
+        insert.bindValue(0, files[i]);
+        insert.bindValue(1, stamps[i].Size);
+        insert.bindValue(2, stamps[i].Modified);
+        insert.bindValue(3, digests[i]);
+        ok = insert.exec();
+    }
+    if (ok)
+        insert.finish();
+    if (!ok || !query.exec(QStringLiteral("COMMIT"))) {
+        const QSqlError error = ok ? query.lastError() : insert.lastError();
+        insert.finish();
+        query.finish();
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+        FailWith(error);
+    }
+    return digests;
+}
+
 bool TAnswerRecord::Clear()
 {
     // Tried afresh whatever happened before: the learner asked for it.
@@ -365,8 +628,10 @@ bool TAnswerRecord::Clear()
     if (Open()) {
         QSqlDatabase database = QSqlDatabase::database(m_connection, false);
         QSqlQuery query(database);
-        if (query.exec(QStringLiteral("BEGIN IMMEDIATE")) && query.exec(QStringLiteral("DELETE FROM answers"))
-            && query.exec(QStringLiteral("DELETE FROM questions")) && query.exec(QStringLiteral("COMMIT"))) {
+        bool ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const char *table : {"answers", "questions", "text_keys", "pictures"})
+            ok = ok && query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+        if (ok && query.exec(QStringLiteral("COMMIT"))) {
             m_problem = untold;
             m_problemTold = false;
             return true;
@@ -408,12 +673,21 @@ QString TAnswerRecord::TakeProblem()
     return std::exchange(m_problem, QString());
 }
 
-QVector<QByteArray> QuestionKeys(const TExamBank &bank)
+QVector<QByteArray> QuestionKeys(const TExamBank &bank, const TBankFolder &folder)
 {
     QVector<QByteArray> keys;
     keys.reserve(bank.Questions.size());
     for (const TQuestion &question : bank.Questions)
-        keys.append(QuestionKey(question));
+        keys.append(QuestionKey(question, folder));
+    return keys;
+}
+
+QVector<QByteArray> QuestionKeys(const TExamBank &bank, const QVector<QByteArray> &pictureDigests)
+{
+    QVector<QByteArray> keys;
+    keys.reserve(bank.Questions.size());
+    for (qsizetype i = 0; i < bank.Questions.size(); ++i)
+        keys.append(QuestionKey(bank.Questions[i], pictureDigests.value(i)));
     return keys;
 }
 
@@ -426,11 +700,6 @@ QVector<qint32> OpenMistakeQuestions(const QVector<QByteArray> &keys, const QHas
             positions.append(i);
     }
     return positions;
-}
-
-QVector<qint32> OpenMistakeQuestions(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states)
-{
-    return states.isEmpty() ? QVector<qint32>() : OpenMistakeQuestions(QuestionKeys(bank), states);
 }
 
 QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QVector<QByteArray> &keys,
@@ -453,11 +722,4 @@ QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QVector
         progress.append(entry);
     }
     return progress;
-}
-
-QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states)
-{
-    // Without states every question is unanswered: no need to hash them.
-    return CategoryProgress(bank, states.isEmpty() ? QVector<QByteArray>(bank.Questions.size()) : QuestionKeys(bank),
-                            states);
 }

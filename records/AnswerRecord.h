@@ -1,8 +1,9 @@
 #pragma once
 // The record of every answer given, for the work on mistakes ("Работа над ошибками"): one row
 // per answer in an SQLite file beside the history files (mavoanswers.sqlite), each question
-// known by a hash of its texts rather than by its place in the bank, so that the record
-// survives a re-ordered or updated bank and an identical question of another bank shares it.
+// known by a hash of its texts and its picture rather than by its place in the bank, so that the
+// record survives a re-ordered or updated bank and an identical question of another bank shares
+// it.
 
 #include "core/TestMode.h"
 
@@ -10,6 +11,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 #include <QtGlobal>
 
@@ -18,16 +20,36 @@
 class QRandomGenerator;
 class QSqlDatabase;
 class QSqlError;
+class TBankFolder;
 class TExamBank;
 struct TQuestion;
 
 // The mode an answer was given in is kept by its number (TTestMode); answers recorded before the
 // mode was kept (schema version 1) read as 0.
 
-// The key of a question: SHA-256 (32 bytes) over its text and its answers' texts, in order,
-// each as UTF-8 with its length in front. Neither the id, the category, the card, the right
-// answer nor the comment is hashed.
-QByteArray QuestionKey(const TQuestion &question);
+// The key of a question: SHA-256 (32 bytes) over
+//   - the number of its answers (32 bits, little-endian),
+//   - its text, then each answer's text in order, each as UTF-8 with its length in bytes (32
+//     bits, little-endian) in front,
+//   - the digest of its picture with its length (32 bits, little-endian) in front: the SHA-256
+//     (32 bytes) of the bytes of the bank folder's pictures/<Id>.jpg, or no bytes (length 0)
+//     when the question has no picture (no such file, or one that is no regular file, is
+//     larger than TBankFolder::MaxPictureFileBytes or cannot be read).
+// Neither the id, the category, the card, the right answer, the comment nor the picture's
+// folder or file name is hashed: an identical question with an identical picture in another
+// bank has the same key. Questions with the same words over different pictures have different
+// keys.
+QByteArray QuestionKey(const TQuestion &question, const TBankFolder &folder);
+// The same with the picture's digest given (PictureDigest; empty: no picture).
+QByteArray QuestionKey(const TQuestion &question, const QByteArray &pictureDigest);
+// The SHA-256 of a picture file's bytes, read only when it is a regular file of at most
+// TBankFolder::MaxPictureFileBytes; empty when it is not there or cannot be read.
+QByteArray PictureDigest(const QString &file);
+// The key of the answers recorded before the picture was part of it (schema versions 1 and 2):
+// SHA-256 over the first two items of QuestionKey alone. The bytes hashed for a question key are
+// those of its text key and more, and no list of texts is encoded as the beginning of another's:
+// a text key is never a question key.
+QByteArray TextKey(const TQuestion &question);
 
 // What the record says of one question. An open mistake: answered wrong, and not answered
 // right since its last wrong answer.
@@ -49,7 +71,7 @@ public:
     static QString FileName();
     QString FilePath() const;
     // The schema this program writes, kept in the file as PRAGMA user_version.
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     // Records one answer in a transaction of its own; false when the record cannot be written
     // (the problem is kept for TakeProblem). The file is opened, made or upgraded on first use.
@@ -58,6 +80,18 @@ public:
     // The state of each recorded question, by key, in the order the answers were recorded;
     // empty when the record cannot be read.
     QHash<QByteArray, TQuestionState> States();
+    // Moves the answers still kept under a text key (TextKey, recorded before the picture was
+    // part of the key) to the key of their question, when that text key names one question of
+    // the bank (or copies of it over the same picture, which share its key); keys: QuestionKeys
+    // of the bank, by position. The answers under a text key that questions over different
+    // pictures share, or that names no question of the bank, stay where they are and count for
+    // no question. One transaction, in which the states of the questions are made again from
+    // their answers; false when the record cannot be used (the problem is kept for TakeProblem).
+    bool MoveTextKeyed(const TExamBank &bank, const QVector<QByteArray> &keys);
+    // PictureDigest of each file; a digest kept in the record for a file of the same path, size
+    // and modification time is taken without reading the file, the others are read and kept.
+    // The files are read whether or not the record can be used.
+    QVector<QByteArray> PictureDigests(const QStringList &files);
     // Forgets every answer (the learner cleared the history). A file that cannot be used
     // (damaged, of a newer version, written full) is removed and made afresh on next use;
     // false when the answers could not be forgotten (another copy holds the file, or it is
@@ -82,6 +116,8 @@ private:
     bool Open();
     bool Insert(const QByteArray &key, bool right, TTestMode mode, const QDateTime &when);
     QHash<QByteArray, TQuestionState> Read();
+    bool Move(const TExamBank &bank, const QVector<QByteArray> &keys);
+    QVector<QByteArray> Digests(const QStringList &files);
     bool Prepare(QSqlDatabase &database);
     void Close();
     bool Fail(TFailure failure, const QString &detail);
@@ -98,12 +134,14 @@ private:
 };
 
 // The key of each question of the bank, by position: worth keeping while the bank is loaded,
-// since hashing every question takes a few milliseconds.
-QVector<QByteArray> QuestionKeys(const TExamBank &bank);
+// since reading and hashing every picture takes a good part of a second.
+QVector<QByteArray> QuestionKeys(const TExamBank &bank, const TBankFolder &folder);
+// The same with the pictures' digests given, by position (TAnswerRecord::PictureDigests of the
+// questions' PictureFile; a missing entry is no picture).
+QVector<QByteArray> QuestionKeys(const TExamBank &bank, const QVector<QByteArray> &pictureDigests);
 
-// Positions in bank.Questions of the questions that are open mistakes, in bank order; a text
-// found at two positions gives both. keys: QuestionKeys(bank).
-QVector<qint32> OpenMistakeQuestions(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states);
+// Positions of the questions that are open mistakes, in bank order; a question found at two
+// positions (the same texts and picture) gives both. keys: QuestionKeys of the bank.
 QVector<qint32> OpenMistakeQuestions(const QVector<QByteArray> &keys, const QHash<QByteArray, TQuestionState> &states);
 
 // The record over one category of the bank, for the selection screen's tool tip. A question
@@ -115,7 +153,6 @@ struct TCategoryProgress {
     qint32 NeverAnswered = 0;
     qint32 OpenMistakes = 0;
 };
-// One entry per category of the bank, in the bank's order. keys: QuestionKeys(bank).
-QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QHash<QByteArray, TQuestionState> &states);
+// One entry per category of the bank, in the bank's order. keys: QuestionKeys of the bank.
 QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QVector<QByteArray> &keys,
                                             const QHash<QByteArray, TQuestionState> &states);

@@ -1,8 +1,11 @@
+#include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 #include "exam/Draws.h"
+#include "records/AnswerLog.h"
 #include "records/AnswerRecord.h"
 #include "support/TestUtil.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,11 +14,16 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <optional>
 #include <utility>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -27,10 +35,50 @@ TQuestion Question(const QString &text, const QStringList &answers)
     return question;
 }
 
+// The key of a question without a picture.
 QByteArray Key(const QString &text, const QStringList &answers = {QStringLiteral("Да"), QStringLiteral("Нет")})
 {
-    return QuestionKey(Question(text, answers));
+    return QuestionKey(Question(text, answers), QByteArray());
 }
+
+// What stands at a question's picture file.
+enum class TPicture { None, Bytes, Folder, Fifo, Huge };
+
+bool PutPicture(const TBankFolder &folder, qint32 id, TPicture kind, const QByteArray &bytes = QByteArray())
+{
+    const QString path = folder.PictureFile(id);
+    switch (kind) {
+    case TPicture::None:
+        return !QFileInfo::exists(path) || QFile::remove(path);
+    case TPicture::Bytes:
+        return TestUtil::WriteFile(path, bytes);
+    case TPicture::Folder:
+        return QDir().mkpath(path);
+    case TPicture::Fifo:
+#ifdef Q_OS_UNIX
+        return QDir().mkpath(QFileInfo(path).absolutePath())
+            && ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#else
+        return false;
+#endif
+    case TPicture::Huge: {
+        // Sparse: one byte over the limit costs no disk.
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.resize(TBankFolder::MaxPictureFileBytes + 1);
+    }
+    }
+    return false;
+}
+
+bool SetModified(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+const QString RoadText = QStringLiteral("Сколько проезжих частей имеет данная дорога?");
+const QStringList RoadAnswers{QStringLiteral("Одну"), QStringLiteral("Две")};
 
 // A connection of the test's own to a record file, as another copy of the program or an older
 // one would have.
@@ -62,12 +110,51 @@ public:
     QVariantList Column(const QString &statement)
     {
         QVariantList values;
+        for (const QVariantList &row : Rows(statement))
+            values << row.value(0);
+        return values;
+    }
+    QList<QVariantList> Rows(const QString &statement)
+    {
+        QList<QVariantList> rows;
         QSqlQuery query(QSqlDatabase::database(m_name, false));
         if (query.exec(statement)) {
-            while (query.next())
-                values << query.value(0);
+            while (query.next()) {
+                QVariantList row;
+                for (int column = 0; column < query.record().count(); ++column)
+                    row << query.value(column);
+                rows << row;
+            }
         }
-        return values;
+        return rows;
+    }
+    // Answers as the schema of that version (1 or 2) has them: key, right (0 or 1), in order.
+    bool MakeOldRecord(int version, const QList<std::pair<QByteArray, int>> &answers)
+    {
+        bool ok = Exec(QStringLiteral("CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
+                                      " right INTEGER NOT NULL, answered_at INTEGER NOT NULL)"));
+        if (version == 2) {
+            ok = ok && Exec(QStringLiteral("ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0"))
+                && Exec(QStringLiteral("CREATE TABLE questions(question BLOB PRIMARY KEY, answers INTEGER NOT NULL,"
+                                       " ever_right INTEGER NOT NULL, last_wrong INTEGER, last_right INTEGER)"
+                                       " WITHOUT ROWID"))
+                && Exec(QStringLiteral(
+                    "CREATE TRIGGER answer_to_question AFTER INSERT ON answers BEGIN"
+                    " INSERT INTO questions(question, answers, ever_right, last_wrong, last_right)"
+                    " VALUES(NEW.question, 1, NEW.right <> 0, CASE WHEN NEW.right = 0 THEN NEW.id END,"
+                    " CASE WHEN NEW.right <> 0 THEN NEW.id END)"
+                    " ON CONFLICT(question) DO UPDATE SET answers = answers + 1,"
+                    " ever_right = ever_right OR excluded.ever_right,"
+                    " last_wrong = coalesce(excluded.last_wrong, last_wrong),"
+                    " last_right = coalesce(excluded.last_right, last_right); END"));
+        }
+        for (const auto &[key, right] : answers) {
+            ok = ok
+                && Exec(QStringLiteral("INSERT INTO answers(question, right, answered_at) VALUES(x'%1', %2, 1000)")
+                            .arg(QString::fromLatin1(key.toHex()))
+                            .arg(right));
+        }
+        return ok && Exec(QStringLiteral("PRAGMA user_version=%1").arg(version));
     }
 
 private:
@@ -96,6 +183,7 @@ enum class TBreak { FolderInPlace, DataDirIsFile, Corrupt, Locked, DiskFull };
 } // namespace
 
 Q_DECLARE_METATYPE(TBreak)
+Q_DECLARE_METATYPE(TPicture)
 
 class TestAnswerRecord : public QObject {
     Q_OBJECT
@@ -104,7 +192,11 @@ private slots:
     void questionKeys_data();
     void questionKeys();
     void questionKeyIsFixed();
+    void pictureKeys_data();
+    void pictureKeys();
     void keySharedAcrossBanks();
+    void pictureDigestsKept_data();
+    void pictureDigestsKept();
 
     void openMistakeRules_data();
     void openMistakeRules();
@@ -113,6 +205,9 @@ private slots:
 
     void schemaVersions_data();
     void schemaVersions();
+    void textKeysMoved_data();
+    void textKeysMoved();
+    void realBankTwins();
 
     void clear_data();
     void clear();
@@ -164,41 +259,175 @@ void TestAnswerRecord::questionKeys()
     QFETCH(bool, same);
     TQuestion a = Question(textA, answersA);
     TQuestion b = Question(textB, answersB);
-    // Nothing but the texts is hashed.
+    // Nothing but the texts (and the picture, the same here) is hashed.
     b.Id = a.Id + 7;
     b.CategoryId = 3;
     b.CardId = 9;
     b.CorrectAnswer = 1;
     b.Comment = QStringLiteral("Пояснение");
-    QCOMPARE(QuestionKey(a).size(), 32);
-    QCOMPARE(QuestionKey(a) == QuestionKey(b), same);
+    const QByteArray picture = QCryptographicHash::hash("picture", QCryptographicHash::Sha256);
+    for (const QByteArray &digest : {QByteArray(), picture}) {
+        QCOMPARE(QuestionKey(a, digest).size(), 32);
+        QCOMPARE(QuestionKey(a, digest) == QuestionKey(b, digest), same);
+    }
+    QCOMPARE(TextKey(a) == TextKey(b), same);
+    QVERIFY(TextKey(a) != QuestionKey(a, QByteArray()));
 }
 
-// The key is kept in learners' files: a change of the hashing would lose their record.
+// The keys are kept in learners' files: a change of the hashing would lose their record, and
+// the text keys of the answers recorded before the picture was part of the key could no longer
+// be moved to their questions.
 void TestAnswerRecord::questionKeyIsFixed()
 {
     const TQuestion question = Question(QStringLiteral("Разрешён ли обгон на этом участке?"),
                                         {QStringLiteral("Разрешён."), QStringLiteral("Запрещён."),
                                          QStringLiteral("Разрешён только грузовым автомобилям.")});
-    QCOMPARE(QuestionKey(question).toHex(),
-             QByteArray("a6cf622825fe5f52eb97fc475aeb65064003375959759e4d4270eda24c18771f"));
+    const auto hex = [](const char *digits) { return QByteArray(digits); };
+    QCOMPARE(TextKey(question).toHex(), hex("a6cf622825fe5f52eb97fc475aeb65064003375959759e4d4270eda24c18771f"));
+    QCOMPARE(QuestionKey(question, QByteArray()).toHex(),
+             hex("4110663537a54b1cb81bd8ea810fee277c087caeb848d005c419d565690aa9e4"));
+    const QTemporaryDir dir;
+    const TBankFolder folder(dir.path());
+    QVERIFY(PutPicture(folder, 12, TPicture::Bytes, "\xff\xd8\xff\xe0 a picture"));
+    QCOMPARE(PictureDigest(folder.PictureFile(12)).toHex(),
+             hex("99e3da308f4130cccd5b2a43b8065c57225754310ac1b577769d354aa3637859"));
+    TQuestion pictured = question;
+    pictured.Id = 12;
+    QCOMPARE(QuestionKey(pictured, folder).toHex(), hex("2c314db70aa62ef6af7ad29285d7763a06ad95ac3adf157eaac47c0181838b23"));
 }
 
-// A question answered in one bank is found at its own place in another bank that has it.
+// Two questions with the same texts, A in one bank folder and B (under another id) in another,
+// with what stands at their picture files; whether their keys are the same, made from the files
+// and from the digests the record keeps.
+void TestAnswerRecord::pictureKeys_data()
+{
+    QTest::addColumn<TPicture>("kindA");
+    QTest::addColumn<QByteArray>("bytesA");
+    QTest::addColumn<TPicture>("kindB");
+    QTest::addColumn<QByteArray>("bytesB");
+    QTest::addColumn<bool>("same");
+    const QByteArray one("\xff\xd8\xff\xe0 a road with one carriageway");
+    const QByteArray two("\xff\xd8\xff\xe0 a road with two carriageways");
+    QByteArray oneByteChanged = one;
+    oneByteChanged[10] = char(oneByteChanged[10] ^ 1);
+    const TPicture bytes = TPicture::Bytes, none = TPicture::None;
+    const QByteArray empty;
+    QTest::newRow("the same words over different pictures") << bytes << one << bytes << two << false;
+    QTest::newRow("the same picture in another folder") << bytes << one << bytes << one << true;
+    QTest::newRow("one byte of the picture changed") << bytes << one << bytes << oneByteChanged << false;
+    QTest::newRow("no picture against a picture") << none << empty << bytes << one << false;
+    QTest::newRow("no picture in either folder") << none << empty << none << empty << true;
+    QTest::newRow("a folder is no picture") << TPicture::Folder << empty << none << empty << true;
+#ifdef Q_OS_UNIX
+    QTest::newRow("a FIFO is no picture") << TPicture::Fifo << empty << none << empty << true;
+#endif
+    QTest::newRow("a file over the size limit is no picture") << TPicture::Huge << empty << none << empty << true;
+}
+
+void TestAnswerRecord::pictureKeys()
+{
+    QFETCH(TPicture, kindA);
+    QFETCH(QByteArray, bytesA);
+    QFETCH(TPicture, kindB);
+    QFETCH(QByteArray, bytesB);
+    QFETCH(bool, same);
+    const QTemporaryDir dirA, dirB, data;
+    const TBankFolder folderA(dirA.path()), folderB(dirB.path());
+    TQuestion a = Question(RoadText, RoadAnswers);
+    a.Id = 1;
+    TQuestion b = a;
+    b.Id = 7;
+    b.CorrectAnswer = 1;
+    QVERIFY(PutPicture(folderA, a.Id, kindA, bytesA));
+    QVERIFY(PutPicture(folderB, b.Id, kindB, bytesB));
+    const QByteArray keyA = QuestionKey(a, folderA), keyB = QuestionKey(b, folderB);
+    QCOMPARE(keyA == keyB, same);
+    QVERIFY(keyA != TextKey(a));
+
+    // Read by the record and kept there, then taken from what it keeps: the same keys.
+    TAnswerRecord record(data.path());
+    for (int pass = 0; pass < 2; ++pass) {
+        const QVector<QByteArray> digests =
+            record.PictureDigests({folderA.PictureFile(a.Id), folderB.PictureFile(b.Id)});
+        QCOMPARE(digests.size(), 2);
+        QCOMPARE(QuestionKey(a, digests[0]), keyA);
+        QCOMPARE(QuestionKey(b, digests[1]), keyB);
+    }
+    QVERIFY(record.TakeProblem().isEmpty());
+}
+
+// A question answered in one bank is found at its own place in another bank that has it, with
+// the same picture under another file name.
 void TestAnswerRecord::keySharedAcrossBanks()
 {
+    const QTemporaryDir dirA, dirB;
+    const TBankFolder folderA(dirA.path()), folderB(dirB.path());
     TExamBank first;
     first.LoadExamDataFromBytes(TestUtil::BankXml(20, 2, 1));
     TExamBank second;
     second.LoadExamDataFromBytes(TestUtil::BankXml(40, 4, 2));
     // The same question at another position: question 3 of the first bank.
     second.Questions.move(3, 25);
-    QCOMPARE(QuestionKey(second.Questions[25]), QuestionKey(first.Questions[3]));
+    second.Questions[25].Id = 26;
+    QVERIFY(PutPicture(folderA, first.Questions[3].Id, TPicture::Bytes, "picture of question 4"));
+    QVERIFY(PutPicture(folderB, 26, TPicture::Bytes, "picture of question 4"));
+    const QVector<QByteArray> firstKeys = QuestionKeys(first, folderA), secondKeys = QuestionKeys(second, folderB);
+    QCOMPARE(secondKeys[25], firstKeys[3]);
 
     TAnswerRecord record(m_dir.filePath(QStringLiteral("banks")));
-    QVERIFY(record.Record(QuestionKey(first.Questions[3]), false, TTestMode::Exam));
-    QCOMPARE(OpenMistakeQuestions(second, record.States()), QVector<qint32>{25});
-    QCOMPARE(OpenMistakeQuestions(first, record.States()), QVector<qint32>{3});
+    QVERIFY(record.Record(QuestionKey(first.Questions[3], folderA), false, TTestMode::Exam));
+    QCOMPARE(OpenMistakeQuestions(secondKeys, record.States()), QVector<qint32>{25});
+    QCOMPARE(OpenMistakeQuestions(firstKeys, record.States()), QVector<qint32>{3});
+}
+
+// A question of a bank folder answered wrong, then its picture file changed (or not) before
+// the next run: the digest kept in the record serves only for a file of the same size and
+// modification time.
+void TestAnswerRecord::pictureDigestsKept_data()
+{
+    QTest::addColumn<QByteArray>("bytes");   // the picture afterwards; empty: removed
+    QTest::addColumn<int>("secondsLater");   // its modification time afterwards, from the first
+    QTest::addColumn<bool>("stillOpen");     // the mistake is still found
+    const QByteArray picture("\xff\xd8\xff\xe0 the first picture");
+    const QByteArray other("\xff\xd8\xff\xe0 the other picture");
+    QCOMPARE(other.size(), picture.size());
+    QTest::newRow("unchanged") << picture << 0 << true;
+    QTest::newRow("written again, the same bytes") << picture << 60 << true;
+    QTest::newRow("other bytes of the same size, a later time") << other << 60 << false;
+    QTest::newRow("another size, the same time") << (picture + "!") << 0 << false;
+    QTest::newRow("removed") << QByteArray() << 0 << false;
+    // The limit of what is looked at: a file rewritten with its size and time kept.
+    QTest::newRow("other bytes, size and time kept") << other << 0 << true;
+}
+
+void TestAnswerRecord::pictureDigestsKept()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, secondsLater);
+    QFETCH(bool, stillOpen);
+    const QTemporaryDir bankDir, data;
+    const TBankFolder folder(bankDir.path());
+    TExamBank bank;
+    bank.Questions = {Question(RoadText, RoadAnswers), Question(QStringLiteral("Разрешён ли обгон?"), RoadAnswers)};
+    bank.Questions[0].Id = 1;
+    bank.Questions[1].Id = 2;
+    const QString file = folder.PictureFile(1);
+    QVERIFY(PutPicture(folder, 1, TPicture::Bytes, "\xff\xd8\xff\xe0 the first picture"));
+    const QDateTime first = QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
+    QVERIFY(SetModified(file, first));
+    {
+        TAnswerLog log(bank, folder, data.path());
+        QCOMPARE(log.OpenMistakeQuestions(), QVector<qint32>{});  // the digests read and kept
+        QVERIFY(log.Record(bank.Questions[0], false, TTestMode::KnowledgeCheck).isEmpty());
+        QCOMPARE(log.OpenMistakeQuestions(), QVector<qint32>{0});
+    }
+    QVERIFY(PutPicture(folder, 1, bytes.isEmpty() ? TPicture::None : TPicture::Bytes, bytes));
+    if (!bytes.isEmpty())
+        QVERIFY(SetModified(file, first.addSecs(secondsLater)));
+
+    TAnswerLog log(bank, folder, data.path());
+    QCOMPARE(log.OpenMistakeQuestions(), stillOpen ? QVector<qint32>{0} : QVector<qint32>{});
+    QVERIFY(log.TakeProblem().isEmpty());
 }
 
 // Answers to one question in the order given: R right, W wrong.
@@ -291,7 +520,8 @@ void TestAnswerRecord::schemaVersions_data()
     QTest::newRow("no file") << 0 << true;
     QTest::newRow("version 1") << 1 << true;
     QTest::newRow("version 2") << 2 << true;
-    QTest::newRow("version 3, newer") << 3 << false;
+    QTest::newRow("version 3") << 3 << true;
+    QTest::newRow("version 4, newer") << 4 << false;
 }
 
 void TestAnswerRecord::schemaVersions()
@@ -304,15 +534,8 @@ void TestAnswerRecord::schemaVersions()
     if (version > 0) {
         TRawDatabase raw(path);
         QVERIFY(raw.Ok());
-        if (version == 1) {
-            // Version 1's table, without modes.
-            QVERIFY(raw.Exec(QStringLiteral("CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
-                                            " right INTEGER NOT NULL, answered_at INTEGER NOT NULL)")));
-            for (const auto &[key, right] : {std::pair{a, 0}, std::pair{b, 1}, std::pair{a, 1}, std::pair{a, 0}}) {
-                QVERIFY(raw.Exec(QStringLiteral("INSERT INTO answers(question, right, answered_at) VALUES(x'%1', %2, 1000)")
-                                     .arg(QString::fromLatin1(key.toHex()))
-                                     .arg(right)));
-            }
+        if (version <= 2) {
+            QVERIFY(raw.MakeOldRecord(version, {{a, 0}, {b, 1}, {a, 1}, {a, 0}}));
         } else {
             TAnswerRecord older(dir.path());
             QVERIFY(older.Record(a, false, TTestMode::KnowledgeCheck));
@@ -349,13 +572,177 @@ void TestAnswerRecord::schemaVersions()
     QVERIFY(record.TakeProblem().isEmpty());
 
     TRawDatabase raw(path);
-    QCOMPARE(raw.Column(QStringLiteral("PRAGMA user_version")).value(0).toInt(), 2);
+    QCOMPARE(raw.Column(QStringLiteral("PRAGMA user_version")).value(0).toInt(), TAnswerRecord::SchemaVersion);
     const QVariantList modes = raw.Column(QStringLiteral("SELECT mode FROM answers ORDER BY id"));
     QCOMPARE(modes.size(), version == 0 ? 1 : 5);
     QCOMPARE(modes.last().toInt(), 3);
     if (version == 1)
         QCOMPARE(modes.first().toInt(), 0);  // the older answers' mode is not known
     QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM questions")).value(0).toInt(), version == 0 ? 1 : 2);
+    // The keys of the older versions are of texts alone, waiting for a bank to move them.
+    QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM text_keys")).value(0).toInt(),
+             version == 1 || version == 2 ? 2 : 0);
+}
+
+// A record of an older version with answers to a question of unique words (U), to a pair of
+// questions with the same words over different pictures (T: positions 0 and 2), to a question
+// found twice with one picture (C: positions 3 and 4) and to a question this bank has not (X),
+// used with the bank; then with another bank, which has only one of the pair.
+void TestAnswerRecord::textKeysMoved_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<bool>("answeredSince");  // U answered right, under its new key, before the record met the bank
+    QTest::newRow("version 1") << 1 << false;
+    QTest::newRow("version 2") << 2 << false;
+    QTest::newRow("version 2, answered since") << 2 << true;
+}
+
+void TestAnswerRecord::textKeysMoved()
+{
+    QFETCH(int, version);
+    QFETCH(bool, answeredSince);
+    const QTemporaryDir bankDir, otherBankDir, data;
+    const TBankFolder folder(bankDir.path()), otherFolder(otherBankDir.path());
+    const QString path = data.filePath(TAnswerRecord::FileName());
+    const QStringList yesNo{QStringLiteral("Да"), QStringLiteral("Нет")};
+    TExamBank bank;
+    bank.Questions = {Question(RoadText, RoadAnswers), Question(QStringLiteral("Разрешён ли обгон?"), yesNo),
+                      Question(RoadText, RoadAnswers), Question(QStringLiteral("Можно ли остановиться?"), yesNo),
+                      Question(QStringLiteral("Можно ли остановиться?"), yesNo)};
+    for (qint32 i = 0; i < bank.Questions.size(); ++i)
+        bank.Questions[i].Id = i + 1;
+    bank.Questions[2].CorrectAnswer = 1;
+    bank.Categories = {TCategory{1, QStringLiteral("Все"), {0, 1, 2, 3, 4}}};
+    QVERIFY(PutPicture(folder, 1, TPicture::Bytes, "one carriageway"));
+    QVERIFY(PutPicture(folder, 3, TPicture::Bytes, "two carriageways"));
+    QVERIFY(PutPicture(folder, 4, TPicture::Bytes, "a sign"));
+    QVERIFY(PutPicture(folder, 5, TPicture::Bytes, "a sign"));
+    const TQuestion &unique = bank.Questions[1];
+    const QByteArray u = TextKey(unique), t = TextKey(bank.Questions[0]), c = TextKey(bank.Questions[3]);
+    const QByteArray x = TextKey(Question(QStringLiteral("Вопрос другого банка"), yesNo));
+    {
+        TRawDatabase raw(path);
+        QVERIFY(raw.Ok());
+        QVERIFY(raw.MakeOldRecord(version, {{u, 0}, {t, 0}, {u, 1}, {t, 0}, {c, 0}, {x, 0}, {u, 0}}));
+    }
+    qsizetype answers = 7;
+    if (answeredSince) {
+        TAnswerRecord record(data.path());
+        QVERIFY(record.Record(QuestionKey(unique, folder), true, TTestMode::Mistakes));
+        ++answers;
+    }
+
+    TAnswerLog log(bank, folder, data.path());
+    // U's answers count for it, the pair's for neither, C's for both of its places.
+    QCOMPARE(log.OpenMistakeQuestions(), answeredSince ? (QVector<qint32>{3, 4}) : (QVector<qint32>{1, 3, 4}));
+    const QVector<TCategoryProgress> progress = log.Progress();
+    QCOMPARE(progress.size(), 1);
+    QCOMPARE(progress[0].EverRight, 1);
+    QCOMPARE(progress[0].NeverAnswered, 2);
+    QCOMPARE(progress[0].OpenMistakes, answeredSince ? 2 : 3);
+    QVERIFY(log.TakeProblem().isEmpty());
+
+    const auto agree = [](TRawDatabase &raw) {
+        // The per-question table says what the answers say.
+        return raw.Rows(QStringLiteral("SELECT question, answers, ever_right, last_wrong, last_right FROM questions"
+                                       " ORDER BY question"))
+            == raw.Rows(QStringLiteral("SELECT question, COUNT(*), MAX(right <> 0),"
+                                       " MAX(CASE WHEN right = 0 THEN id END), MAX(CASE WHEN right <> 0 THEN id END)"
+                                       " FROM answers GROUP BY question ORDER BY question"));
+    };
+    const auto count = [](TRawDatabase &raw, const QString &table, const QByteArray &key) {
+        return raw.Column(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE question = x'%2'")
+                              .arg(table, QString::fromLatin1(key.toHex())))
+            .value(0)
+            .toInt();
+    };
+    {
+        TRawDatabase raw(path);
+        QCOMPARE(raw.Column(QStringLiteral("PRAGMA user_version")).value(0).toInt(), TAnswerRecord::SchemaVersion);
+        QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM answers")).value(0).toLongLong(), answers);
+        QCOMPARE(count(raw, QStringLiteral("answers"), QuestionKey(unique, folder)), answeredSince ? 4 : 3);
+        QCOMPARE(count(raw, QStringLiteral("answers"), QuestionKey(bank.Questions[3], folder)), 1);
+        QCOMPARE(count(raw, QStringLiteral("answers"), t), 2);
+        QCOMPARE(count(raw, QStringLiteral("answers"), x), 1);
+        QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM answers WHERE question = x'%1' OR question = x'%2'")
+                                .arg(QString::fromLatin1(u.toHex()), QString::fromLatin1(c.toHex())))
+                     .value(0)
+                     .toInt(),
+                 0);
+        QCOMPARE(raw.Column(QStringLiteral("SELECT question FROM text_keys ORDER BY question")),
+                 (QVariantList{qMin(t, x), qMax(t, x)}));
+        QVERIFY(agree(raw));
+    }
+    // A wrong answer to one of the pair opens a mistake on it alone.
+    QVERIFY(log.Record(bank.Questions[2], false, TTestMode::KnowledgeCheck).isEmpty());
+    QCOMPARE(log.OpenMistakeQuestions().contains(0), false);
+    QCOMPARE(log.OpenMistakeQuestions().contains(2), true);
+
+    // Another bank with one question of those words, over a picture of its own: the pair's
+    // answers move to it there.
+    TExamBank other;
+    other.Questions = {bank.Questions[0]};
+    QVERIFY(PutPicture(otherFolder, 1, TPicture::Bytes, "a road of another bank"));
+    TAnswerLog otherLog(other, otherFolder, data.path());
+    QCOMPARE(otherLog.OpenMistakeQuestions(), QVector<qint32>{0});
+    {
+        TRawDatabase raw(path);
+        QCOMPARE(count(raw, QStringLiteral("answers"), QuestionKey(other.Questions[0], otherFolder)), 2);
+        QCOMPARE(raw.Column(QStringLiteral("SELECT question FROM text_keys")), QVariantList{x});
+        QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM answers")).value(0).toLongLong(), answers + 1);
+        QVERIFY(agree(raw));
+    }
+    // The first bank sees nothing of that.
+    QCOMPARE(TAnswerLog(bank, folder, data.path()).OpenMistakeQuestions(),
+             answeredSince ? (QVector<qint32>{2, 3, 4}) : (QVector<qint32>{1, 2, 3, 4}));
+
+    // Clearing forgets everything.
+    QVERIFY(log.Clear());
+    TRawDatabase raw(path);
+    for (const char *table : {"answers", "questions", "text_keys", "pictures"})
+        QCOMPARE(raw.Column(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).value(0).toInt(), 0);
+}
+
+// In the real bank, questions with the same words over different pictures are told apart: a
+// wrong answer to one of them makes a mistake of that one alone.
+void TestAnswerRecord::realBankTwins()
+{
+    const QString real = TestUtil::RealBankDir();
+    if (real.isEmpty())
+        QSKIP("no real question bank: ../shared/data/real-bank/examdata.xml is missing beside the repository");
+    const TBankFolder folder(real);
+    TExamBank bank;
+    bank.LoadExamData(folder.BankFile());
+    // The first pair in bank order with the same words over different pictures, one with
+    // different right answers if there is one.
+    QHash<QByteArray, QVector<qint32>> byText;
+    for (qint32 i = 0; i < bank.Questions.size(); ++i)
+        byText[TextKey(bank.Questions[i])].append(i);
+    const auto picture = [&](qint32 i) { return PictureDigest(folder.PictureFile(bank.Questions[i].Id)); };
+    qint32 second = -1;
+    bool answersDiffer = false;
+    for (qint32 i = 0; i < bank.Questions.size() && !answersDiffer; ++i) {
+        for (const qint32 j : byText.value(TextKey(bank.Questions[i]))) {
+            if (j <= i || picture(i) == picture(j))
+                continue;
+            const bool differ = bank.Questions[i].CorrectAnswer != bank.Questions[j].CorrectAnswer;
+            if (second < 0 || differ) {
+                second = j;
+                answersDiffer = differ;
+            }
+            if (answersDiffer)
+                break;
+        }
+    }
+    QVERIFY2(second >= 0, "the real bank has no two questions with the same words over different pictures");
+
+    const QTemporaryDir data;
+    TAnswerLog log(bank, folder, data.path());
+    QVERIFY(log.Record(bank.Questions[second], false, TTestMode::KnowledgeCheck).isEmpty());
+    QCOMPARE(log.OpenMistakeQuestions(), QVector<qint32>{second});
+    // The next run, with the pictures' digests kept in the record.
+    QCOMPARE(TAnswerLog(bank, folder, data.path()).OpenMistakeQuestions(), QVector<qint32>{second});
+    QVERIFY(log.TakeProblem().isEmpty());
 }
 
 void TestAnswerRecord::clear_data()
@@ -523,13 +910,13 @@ void TestAnswerRecord::bankHelpers()
         recorded.insert(Key(texts[i], {QStringLiteral("Да"), QStringLiteral("Нет")}),
                         TQuestionState{state != QLatin1Char('W'), state == QLatin1Char('W') || state == QLatin1Char('X'), 2});
     }
-    // From the bank, and from its keys made once.
-    const QVector<QByteArray> keys = QuestionKeys(bank);
+    // No question has a picture.
+    const QVector<QByteArray> keys = QuestionKeys(bank, QVector<QByteArray>());
     QCOMPARE(keys.size(), bank.Questions.size());
-    QCOMPARE(OpenMistakeQuestions(bank, recorded), open);
     QCOMPARE(OpenMistakeQuestions(keys, recorded), open);
     const QVector<QVector<qint32>> expected{first, second};
-    for (const QVector<TCategoryProgress> &progress : {CategoryProgress(bank, recorded), CategoryProgress(bank, keys, recorded)}) {
+    {
+        const QVector<TCategoryProgress> progress = CategoryProgress(bank, keys, recorded);
         QCOMPARE(progress.size(), 2);
         for (int c = 0; c < 2; ++c) {
             QCOMPARE(progress[c].Id, c + 1);
