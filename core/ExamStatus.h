@@ -15,6 +15,11 @@ enum TExamStatus : qint32 {
     esContinuedAfterTimeout = 6,
 };
 
+// Which rule of the exam with added questions failed a test (its status is esThreeErrors, as
+// for three errors): none, two errors in one block, an error in an added question. Kept in the
+// record of answers by the test's start, since the history files have no place for it.
+enum class TFailRule : qint32 { None = 0, TwoErrorsInBlock = 1, ErrorInAddedQuestion = 2 };
+
 // How a cell of the history tables reads; the skin gives each its colour.
 enum class TResultMeaning {
     Passed,  // a passed test, a rate of 95 % and more

@@ -6,6 +6,7 @@
 // asks it after each wrong answer; it knows no bank, screen or box.
 
 #include "bank/BankFolder.h"
+#include "core/ExamStatus.h"
 
 #include <QString>
 #include <array>
@@ -40,6 +41,8 @@ public:
     TWrongAnswer WrongAnswer(qint32 questionNo, qint32 wrongAnswers);
     // The verdict of a failing added-questions rule; empty when none failed.
     const QString &FailText() const { return m_failText; }
+    // Which rule failed the test; None when none did.
+    TFailRule FailRule() const { return m_failRule; }
     // Errors so far in each block.
     const std::array<qint32, Blocks> &BlockErrors() const { return m_blockErrors; }
 
@@ -47,4 +50,5 @@ private:
     bool m_addedQuestions = false;
     std::array<qint32, Blocks> m_blockErrors{};
     QString m_failText;
+    TFailRule m_failRule = TFailRule::None;
 };

@@ -476,6 +476,8 @@ void TTestRun::EndTest()
     if (AnswersGiven > 0) {
         m_record.Status = ExamStatus;
         m_history.AddTest(m_record);
+        if (m_rules.FailRule() != TFailRule::None && m_answerLog)
+            m_answerLog->NoteFailRule(m_record.StartedAt, m_rules.FailRule());
     }
     if (m_screen)
         m_screen->LeaveToHistory();

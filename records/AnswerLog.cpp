@@ -30,6 +30,11 @@ QString TAnswerLog::Record(const TQuestion &question, bool right, TTestMode mode
     return m_record.TakeProblem();
 }
 
+void TAnswerLog::NoteFailRule(double startedAt, TFailRule rule)
+{
+    m_record.NoteFailRule(startedAt, rule);
+}
+
 qint32 TAnswerLog::OpenMistakes()
 {
     return static_cast<qint32>(OpenMistakeQuestions().size());

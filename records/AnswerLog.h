@@ -24,6 +24,9 @@ public:
     virtual QString Record(const TQuestion &question, bool right, TTestMode mode) = 0;
     // How many open mistakes (answered wrong and not right since) the bank has.
     virtual qint32 OpenMistakes() = 0;
+    // Keeps which rule of the exam with added questions failed the test that started at
+    // startedAt, for the history's header of that test.
+    virtual void NoteFailRule(double startedAt, TFailRule rule) = 0;
 };
 
 class TAnswerLog : public IAnswerLog {
@@ -33,6 +36,9 @@ public:
 
     QString Record(const TQuestion &question, bool right, TTestMode mode) override;
     qint32 OpenMistakes() override;
+    void NoteFailRule(double startedAt, TFailRule rule) override;
+    // The kept rules, by the bits of their tests' StartedAt.
+    QHash<quint64, TFailRule> FailRules() { return m_record.FailRules(); }
 
     // Positions in Questions of the bank's open mistakes.
     QVector<qint32> OpenMistakeQuestions();

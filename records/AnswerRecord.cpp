@@ -16,6 +16,7 @@
 #include <QVariant>
 
 #include <atomic>
+#include <bit>
 #include <utility>
 
 #ifdef Q_OS_LINUX
@@ -42,7 +43,9 @@
 // with its answers and its row, counting for none of them; another bank may move it later.
 // pictures keeps the digest of each picture file read (PictureDigest) by the file's path, size
 // and modification time (milliseconds since 1970-01-01 00:00 UTC), so that a picture is read
-// again only when it changes.
+// again only when it changes. fail_rules keeps, for a test that a rule of the exam with added
+// questions failed (its status in the history files is that of three errors), which rule
+// (TFailRule), by the test's start: the bits of its StartedAt as a 64-bit integer.
 
 namespace {
 
@@ -60,6 +63,8 @@ namespace {
     " last_right = coalesce(excluded.last_right, last_right); END"
 
 #define MAVO_TEXT_KEYS_TABLE "CREATE TABLE IF NOT EXISTS text_keys(question BLOB PRIMARY KEY) WITHOUT ROWID"
+#define MAVO_FAIL_RULES_TABLE                                                                       \
+    "CREATE TABLE IF NOT EXISTS fail_rules(started_at INTEGER PRIMARY KEY, rule INTEGER NOT NULL)"
 #define MAVO_PICTURES_TABLE                                                                         \
     "CREATE TABLE IF NOT EXISTS pictures(file TEXT PRIMARY KEY, size INTEGER NOT NULL,"             \
     " modified INTEGER NOT NULL, digest BLOB NOT NULL) WITHOUT ROWID"
@@ -71,6 +76,7 @@ const char *const CreateV3[] = {
     MAVO_QUESTIONS_TRIGGER,
     MAVO_TEXT_KEYS_TABLE,
     MAVO_PICTURES_TABLE,
+    MAVO_FAIL_RULES_TABLE,
 };
 const char *const UpgradeV1[] = {
     "ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0",
@@ -84,6 +90,7 @@ const char *const UpgradeV2[] = {
     MAVO_TEXT_KEYS_TABLE,
     "INSERT OR IGNORE INTO text_keys(question) SELECT DISTINCT question FROM answers",
     MAVO_PICTURES_TABLE,
+    MAVO_FAIL_RULES_TABLE,
 };
 
 // The answers under each text key of moved_keys (old) move to its question key (new); the
@@ -417,6 +424,49 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
     return true;
 }
 
+bool TAnswerRecord::NoteFailRule(double startedAt, TFailRule rule)
+{
+    bool ok = false;
+    if (Open()) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO fail_rules(started_at, rule) VALUES(?, ?)")))
+            ok = FailWith(query.lastError());
+        else {
+            query.addBindValue(std::bit_cast<qint64>(startedAt));
+            query.addBindValue(qint32(rule));
+            ok = query.exec() || FailWith(query.lastError());
+        }
+    }
+    if (m_failed)
+        Close();
+    return ok;
+}
+
+QHash<quint64, TFailRule> TAnswerRecord::FailRules()
+{
+    QHash<quint64, TFailRule> rules;
+    // Asked each time the history is shown: a record that does not exist is not made for it.
+    const QFileInfo file(FilePath());
+    if (!m_open && !file.exists() && !file.isSymLink())
+        return rules;
+    if (Open()) {
+        QSqlQuery query(QSqlDatabase::database(m_connection, false));
+        query.setForwardOnly(true);
+        if (!query.exec(QStringLiteral("SELECT started_at, rule FROM fail_rules"))) {
+            FailWith(query.lastError());
+        } else {
+            while (query.next()) {
+                const qint32 rule = query.value(1).toInt();
+                if (rule == qint32(TFailRule::TwoErrorsInBlock) || rule == qint32(TFailRule::ErrorInAddedQuestion))
+                    rules.insert(std::bit_cast<quint64>(query.value(0).toLongLong()), TFailRule(rule));
+            }
+        }
+    }
+    if (m_failed)
+        Close();
+    return rules;
+}
+
 QHash<QByteArray, TQuestionState> TAnswerRecord::States()
 {
     QHash<QByteArray, TQuestionState> states = Read();
@@ -629,7 +679,7 @@ bool TAnswerRecord::Clear()
         QSqlDatabase database = QSqlDatabase::database(m_connection, false);
         QSqlQuery query(database);
         bool ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        for (const char *table : {"answers", "questions", "text_keys", "pictures"})
+        for (const char *table : {"answers", "questions", "text_keys", "pictures", "fail_rules"})
             ok = ok && query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
         if (ok && query.exec(QStringLiteral("COMMIT"))) {
             m_problem = untold;

@@ -5,6 +5,7 @@
 // record survives a re-ordered or updated bank and an identical question of another bank shares
 // it.
 
+#include "core/ExamStatus.h"
 #include "core/TestMode.h"
 
 #include <QByteArray>
@@ -92,6 +93,12 @@ public:
     // and modification time is taken without reading the file, the others are read and kept.
     // The files are read whether or not the record can be used.
     QVector<QByteArray> PictureDigests(const QStringList &files);
+    // Keeps which rule of the exam with added questions failed the test that started at
+    // startedAt (the history's StartedAt, bit for bit); false when the record cannot be written.
+    bool NoteFailRule(double startedAt, TFailRule rule);
+    // Every kept rule, by the bits of its test's StartedAt; empty when the record cannot be read
+    // or does not exist (it is not made for this).
+    QHash<quint64, TFailRule> FailRules();
     // Forgets every answer (the learner cleared the history). A file that cannot be used
     // (damaged, of a newer version, written full) is removed and made afresh on next use;
     // false when the answers could not be forgotten (another copy holds the file, or it is

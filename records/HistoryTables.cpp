@@ -7,6 +7,7 @@
 #include <QTime>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -54,8 +55,10 @@ void THistoryTables::BuildTotals(const QVector<TResultRecord> &history)
     Collect(CardTotals, history, &TResultRecord::CardResults);
 }
 
-QString THistoryTables::StatusSuffix(qint32 status)
+QString THistoryTables::StatusSuffix(qint32 status, TFailRule failRule)
 {
+    if (status == esThreeErrors && failRule != TFailRule::None)
+        return QStringLiteral("(не сдан)");
     switch (status) {
     case esPassed: return QStringLiteral("(СДАН)");
     case esThreeErrors: return QStringLiteral("(3 ошибки!)");
@@ -67,9 +70,9 @@ QString THistoryTables::StatusSuffix(qint32 status)
     }
 }
 
-QString THistoryTables::HeaderText(const TResultRecord &record, const QLocale &locale)
+QString THistoryTables::HeaderText(const TResultRecord &record, const QLocale &locale, TFailRule failRule)
 {
-    return WhenText(record, locale) + QLatin1Char(' ') + StatusSuffix(record.Status);
+    return WhenText(record, locale) + QLatin1Char(' ') + StatusSuffix(record.Status, failRule);
 }
 
 QString THistoryTables::WhenText(const TResultRecord &record, const QLocale &locale)
@@ -117,7 +120,7 @@ QString THistoryTables::ResultText(qint32 answered, qint32 correct)
 }
 
 TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale,
-                                     const QStringList &categoryNames)
+                                     const QStringList &categoryNames, const QHash<quint64, TFailRule> &failRules)
 {
     const QVector<TResultTotal> &totals = cards ? CardTotals : CategoryTotals;
     const int n = static_cast<int>(history.size());
@@ -134,7 +137,7 @@ TGridTexts THistoryTables::FillTexts(const QVector<TResultRecord> &history, bool
     when << QString();
     for (int k = 1; k <= n; ++k) {
         const TResultRecord &test = history[n - k];
-        header << HeaderText(test, locale);
+        header << HeaderText(test, locale, failRules.value(std::bit_cast<quint64>(test.StartedAt), TFailRule::None));
         headerSpoken << spoken(header.last(), HeaderMeaning(test.Status));
         when << WhenText(test, locale);
         TestStatus[k - 1] = test.Status;

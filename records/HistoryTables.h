@@ -5,6 +5,7 @@
 #include "core/ExamStatus.h"
 #include "records/HistoryFiles.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QString>
 #include <QStringList>
@@ -46,15 +47,18 @@ public:
     void BuildTotals(const QVector<TResultRecord> &history);
     // The texts of the category grid (cards = false) or the card grid, newest test in
     // column 1; also takes TestStatus. categoryNames: the names of the categories by number
-    // (number 1 at [0]), for the category rows' tool tips.
+    // (number 1 at [0]), for the category rows' tool tips. failRules: which rule of the exam
+    // with added questions failed a test, by the bits of its StartedAt.
     TGridTexts FillTexts(const QVector<TResultRecord> &history, bool cards, const QLocale &locale,
-                         const QStringList &categoryNames = {});
+                         const QStringList &categoryNames = {}, const QHash<quint64, TFailRule> &failRules = {});
 
-    // "17.08.2010 09:05 (СДАН)" in a Russian locale.
-    static QString HeaderText(const TResultRecord &record, const QLocale &locale);
+    // "17.08.2010 09:05 (СДАН)" in a Russian locale; a test that a rule of the exam with added
+    // questions failed reads "(не сдан)", not "(3 ошибки!)".
+    static QString HeaderText(const TResultRecord &record, const QLocale &locale,
+                              TFailRule failRule = TFailRule::None);
     // "17.08.2010 09:05": the date and time alone.
     static QString WhenText(const TResultRecord &record, const QLocale &locale);
-    static QString StatusSuffix(qint32 status);
+    static QString StatusSuffix(qint32 status, TFailRule failRule = TFailRule::None);
     // "85% (17 из 20)"
     static QString ResultText(qint32 answered, qint32 correct);
     // SuccessPercent of sums that may exceed 32 bits.

@@ -122,10 +122,11 @@ void THistoryForm::FillTables()
     QStringList categoryNames;
     for (const TCategory &category : m_bank.Categories)
         categoryNames << category.Name;
-    const TGridTexts catTexts = Tables.FillTexts(history, false, locale, categoryNames);
+    const QHash<quint64, TFailRule> failRules = m_answers.FailRules();
+    const TGridTexts catTexts = Tables.FillTexts(history, false, locale, categoryNames, failRules);
     resultsGridCat->SetCells(catTexts.Cells, catTexts.Spoken);
     resultsGridCat->SetRowToolTips(catTexts.RowToolTips);
-    const TGridTexts cardTexts = Tables.FillTexts(history, true, locale);
+    const TGridTexts cardTexts = Tables.FillTexts(history, true, locale, {}, failRules);
     resultsGridCard->SetCells(cardTexts.Cells, cardTexts.Spoken);
     // A grid that is shown takes the no-data text away, even when the other grid's no-data
     // look, set just before while this grid was still hidden, had put it up.

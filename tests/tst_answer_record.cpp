@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <bit>
 
 #include <optional>
 #include <utility>
@@ -202,6 +203,7 @@ private slots:
     void openMistakeRules();
     void answerStoredWithModeAndTime();
     void twoObjectsOnOneFile();
+    void failRulesKept();
 
     void schemaVersions_data();
     void schemaVersions();
@@ -510,6 +512,37 @@ void TestAnswerRecord::twoObjectsOnOneFile()
     QVERIFY(!first.States().value(key).OpenMistake);
     QVERIFY(first.Clear());
     QVERIFY(second.States().isEmpty());
+}
+
+// Which rule failed a test of the exam with added questions, kept by the test's start bit for
+// bit; asking for them makes no file, and «Очистить историю» forgets them with the answers.
+void TestAnswerRecord::failRulesKept()
+{
+    const QTemporaryDir dir;
+    const QString file = dir.filePath(TAnswerRecord::FileName());
+    const double first = 46370.3160000001;
+    const double second = 46370.5;
+    {
+        TAnswerRecord record(dir.path());
+        QVERIFY(record.FailRules().isEmpty());
+        QVERIFY(!QFileInfo::exists(file));
+        QVERIFY(record.NoteFailRule(first, TFailRule::TwoErrorsInBlock));
+        QVERIFY(record.NoteFailRule(second, TFailRule::TwoErrorsInBlock));
+        QVERIFY(record.NoteFailRule(second, TFailRule::ErrorInAddedQuestion)); // the last one counts
+    }
+    TAnswerRecord again(dir.path());
+    const QHash<quint64, TFailRule> expected{{std::bit_cast<quint64>(first), TFailRule::TwoErrorsInBlock},
+                                             {std::bit_cast<quint64>(second), TFailRule::ErrorInAddedQuestion}};
+    QCOMPARE(again.FailRules(), expected);
+    {
+        // A value that is no rule (another program's, a damaged row) counts for nothing.
+        TRawDatabase raw(file);
+        QVERIFY(raw.Ok());
+        QVERIFY(raw.Exec(QStringLiteral("INSERT INTO fail_rules(started_at, rule) VALUES(7, 9)")));
+    }
+    QCOMPARE(again.FailRules(), expected);
+    QVERIFY(again.Clear());
+    QVERIFY(again.FailRules().isEmpty());
 }
 
 // The file as found: none, an older program's (version 1), this version's, a newer one's.

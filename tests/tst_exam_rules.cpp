@@ -29,17 +29,18 @@ void TestExamRules::wrongAnswers_data()
     QTest::addColumn<bool>("fails");          // the last one fails at once
     QTest::addColumn<QString>("failText");
     QTest::addColumn<QString>("blockErrors");
+    QTest::addColumn<TFailRule>("failRule");
 
     const QString noFail;
     const QString twoInBlock = QStringLiteral("Экзамен не сдан! Две ошибки в одном блоке!");
     const QString inAdded = QStringLiteral("Экзамен не сдан! Ошибка в дополнительном вопросе!");
-    QTest::newRow("one error in block 1") << "3" << "0" << false << noFail << "1,0,0,0";
-    QTest::newRow("block edges: 5 is block 1, 6 block 2") << "5,6" << "0,1" << false << noFail << "1,1,0,0";
-    QTest::newRow("the last place of block 4") << "20" << "3" << false << noFail << "0,0,0,1";
-    QTest::newRow("two errors in block 2") << "7,9" << "1,-1" << true << twoInBlock << "0,2,0,0";
-    QTest::newRow("an error in an added question") << "12,21" << "2,-1" << true << inAdded << "0,0,1,0";
+    QTest::newRow("one error in block 1") << "3" << "0" << false << noFail << "1,0,0,0" << TFailRule::None;
+    QTest::newRow("block edges: 5 is block 1, 6 block 2") << "5,6" << "0,1" << false << noFail << "1,1,0,0" << TFailRule::None;
+    QTest::newRow("the last place of block 4") << "20" << "3" << false << noFail << "0,0,0,1" << TFailRule::None;
+    QTest::newRow("two errors in block 2") << "7,9" << "1,-1" << true << twoInBlock << "0,2,0,0" << TFailRule::TwoErrorsInBlock;
+    QTest::newRow("an error in an added question") << "12,21" << "2,-1" << true << inAdded << "0,0,1,0" << TFailRule::ErrorInAddedQuestion;
     QTest::newRow("a third error in a third block adds nothing")
-        << "1,6,11" << "0,1,-1" << false << noFail << "1,1,1,0";
+        << "1,6,11" << "0,1,-1" << false << noFail << "1,1,1,0" << TFailRule::None;
 }
 
 void TestExamRules::wrongAnswers()
@@ -49,6 +50,7 @@ void TestExamRules::wrongAnswers()
     QFETCH(bool, fails);
     QFETCH(QString, failText);
     QFETCH(QString, blockErrors);
+    QFETCH(TFailRule, failRule);
 
     TExamRules rules;
     rules.Start(true);
@@ -66,6 +68,7 @@ void TestExamRules::wrongAnswers()
     QCOMPARE(got, added);
     QCOMPARE(last.Fails, fails);
     QCOMPARE(rules.FailText(), failText);
+    QCOMPARE(rules.FailRule(), failRule);
     QCOMPARE(QVector<qint32>(rules.BlockErrors().begin(), rules.BlockErrors().end()), Numbers(blockErrors));
     // The usual rule: three errors fail, two do not.
     QVERIFY(!TExamRules::TooManyErrors(2));
@@ -82,6 +85,7 @@ void TestExamRules::startForgetsTheLastTest()
     rules.Start(false);
     QVERIFY(!rules.AddedQuestionsRule());
     QVERIFY(rules.FailText().isEmpty());
+    QCOMPARE(rules.FailRule(), TFailRule::None);
     QCOMPARE(rules.BlockErrors()[0], 0);
 }
 

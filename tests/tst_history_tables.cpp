@@ -6,6 +6,7 @@
 #include "support/TestUtil.h"
 #include <QtTest>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -234,19 +235,26 @@ void TestHistoryTables::statusSuffixAndHeaderColour_data()
     QTest::addColumn<qint32>("status");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<TResultMeaning>("fill");
+    QTest::addColumn<TFailRule>("failRule"); // kept in the record of answers for the test
     const TResultMeaning G = TResultMeaning::Passed, R = TResultMeaning::Failed;
-    QTest::newRow("0 in progress") << 0 << Text("(?\?)") << R;
-    QTest::newRow("1 passed") << 1 << Text("(СДАН)") << G;
-    QTest::newRow("2 three errors") << 2 << Text("(3 ошибки!)") << R;
-    QTest::newRow("3 time out") << 3 << Text("(время!)") << R;
-    QTest::newRow("4 aborted") << 4 << Text("(прерван)") << R;
-    QTest::newRow("5 continued after errors") << 5 << Text("(не сдан)") << R;
-    QTest::newRow("6 continued after time out") << 6 << Text("(не сдан)") << R;
-    QTest::newRow("7") << 7 << Text("(?\?)") << R;
-    QTest::newRow("99") << 99 << Text("(?\?)") << R;
-    QTest::newRow("-1") << -1 << Text("(?\?)") << R;
-    QTest::newRow("INT_MIN") << IntMin << Text("(?\?)") << R;
-    QTest::newRow("INT_MAX") << IntMax << Text("(?\?)") << R;
+    QTest::newRow("0 in progress") << 0 << Text("(?\?)") << R << TFailRule::None;
+    QTest::newRow("1 passed") << 1 << Text("(СДАН)") << G << TFailRule::None;
+    QTest::newRow("2 three errors") << 2 << Text("(3 ошибки!)") << R << TFailRule::None;
+    QTest::newRow("3 time out") << 3 << Text("(время!)") << R << TFailRule::None;
+    QTest::newRow("4 aborted") << 4 << Text("(прерван)") << R << TFailRule::None;
+    QTest::newRow("5 continued after errors") << 5 << Text("(не сдан)") << R << TFailRule::None;
+    QTest::newRow("6 continued after time out") << 6 << Text("(не сдан)") << R << TFailRule::None;
+    QTest::newRow("7") << 7 << Text("(?\?)") << R << TFailRule::None;
+    QTest::newRow("99") << 99 << Text("(?\?)") << R << TFailRule::None;
+    QTest::newRow("-1") << -1 << Text("(?\?)") << R << TFailRule::None;
+    QTest::newRow("INT_MIN") << IntMin << Text("(?\?)") << R << TFailRule::None;
+    // A test that a rule of the exam with added questions failed is stored with the status of
+    // three errors; its header says it was failed, not that it had three errors.
+    QTest::newRow("2, two errors in one block") << 2 << Text("(не сдан)") << R << TFailRule::TwoErrorsInBlock;
+    QTest::newRow("2, an error in an added question") << 2 << Text("(не сдан)") << R << TFailRule::ErrorInAddedQuestion;
+    QTest::newRow("5 continued after a failed rule") << 5 << Text("(не сдан)") << R << TFailRule::TwoErrorsInBlock;
+    QTest::newRow("1 with a rule that cannot apply") << 1 << Text("(СДАН)") << G << TFailRule::TwoErrorsInBlock;
+    QTest::newRow("INT_MAX") << IntMax << Text("(?\?)") << R << TFailRule::None;
 }
 
 // The suffix and the fill come out of the grid's header row and its column status.
@@ -255,10 +263,14 @@ void TestHistoryTables::statusSuffixAndHeaderColour()
     QFETCH(qint32, status);
     QFETCH(QString, suffix);
     QFETCH(TResultMeaning, fill);
+    QFETCH(TFailRule, failRule);
     const History history{TestUtil::Record(status, Day(), {{1, 1, 1}})};
     THistoryTables tables;
     tables.BuildTotals(history);
-    const TGridTexts grid = tables.FillTexts(history, false, Russian());
+    // The rule is found by the test's start, bit for bit; another start's rule does not count.
+    const QHash<quint64, TFailRule> rules{{std::bit_cast<quint64>(Day()), failRule},
+                                          {std::bit_cast<quint64>(Day() + 1e-9), TFailRule::ErrorInAddedQuestion}};
+    const TGridTexts grid = tables.FillTexts(history, false, Russian(), {}, rules);
     QCOMPARE(grid.Cells[0][1], QStringLiteral("17.08.2010 09:05 ") + suffix);
     QCOMPARE(tables.ColumnStatus(1), status);
     QCOMPARE(THistoryTables::HeaderMeaning(tables.ColumnStatus(1)), fill);

@@ -229,6 +229,8 @@ public:
             n += right ? 0 : 1;
         return n;
     }
+    QVector<QPair<double, TFailRule>> FailRules;
+    void NoteFailRule(double startedAt, TFailRule rule) override { FailRules.append({startedAt, rule}); }
 };
 
 QStringList Strip(const TQuestionView &v)
@@ -1096,6 +1098,7 @@ void TestTestRun::extraQuestionsRules_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("answered");
     QTest::addColumn<int>("added");
+    QTest::addColumn<TFailRule>("failRule"); // what the record of answers keeps for the test
 
     const QString r19 = QString(19, QLatin1Char('r'));
     const QString twoInBlock = QStringLiteral("Экзамен не сдан! Две ошибки в одном блоке!");
@@ -1103,25 +1106,25 @@ void TestTestRun::extraQuestionsRules_data()
     // Said when an error adds its block's questions (the time is not counted here).
     const auto added = [](int block) { return Msg(QStringLiteral("Ошибка в блоке %1: добавлено 5 вопросов.").arg(block)); };
     QTest::newRow("no error: 20 answers") << QString(20, QLatin1Char('r')) << QString()
-                                          << QStringList{Msg(kPassed)} << 1 << 20 << 0;
+                                          << QStringList{Msg(kPassed)} << 1 << 20 << 0 << TFailRule::None;
     QTest::newRow("an error in block 1, then all right: 25 answers")
         << QStringLiteral("w") + r19 + QStringLiteral("rrrrr") << QString() << QStringList{added(1), Msg(kPassed)} << 1
-        << 25 << 5;
+        << 25 << 5 << TFailRule::None;
     QTest::newRow("errors in blocks 1 and 3: 30 answers")
         << QStringLiteral("wrrrrrrrrrwrrrrrrrrr") + QString(10, QLatin1Char('r')) << QString()
-        << QStringList{added(1), added(3), Msg(kPassed)} << 1 << 30 << 10;
+        << QStringList{added(1), added(3), Msg(kPassed)} << 1 << 30 << 10 << TFailRule::None;
     QTest::newRow("two errors in block 2 fail at once")
         << QStringLiteral("rrrrrwrw") << QStringLiteral("n")
-        << QStringList{added(2), Msg(twoInBlock), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 8 << 5;
+        << QStringList{added(2), Msg(twoInBlock), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 8 << 5 << TFailRule::TwoErrorsInBlock;
     QTest::newRow("an error in an added question fails")
         << QStringLiteral("w") + r19 + QStringLiteral("rw") << QStringLiteral("n")
-        << QStringList{added(1), Msg(inAdded), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 22 << 5;
+        << QStringList{added(1), Msg(inAdded), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 22 << 5 << TFailRule::ErrorInAddedQuestion;
     QTest::newRow("a third error, in a third block, fails")
         << QStringLiteral("wrrrrwrrrrw") << QStringLiteral("n")
-        << QStringList{added(1), added(2), Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 11 << 10;
+        << QStringList{added(1), added(2), Msg(kThreeErrors), Ask(kGoOnErrors), Msg(kStopped)} << 2 << 11 << 10 << TFailRule::None;
     QTest::newRow("going on after a failed rule goes on as after three errors")
         << QStringLiteral("rrrrrww") + QString(18, QLatin1Char('r')) << QStringLiteral("y")
-        << QStringList{added(2), Msg(twoInBlock), Ask(kGoOnErrors), Msg(kQuestionsOver)} << 5 << 25 << 5;
+        << QStringList{added(2), Msg(twoInBlock), Ask(kGoOnErrors), Msg(kQuestionsOver)} << 5 << 25 << 5 << TFailRule::TwoErrorsInBlock;
 }
 
 void TestTestRun::extraQuestionsRules()
@@ -1132,8 +1135,11 @@ void TestTestRun::extraQuestionsRules()
     QFETCH(int, status);
     QFETCH(int, answered);
     QFETCH(int, added);
+    QFETCH(TFailRule, failRule);
 
     TExtraWorld w;
+    TFakeAnswerLog log;
+    w.Run.SetAnswerLog(&log);
     w.Run.StartTest();
     QVERIFY(w.Run.ExtraRules());
     w.Play(actions, replies);
@@ -1147,6 +1153,9 @@ void TestTestRun::extraQuestionsRules()
     QCOMPARE(w.History.Tests().size(), 1);
     QCOMPARE(w.History.Tests()[0].Status, status);
     QCOMPARE(w.History.Tests()[0].AnsweredCount, answered);
+    using TNoted = QVector<QPair<double, TFailRule>>;
+    const TNoted noted = failRule == TFailRule::None ? TNoted() : TNoted{{w.History.Tests()[0].StartedAt, failRule}};
+    QCOMPARE(log.FailRules, noted);
 }
 
 // The added questions stand at the same places of the other cards as the block of the error,
