@@ -11,8 +11,8 @@ public:
     // The bank's limits, as the screens are laid out for them.
     // Questions in a test: a knowledge check draws this many, an exam's card needs as many.
     static constexpr qint32 TestQuestions = 20;
-    // Answers a question can offer: the testing screen has four answer bars.
-    static constexpr int ShownAnswers = 4;
+    // Answers a question can offer: the testing screen has five answer bars.
+    static constexpr int ShownAnswers = 5;
     // The picture box of the testing screen; pictures are scaled into it.
     static constexpr int PictureBoxWidth = 460;
     static constexpr int PictureBoxHeight = 176;
@@ -21,7 +21,8 @@ public:
     static constexpr qint64 MaxPictureFileBytes = qint64(32) * 1024 * 1024;
     // Texts are cut to what a screen can ever show, so that no text, however long, costs more
     // than a moment to lay out: the question box holds a few hundred characters even at its
-    // smallest font, an answer bar one line, the explanation box a long paragraph.
+    // smallest font, the answer bars a few lines each, the explanation box a long paragraph.
+    // How the screen fits the texts it shows: bank/TextFit.h.
     static constexpr qsizetype MaxShownQuestionChars = 2000;
     static constexpr qsizetype MaxShownOptionChars = 500;
     static constexpr qsizetype MaxShownCommentChars = 5000;

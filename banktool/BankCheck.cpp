@@ -2,15 +2,20 @@
 
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
+#include "bank/TextFit.h"
 #include "bank/Windows1251.h"
 #include "bank/XmlReader.h"
 #include "banktool/JsonImport.h"
 #include "core/Errors.h"
 #include "core/FileRead.h"
+#include "core/ScreenFont.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QSet>
@@ -23,6 +28,27 @@ namespace {
 const QString kBankFile = QStringLiteral("examdata.xml");
 // The testing screen reads a picture of at most this size (ui/Widgets.h, MaxPictureFileBytes).
 constexpr qint64 kMaxPictureFileBytes = qint64(32) * 1024 * 1024;
+
+// The screens' font at a pixel size: the family the skin chooses (core/ScreenFont.h), as the
+// skin makes its fonts.
+QFont ScreenFont(int pixelSize, bool bold)
+{
+    static const QString family = ChooseScreenFamily([] { return QFontDatabase::families(); },
+                                                     [](const QString &file) { QFontDatabase::addApplicationFont(file); });
+    QFont f(family);
+    f.setPixelSize(pixelSize);
+    f.setBold(bold);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    return f;
+}
+
+// A text's size as the testing screen's word-wrapped label lays it out (TextFit::TMeasure).
+QSize MeasureText(const QString &text, int pixelSize, bool bold, int width)
+{
+    return QFontMetrics(ScreenFont(pixelSize, bold))
+        .boundingRect(QRect(0, 0, width, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+        .size();
+}
 
 // Line and column (both from 1) of a byte offset.
 class TLines {
@@ -76,6 +102,8 @@ public:
 private:
     void CheckQuestions(const TExamBank &bank, const TXmlElement &list, const TBankSourceMap &map);
     void CheckQuestion(const TExamBank &bank, qint32 i, const TXmlElement &item, qint64 offset);
+    // The texts of a question against the testing screen, measured as the screen measures them.
+    void CheckFit(const TQuestion &q, qint64 offset);
     void CheckGroups(const QVector<TQuestionGroup> &groups, const TXmlElement &list, const QVector<qint64> &offsets,
                      bool cards);
     QString ReadProblem(const TFileRead &file) const;
@@ -83,6 +111,7 @@ private:
     TLanguage m_language;
     TCheckResult &m_result;
     QSet<qint32> m_filedIds;
+    QString m_dir;
 };
 
 // The last list of that name under the root: the one the trainer keeps.
@@ -127,6 +156,7 @@ QString TChecker::ReadProblem(const TFileRead &file) const
 
 void TChecker::CheckBankFile(const QString &dir)
 {
+    m_dir = dir;
     const TFileRead file = ReadRegularFile(dir + QLatin1Char('/') + kBankFile, MaxBankFileBytes);
     if (file.Status != TReadStatus::Ok) {
         Add(TSeverity::Error, -1, "unreadable",
@@ -290,15 +320,15 @@ void TChecker::CheckQuestion(const TExamBank &bank, qint32 i, const TXmlElement 
     }
     if (q.CorrectAnswer >= TBankFolder::ShownAnswers)
         Add(TSeverity::Error, offset, "correct-hidden",
-            T(QStringLiteral("у вопроса %1 верный ответ %2 из %3, а тренажёр показывает только четыре: ответить верно нельзя"),
-              QStringLiteral("question %1 has answer %2 of %3 as correct, but the trainer shows four only: it cannot be answered right"))
+            T(QStringLiteral("у вопроса %1 верный ответ %2 из %3, а тренажёр показывает только пять: ответить верно нельзя"),
+              QStringLiteral("question %1 has answer %2 of %3 as correct, but the trainer shows five only: it cannot be answered right"))
                 .arg(q.Id)
                 .arg(ordinal(q.CorrectAnswer))
                 .arg(q.Answers.size()));
     else if (q.Answers.size() > TBankFolder::ShownAnswers)
         Add(TSeverity::Error, offset, "too-many-answers",
-            T(QStringLiteral("вопрос %1: %2, а тренажёр показывает только первые четыре"),
-              QStringLiteral("question %1 has %2, but the trainer shows the first four only"))
+            T(QStringLiteral("вопрос %1: %2, а тренажёр показывает только первые пять"),
+              QStringLiteral("question %1 has %2, but the trainer shows the first five only"))
                 .arg(q.Id)
                 .arg(Counted(m_language, q.Answers.size(), QStringLiteral("ответ"), QStringLiteral("ответа"),
                              QStringLiteral("ответов"), QStringLiteral("answer"), QStringLiteral("answers"))));
@@ -322,6 +352,32 @@ void TChecker::CheckQuestion(const TExamBank &bank, qint32 i, const TXmlElement 
               QStringLiteral("the comment of question %1 is longer than %2 characters: the trainer shows its beginning only"))
                 .arg(q.Id)
                 .arg(TBankFolder::MaxShownCommentChars));
+    CheckFit(q, offset);
+}
+
+void TChecker::CheckFit(const TQuestion &q, qint64 offset)
+{
+    // Fonts need the Gui application the tool makes; without one nothing can be measured.
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return;
+    // The texts as the screen gets them: cut to the shown lengths, the first answers only.
+    const bool picture = QFileInfo(TBankFolder(m_dir).PictureFile(q.Id)).isFile();
+    if (!q.Text.isEmpty()
+        && !TextFit::FitQuestion(ShownText(q.Text, TBankFolder::MaxShownQuestionChars), picture, MeasureText).Fits)
+        Add(TSeverity::Warning, offset, "text-unfit",
+            T(QStringLiteral("текст вопроса %1 не помещается в своё поле даже шрифтом %2 пикселей: ученику придётся его прокручивать"),
+              QStringLiteral("the text of question %1 does not fit its box even at %2 pixels: the learner has to scroll it"))
+                .arg(q.Id)
+                .arg(TextFit::QuestionSmallestPx));
+    QStringList answers;
+    for (qint32 k = 0; k < q.Answers.size() && k < TBankFolder::ShownAnswers; ++k)
+        answers << ShownText(q.Answers[k], TBankFolder::MaxShownOptionChars);
+    if (!TextFit::FitAnswers(answers, MeasureText).Fits)
+        Add(TSeverity::Warning, offset, "answers-unfit",
+            T(QStringLiteral("ответы вопроса %1 не помещаются на экране даже шрифтом %2 пикселей: ученику придётся их прокручивать"),
+              QStringLiteral("the answers of question %1 do not fit the screen even at %2 pixels: the learner has to scroll them"))
+                .arg(q.Id)
+                .arg(TextFit::AnswerSmallestPx));
 }
 
 void TChecker::CheckGroups(const QVector<TQuestionGroup> &groups, const TXmlElement &list, const QVector<qint64> &offsets,

@@ -26,7 +26,6 @@ namespace {
 // A ticket file is a few tens of kilobytes; a picture at most the testing screen's limit.
 constexpr qint64 kMaxTicketFileBytes = qint64(16) * 1024 * 1024;
 constexpr qint64 kMaxPictureFileBytes = qint64(32) * 1024 * 1024;
-constexpr int kShownAnswers = 4; // the testing screen has four answer bars
 constexpr int kJpegQuality = 90;
 
 struct TSourceQuestion {
@@ -256,17 +255,17 @@ bool ReadTicket(const QString &path, qint32 ticketNo, TLanguage language, QVecto
     return true;
 }
 
-// Leaves out answers beyond the four the testing screen shows: the last wrong ones go first, so
-// the right answer stays and keeps its place when it is among the first four.
+// Leaves out answers beyond the five the testing screen shows: the last wrong ones go first, so
+// the right answer stays and keeps its place when it is among the first five.
 void FitAnswers(TSourceQuestion &q, TLanguage language, TImportReport &report)
 {
-    while (q.Answers.size() > kShownAnswers) {
+    while (q.Answers.size() > TBankFolder::ShownAnswers) {
         qsizetype drop = q.Answers.size() - 1;
         if (drop == q.Correct)
             --drop;
         report.Changes.append({Where(language, q),
-                               Tr(language, QStringLiteral("%1 ответов, а тренажёр показывает четыре: неверный ответ «%2» не взят"),
-                                  QStringLiteral("%1 answers, and the trainer shows four: the wrong answer \"%2\" left out"))
+                               Tr(language, QStringLiteral("%1 ответов, а тренажёр показывает пять: неверный ответ «%2» не взят"),
+                                  QStringLiteral("%1 answers, and the trainer shows five: the wrong answer \"%2\" left out"))
                                    .arg(q.Answers.size())
                                    .arg(q.Answers[drop])});
         q.Answers.removeAt(drop);

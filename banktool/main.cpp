@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -100,7 +101,12 @@ int Import(const TImportOptions &given, TLanguage language)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // The check measures the texts in the screens' fonts, which takes a Gui application; the
+    // tool shows no window, so it runs on the offscreen platform and needs no display.
+#ifndef Q_OS_WIN
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+    QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mavoexam-bank"));
     QCoreApplication::setApplicationVersion(QStringLiteral(MAVO_VERSION));
     // A damaged picture is told once, in the check's own words, not also by the JPEG reader.

@@ -39,7 +39,7 @@ struct TQuestionView {
     int StripInUse = StripPlaces; // places shown: fewer only in a practice run of fewer questions
     QString InfoText;
     QString QuestionText;
-    QStringList Options;     // at most four, the answers offered
+    QStringList Options;     // at most five (MaxOptions), the answers offered
     QString PicturePath;     // empty when the question has no picture file
     QString NextPicturePath; // the same for the question after it, to be read ahead
     QVector<TStripState> Added; // the added questions of the extra-questions exam, in order
@@ -109,7 +109,7 @@ public:
     void StartTest();
     // Shows question CurrentQuestionNo afresh.
     void ShowQuestion();
-    // The learner chose option k (1..4).
+    // The learner chose option k (1..MaxOptions).
     void ChooseOption(qint32 k);
     // The comments box of the screen.
     void SetCommentErrors(bool on);

@@ -1,6 +1,8 @@
 #include "screens/Testing.h"
 
+#include "bank/TextFit.h"
 #include "core/Boxes.h"
+#include "ui/OptionBar.h"
 #include "ui/Skin.h"
 
 #include <QCheckBox>
@@ -9,6 +11,9 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +63,65 @@ QImage BoxedPicture(const QString &path, const QSize &box)
 // Lefts and widths of the number labels, each centred over its strip place.
 constexpr int kLabelLefts[StripPlaces] = {52, 87, 121, 155, 189, 223, 257, 291, 325, 354,
                                           389, 422, 456, 490, 524, 558, 592, 626, 660, 694};
+
+// The answer bars' place: from TextFit::AnswersTop to TextFit::AnswersBottom, 48 px from the
+// left, as wide as a bar.
+const QRect kAnswerArea(48, TextFit::AnswersTop, Controls::OptionBarWidth, TextFit::AnswersBottom - TextFit::AnswersTop);
+// An option's place on its bar: 52 px from the bar's left end; on a bar of one line 4 px below
+// its top.
+constexpr int kOptionLeft = 52;
+constexpr int kOptionTop = 4;
+
+// A text's size as a word-wrapped label lays it out in the screens' font (TextFit::TMeasure).
+QSize MeasureText(const QString &text, int pixelSize, bool bold, int width)
+{
+    return QFontMetrics(Skin::Font(pixelSize, bold))
+        .boundingRect(QRect(0, 0, width, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
+        .size();
+}
+
+// An answer as its option shows it: broken into lines of at most width pixels where a
+// word-wrapped label breaks them (so MeasureText tells its size), one line under the other,
+// and "&" doubled so that a button shows it as itself.
+QString OptionLines(const QString &text, const QFont &font, int width)
+{
+    QString plain = text;
+    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(plain, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(wrap);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        QString part = plain.mid(line.textStart(), line.textLength());
+        while (!part.isEmpty() && part.back().isSpace())
+            part.chop(1);
+        lines << part;
+    }
+    layout.endLayout();
+    return lines.join(QLatin1Char('\n')).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// A scroll area that shows its widget on the screen's own ground, without a frame, and never
+// takes the keyboard: the keys go on to the options and the screen.
+QScrollArea *PlainScrollArea(QWidget *parent, const char *name, const QRect &geometry, QWidget *content)
+{
+    auto *area = new QScrollArea(parent);
+    area->setObjectName(QLatin1String(name));
+    area->setGeometry(geometry);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setWidget(content);
+    content->setAutoFillBackground(false);
+    return area;
+}
 } // namespace
 
 QPixmap TTestingForm::StatePicture(const TBankFolder &folder, const QString &relativePath)
@@ -105,22 +169,34 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     }
 
     iconQuestion = Controls::Picture(this, "iconQuestion", QRect(10, 295, 32, 32), QStringLiteral(":/pictures/icon_question.png"));
-    questionText = Controls::Label(this, "questionText", QRect(48, 299, 469, 61), QString(), Skin::Font(15, true), brown);
+    questionText = Controls::Label(this, "questionText", QRect(0, 0, TextFit::QuestionWidth, TextFit::QuestionHeight),
+                                   QString(), Skin::Font(TextFit::QuestionLargestPx, true), brown);
     questionText->setWordWrap(true);
     questionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    questionArea = PlainScrollArea(this, "questionArea",
+                                   QRect(TextFit::QuestionLeft, TextFit::QuestionTop, TextFit::QuestionWidth,
+                                         TextFit::QuestionHeight),
+                                   questionText);
     iconReply = Controls::Picture(this, "iconReply", QRect(10, 370, 32, 32), QStringLiteral(":/pictures/icon_reply.png"));
     replyText = Controls::Label(this, "replyText", QRect(48, 374, 146, 24), QStringLiteral("Варианты ответа:"),
                                 Skin::Font(15, true), brown);
 
+    answerList = new QWidget(this);
+    answerList->setObjectName(QStringLiteral("answerList"));
+    answerList->resize(kAnswerArea.size());
+    answerArea = PlainScrollArea(this, "answerArea", kAnswerArea, answerList);
+    answerArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (int k = 1; k <= MaxOptions; ++k) {
         const QByteArray bgName = "optionBG" + QByteArray::number(k);
         const QByteArray name = "option" + QByteArray::number(k);
-        optionBG[k - 1] = Controls::Picture(this, bgName.constData(), QRect(48, 408 + 36 * (k - 1), 952, 30),
+        const int top = (TextFit::BarHeight + TextFit::BarGap) * (k - 1);
+        optionBG[k - 1] = Controls::Picture(answerList, bgName.constData(),
+                                            QRect(0, top, Controls::OptionBarWidth, TextFit::BarHeight),
                                             QStringLiteral(":/pictures/option_bar.png"));
-        auto *radio = new QRadioButton(this);
+        auto *radio = new QRadioButton(answerList);
         radio->setObjectName(QLatin1String(name));
-        radio->move(100, 412 + 36 * (k - 1));
-        radio->setFont(Skin::Font(12));
+        radio->move(kOptionLeft, top + kOptionTop);
+        radio->setFont(Skin::Font(TextFit::AnswerLargestPx));
         radio->setCursor(Qt::PointingHandCursor);
         radio->setProperty("answerOption", true); // white on the option bar: see the skin
         option[k - 1] = radio;
@@ -146,10 +222,9 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     countdownTimer->setInterval(0);
     countdownTimer->setTimerType(Qt::CoarseTimer);
 
-    setTabOrder(option[0], option[1]);
-    setTabOrder(option[1], option[2]);
-    setTabOrder(option[2], option[3]);
-    setTabOrder(option[3], answerBtn);
+    for (int k = 1; k < MaxOptions; ++k)
+        setTabOrder(option[k - 1], option[k]);
+    setTabOrder(option[MaxOptions - 1], answerBtn);
     setTabOrder(answerBtn, exitBtn);
     setTabOrder(exitBtn, cancelTestBtn);
     setTabOrder(cancelTestBtn, settingComments);
@@ -247,30 +322,14 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
     }
     infoText->setText(view.InfoText);
     QWidget *const hadFocus = focusWidget();
-    for (int k = 0; k < MaxOptions; ++k) {
-        QRadioButton *radio = option[k];
-        const bool shown = k < view.Options.size();
-        radio->setAutoExclusive(false);
-        radio->setChecked(false);
-        radio->setAutoExclusive(true);
-        const QString text = shown ? view.Options[k] : QString();
-        // One line: a text wider than the bar is cut with an ellipsis; the whole text stays in
-        // the tool tip and the accessible name.
-        const QString shownText = QFontMetrics(radio->font()).elidedText(text, Qt::ElideRight, 880);
-        radio->setText(shownText);
-        radio->setToolTip(shownText == text ? QString() : text);
-        radio->setAccessibleName(text);
-        radio->adjustSize();
-        radio->setVisible(shown);
-        optionBG[k]->setVisible(shown);
-    }
+    ShowOptions(view.Options);
     // A new question takes the keyboard back to its options when it was on the answer button
     // (about to be switched off) or on an option that is gone.
     if (!hadFocus || hadFocus == answerBtn || (IsOption(hadFocus) && hadFocus->isHidden()))
         FocusFirstOption();
     // The picture decides the text's width, and the width its font.
     ShowPicture(view.PicturePath);
-    FitQuestionText(view.QuestionText);
+    FitQuestionText(view.QuestionText, !view.PicturePath.isEmpty());
     settingComments->setChecked(view.CommentsChecked);
     processText->setText(view.ProcessText);
     if (view.WarningIcon) {
@@ -315,31 +374,68 @@ void TTestingForm::ReadAhead(const QString &path)
     m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size());
 }
 
-void TTestingForm::FitQuestionText(const QString &text)
+void TTestingForm::ShowOptions(const QStringList &answers)
 {
-    // The text keeps its box; a long text gets a smaller font rather than being cut.
-    questionText->setText(text);
-    questionText->setToolTip(QString());
-    for (int px = 15; px >= 11; --px) {
-        const QFont f = Skin::Font(px, true);
-        const QRect need = QFontMetrics(f).boundingRect(QRect(0, 0, questionText->width(), 10000),
-                                                         Qt::TextWordWrap, text);
-        questionText->setFont(f);
-        if (need.height() <= questionText->height() + 8)
-            return;
+    const TextFit::TAnswersFit fit = TextFit::FitAnswers(answers, MeasureText);
+    const QFont font = Skin::Font(fit.PixelSize);
+    int top = 0;
+    for (int k = 0; k < MaxOptions; ++k) {
+        QRadioButton *radio = option[k];
+        QLabel *bar = optionBG[k];
+        const bool shown = k < answers.size();
+        radio->setAutoExclusive(false);
+        radio->setChecked(false);
+        radio->setAutoExclusive(true);
+        const QString text = shown ? answers[k] : QString();
+        if (radio->font() != font)
+            radio->setFont(font);
+        radio->setText(OptionLines(text, font, TextFit::AnswerTextWidth));
+        radio->setAccessibleName(text);
+        radio->adjustSize();
+        const int height = shown ? fit.BarHeights[k] : TextFit::BarHeight;
+        if (bar->height() != height) {
+            bar->setPixmap(Controls::OptionBar(height, devicePixelRatioF()));
+            bar->resize(Controls::OptionBarWidth, height);
+        }
+        bar->move(0, top);
+        // A bar of one line as it has always been; on a taller one the lines in its middle.
+        radio->move(kOptionLeft, height == TextFit::BarHeight ? top + kOptionTop : top + (height - radio->height()) / 2);
+        radio->setVisible(shown);
+        bar->setVisible(shown);
+        if (shown)
+            top += height + TextFit::BarGap;
     }
-    questionText->setToolTip(text);
+    // Taller than its place only when even the smallest font is too large: then it scrolls.
+    answerList->resize(answerArea->width() - (fit.Fits ? 0 : answerArea->verticalScrollBar()->sizeHint().width()),
+                       std::max(kAnswerArea.height(), top - TextFit::BarGap));
+    answerArea->verticalScrollBar()->setValue(0);
+}
+
+void TTestingForm::FitQuestionText(const QString &text, bool picture)
+{
+    // The text keeps its box and gets a smaller font rather than being cut; a text too long
+    // even for the smallest scrolls in the box.
+    const TextFit::TQuestionFit fit = TextFit::FitQuestion(text, picture, MeasureText);
+    questionArea->resize(fit.Width, TextFit::QuestionHeight);
+    questionText->setFont(Skin::Font(fit.PixelSize, true));
+    questionText->setText(text);
+    QSize size(fit.Width, TextFit::QuestionHeight);
+    if (!fit.Fits) {
+        size.rwidth() -= questionArea->verticalScrollBar()->sizeHint().width();
+        const QSize need = MeasureText(text, fit.PixelSize, true, size.width());
+        size = size.expandedTo(QSize(need.width(), questionText->heightForWidth(size.width())));
+    }
+    questionText->resize(size);
+    questionArea->verticalScrollBar()->setValue(0);
 }
 
 void TTestingForm::ShowPicture(const QString &path)
 {
     if (path.isEmpty()) {
-        questionText->resize(935, questionText->height());
         questionImage->hide();
         questionImage->clear();
         return;
     }
-    questionText->resize(469, questionText->height());
     const QSize box = questionImage->size();
     QImage image;
     if (m_ahead.valid() && path == m_aheadPath) {
@@ -433,7 +529,9 @@ void TTestingForm::MarkRightAnswer(int k)
     }
     const bool shown = k >= 1 && k <= MaxOptions && optionBG[k - 1]->isVisible();
     if (shown) {
-        m_rightMark->setGeometry(optionBG[k - 1]->geometry().adjusted(-3, -3, 3, 3));
+        QLabel *bar = optionBG[k - 1];
+        answerArea->ensureWidgetVisible(bar, 0, 0);
+        m_rightMark->setGeometry(QRect(bar->mapTo(this, QPoint()), bar->size()).adjusted(-3, -3, 3, 3));
         m_rightMark->setAccessibleName(QStringLiteral("Правильный ответ: %1").arg(k));
         m_rightMark->raise();
     }
@@ -442,10 +540,11 @@ void TTestingForm::MarkRightAnswer(int k)
 
 void TTestingForm::keyPressEvent(QKeyEvent *event)
 {
-    // Keys 1 to 4, on the main keyboard or the keypad, choose the options shown.
+    // Keys 1 to 5, on the main keyboard or the keypad, choose the options shown.
     const int k = event->key() - Qt::Key_1 + 1;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
+        answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
         option[k - 1]->setFocus(Qt::ShortcutFocusReason);
         option[k - 1]->click();
         return;

@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QRadioButton;
+class QScrollArea;
 class QTimer;
 
 class TTestingForm : public TScreen, public ITestScreen {
@@ -65,9 +66,12 @@ private:
     std::array<QLabel *, StripPlaces> qImage{};
     std::array<QLabel *, StripPlaces> qLabel{};
     QLabel *iconQuestion;
+    QScrollArea *questionArea; // the question text's box; it scrolls only a text too long for it
     QLabel *questionText;
     QLabel *iconReply;
     QLabel *replyText;
+    QScrollArea *answerArea; // the answer bars' place; it scrolls only answers too long for it
+    QWidget *answerList;     // the bars, one under the other
     std::array<QLabel *, MaxOptions> optionBG{};
     std::array<QRadioButton *, MaxOptions> option{};
     QPushButton *answerBtn;
@@ -80,7 +84,12 @@ private:
     void ShowAdded(const QVector<TStripState> &added);
     // Starts reading the picture at path (the next question's) on another thread.
     void ReadAhead(const QString &path);
-    void FitQuestionText(const QString &text);
+    // The question text in the largest font that fits its box (bank/TextFit.h), scrolling when
+    // even the smallest does not.
+    void FitQuestionText(const QString &text, bool picture);
+    // The options of the question: the answers wrapped onto as many lines as they need, their
+    // bars as high as their lines and one under the other, all in the largest font that fits.
+    void ShowOptions(const QStringList &answers);
     bool IsOption(const QWidget *w) const;
     // Gives the keyboard to the first option shown, or to the screen when none is.
     void FocusFirstOption();

@@ -95,6 +95,15 @@ int CountOf(const QByteArray &text, const QByteArray &what)
     return int(text.count(what));
 }
 
+// Russian words up to about chars characters, ending with a full word.
+QString Words(int chars)
+{
+    const QString phrase = QStringLiteral("Водитель должен убедиться в безопасности манёвра и не создавать помех "
+                                          "другим участникам движения, пешеходам и встречным транспортным средствам. ");
+    QString text = phrase.repeated(chars / int(phrase.size()) + 1).left(chars);
+    return text.left(text.lastIndexOf(QLatin1Char(' '))).trimmed();
+}
+
 } // namespace
 
 class TestBankCheck : public QObject {
@@ -155,11 +164,33 @@ void TestBankCheck::faults_data()
     *row("no answers") << 40 << QStringList{u"16|<ANSWER correct=\"YES\">Да</ANSWER><ANSWER>Нет</ANSWER>|"_s} << none << none
                        << none << QStringList{u"no-answers 16:1"_s} << 1 << 0;
     *row("five answers") << 40 << QStringList{u"16|<COMMENT>|<ANSWER>3</ANSWER><ANSWER>4</ANSWER><ANSWER>5</ANSWER><COMMENT>"_s}
-                         << none << none << none << QStringList{u"too-many-answers 16:1"_s} << 1 << 0;
+                         << none << none << none << QStringList() << 0 << 0;
+    *row("six answers") << 40
+                        << QStringList{u"16|<COMMENT>|<ANSWER>3</ANSWER><ANSWER>4</ANSWER><ANSWER>5</ANSWER><ANSWER>6</ANSWER><COMMENT>"_s}
+                        << none << none << none << QStringList{u"too-many-answers 16:1"_s} << 1 << 0;
     *row("fifth answer right") << 40
                                << QStringList{u"16|<ANSWER correct=\"YES\">Да</ANSWER><ANSWER>Нет</ANSWER>|<ANSWER>1</ANSWER>"
                                               u"<ANSWER>2</ANSWER><ANSWER>3</ANSWER><ANSWER>4</ANSWER><ANSWER correct=\"YES\">5</ANSWER>"_s}
+                               << none << none << none << QStringList() << 0 << 0;
+    *row("sixth answer right") << 40
+                               << QStringList{u"16|<ANSWER correct=\"YES\">Да</ANSWER><ANSWER>Нет</ANSWER>|<ANSWER>1</ANSWER><ANSWER>2</ANSWER>"
+                                              u"<ANSWER>3</ANSWER><ANSWER>4</ANSWER><ANSWER>5</ANSWER><ANSWER correct=\"YES\">6</ANSWER>"_s}
                                << none << none << none << QStringList{u"correct-hidden 16:1"_s} << 1 << 0;
+    // The texts against the screen: a warning only for what even the smallest font cannot
+    // show; a question beside its picture has half the width.
+    *row("question in a smaller font") << 40 << QStringList{u"16|>Вопрос 5<|>"_s + Words(400) + u"<"_s} << none << none << none
+                                       << QStringList() << 0 << 0;
+    *row("question too long for its box") << 40 << QStringList{u"16|>Вопрос 5<|>"_s + Words(1500) + u"<"_s} << none << none
+                                          << none << QStringList{u"text-unfit 16:1"_s} << 0 << 0;
+    *row("question too long beside its picture") << 40 << QStringList{u"16|>Вопрос 5<|>"_s + Words(400) + u"<"_s} << none
+                                                 << u"5.jpg"_s << u"jpeg"_s << QStringList{u"text-unfit 16:1"_s} << 0 << 1;
+    *row("long answers that wrap") << 40 << QStringList{u"16|>Да<|>"_s + Words(450) + u"<"_s, u"16|>Нет<|>"_s + Words(450) + u"<"_s}
+                                   << none << none << none << QStringList() << 0 << 0;
+    *row("answers too long for the screen")
+        << 40 << QStringList{u"16|<COMMENT>|<ANSWER>"_s + Words(480) + u"</ANSWER><ANSWER>"_s + Words(480) + u"</ANSWER><ANSWER>"_s
+                             + Words(480) + u"</ANSWER><COMMENT>"_s, u"16|>Да<|>"_s + Words(480) + u"<"_s,
+                             u"16|>Нет<|>"_s + Words(480) + u"<"_s}
+        << none << none << none << QStringList{u"answers-unfit 16:1"_s} << 0 << 0;
     *row("empty text") << 40 << QStringList{u"16|>Вопрос 5<|> \t <"_s} << none << none << none
                        << QStringList{u"empty-text 16:1"_s} << 1 << 0;
     *row("empty answer") << 40 << QStringList{u"16|>Нет<|><"_s} << none << none << none
@@ -316,8 +347,8 @@ void TestBankCheck::commandLine()
 }
 
 // The real bank: every finding must be a fault the bank really has, told from the file and
-// the pictures themselves: a question with more than four answers, a picture far larger than
-// the picture box. Anything else fails.
+// the pictures themselves: a question with more answers than the screen shows, a picture far
+// larger than the picture box. Anything else fails (its texts all fit the screen).
 void TestBankCheck::realBank()
 {
     const QString real = TestUtil::RealBankDir();
@@ -336,7 +367,7 @@ void TestBankCheck::realBank()
         if (f.Code == QLatin1String("too-many-answers")) {
             QVERIFY2(bytes.mid(f.Offset, 9) == "<QUESTION", qPrintable(line));
             const qsizetype end = bytes.indexOf("</QUESTION>", f.Offset);
-            QVERIFY2(CountOf(bytes.mid(f.Offset, end - f.Offset), "<ANSWER") > 4, qPrintable(line));
+            QVERIFY2(CountOf(bytes.mid(f.Offset, end - f.Offset), "<ANSWER") > TBankFolder::ShownAnswers, qPrintable(line));
         } else if (f.Code == QLatin1String("picture-large")) {
             const QSize size = QImageReader(real + QLatin1Char('/') + f.File).size();
             QVERIFY2(size.width() > PictureOversize * TBankFolder::PictureBoxWidth || size.height() > PictureOversize * TBankFolder::PictureBoxHeight,

@@ -64,7 +64,7 @@ struct TExpected {
     QString Image;
 };
 
-// A published question as the bank must hold it: texts mapped and trimmed, and beyond four
+// A published question as the bank must hold it: texts mapped and trimmed, and beyond five
 // answers the last wrong ones left out.
 TExpected Expect(const QJsonObject &q, TCp1251Text &mapping)
 {
@@ -78,7 +78,7 @@ TExpected Expect(const QJsonObject &q, TCp1251Text &mapping)
         e.Answers << Trim(mapping.Map(a[u"answer_text"_s].toString()));
         right << a[u"is_correct"_s].toBool();
     }
-    for (qsizetype k = e.Answers.size() - 1; e.Answers.size() > 4 && k >= 0; --k) {
+    for (qsizetype k = e.Answers.size() - 1; e.Answers.size() > TBankFolder::ShownAnswers && k >= 0; --k) {
         if (!right[k]) {
             e.Answers.removeAt(k);
             right.removeAt(k);
@@ -231,7 +231,8 @@ void TestBankImport::topicSections()
 }
 
 // Made-up tickets with everything awkward: texts with "<", "&", "]]>" and characters that
-// Windows-1251 lacks; five answers with the fifth right; topics known, numbered and unknown;
+// Windows-1251 lacks; six answers with the sixth right, five with the fifth right; topics
+// known, numbered and unknown;
 // tickets 1, 2 and 10 (in that order, not the order of their names); a PNG with transparency
 // under its right folder while the data says "tmp/…"; the "no image" placeholder; a picture
 // that is nowhere.
@@ -241,14 +242,15 @@ void TestBankImport::madeUpSet()
     const QString src = dir.filePath(u"src"_s), out = dir.filePath(u"out"_s);
     const QString tickets = src + u"/questions/A_B/tickets"_s;
     QVERIFY(TestUtil::WriteFile(tickets + u"/Билет 10.json"_s,
-                                Json({Question(u"Третий"_s, {u"Да"_s, u"Нет"_s}, 0, u"Дорожные знаки"_s, u""_s)})));
+                                Json({Question(u"Третий"_s, {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5 верно"_s}, 4,
+                                               u"Дорожные знаки"_s, u""_s)})));
     QVERIFY(TestUtil::WriteFile(tickets + u"/Билет 2.json"_s,
                                 Json({Question(u"Второй"_s, {u"Да"_s, u"Нет"_s}, 1, u"Разное"_s, u"./images/no_image.jpg"_s),
                                       Question(u"Второй-б"_s, {u"Да"_s, u"Нет"_s}, 1, u"1. Общие положения"_s,
                                                u"./tmp/images/A_B/gone.jpg"_s)})));
     QVERIFY(TestUtil::WriteFile(tickets + u"/Билет 1.json"_s,
                                 Json({Question(u"  Знак «Стоп» & <разметка> ]]> \u201Fкавычки\u201F за\u0301мок  "_s,
-                                               {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5 & <верно>"_s}, 4, u"Дорожные знаки"_s,
+                                               {u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"6 & <верно>"_s}, 5, u"Дорожные знаки"_s,
                                                u"./tmp/images/A_B/pic.jpg"_s)})));
     QImage picture(920, 352, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
@@ -273,8 +275,13 @@ void TestBankImport::madeUpSet()
     QCOMPARE(bank.Questions.size(), 4);
     const TQuestion &first = bank.Questions[0];
     QCOMPARE(first.Text, u"Знак «Стоп» & <разметка> ]] > “кавычки“ замок"_s);
-    QCOMPARE(QStringList(first.Answers.begin(), first.Answers.end()), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"5 & <верно>"_s}));
-    QCOMPARE(first.CorrectAnswer, 3);
+    QCOMPARE(QStringList(first.Answers.begin(), first.Answers.end()),
+             (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"6 & <верно>"_s}));
+    QCOMPARE(first.CorrectAnswer, 4);
+    // Five answers are all kept, the fifth right.
+    const TQuestion &last = bank.Questions[3];
+    QCOMPARE(QStringList(last.Answers.begin(), last.Answers.end()), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5 верно"_s}));
+    QCOMPARE(last.CorrectAnswer, 4);
     QStringList cards, categories;
     for (const TCard &c : bank.Cards)
         cards << c.Name;
@@ -294,7 +301,7 @@ void TestBankImport::madeUpSet()
     QCOMPARE(report.MissingPictures.size(), 1);
     QCOMPARE(report.MissingPictures[0].Where, u"билет 2, вопрос 2"_s);
     QCOMPARE(report.Changes.size(), 1);
-    QVERIFY(report.Changes[0].Message.contains(u"«4»"_s));
+    QVERIFY(report.Changes[0].Message.contains(u"«5»"_s));
     QCOMPARE(report.Characters.size(), 2);
     QCOMPARE(uint(report.Characters[0].Character), 0x201Fu);
     QCOMPARE(report.Characters[0].Count, qint64(2));
@@ -420,12 +427,18 @@ void TestBankImport::allTicketsWithoutPictures()
         return;
     QCOMPARE(bank.Categories.size(), 26);
 
-    // Every question with more than four answers is told, and nothing else was changed.
-    int beyondFour = 0;
+    // Every question with more answers than the screen shows is told, and nothing else was
+    // changed; questions of five answers keep them all.
+    int beyondShown = 0, five = 0;
     for (int t = 1; t <= 40; ++t)
-        for (const QJsonValue &q : ReadTicket(TicketFile(root, t)))
-            beyondFour += q[u"answers"_s].toArray().size() > 4;
-    QCOMPARE(report.Changes.size(), beyondFour);
+        for (const QJsonValue &q : ReadTicket(TicketFile(root, t))) {
+            beyondShown += q[u"answers"_s].toArray().size() > TBankFolder::ShownAnswers;
+            five += q[u"answers"_s].toArray().size() == 5;
+        }
+    QCOMPARE(report.Changes.size(), beyondShown);
+    QVERIFY(five > 0);
+    QCOMPARE(std::count_if(bank.Questions.begin(), bank.Questions.end(), [](const TQuestion &q) { return q.Answers.size() == 5; }),
+             five);
 
     // The topics in the order of the rules' sections: the same order as the converted bank
     // beside it, which was made by other means.

@@ -1,6 +1,9 @@
 // The testing screen through its widgets: the strip, the options, the question picture, the
-// keyboard, the info and process lines, the countdown's caption, and leaving the program.
+// keyboard, the info and process lines, the countdown's caption, and leaving the program; how
+// long texts fit: answers wrapped on taller bars, a fifth answer, the question's font sizes.
 
+#include "bank/TextFit.h"
+#include "ui/OptionBar.h"
 #include "ui/Skin.h"
 #include "screens/Start.h"
 #include "screens/History.h"
@@ -12,6 +15,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
@@ -51,10 +56,13 @@ QPixmap State(const TAppFixture &f, const QString &path)
 struct TBankQuestion {
     int Answers = 3;
     QString Text; // empty: "Вопрос <id>"
+    QStringList AnswerTexts; // when given, the answers themselves; else "Ответ <id>.<k>"
+    int Right = 1;           // the right answer, from 1
 };
 
 // A bank with one card ("Билет 1") holding every question, so that an exam asks them in file
-// order; question i (from 1) has Id i, category (i - 1) % 2 + 1, its first answer right.
+// order; question i (from 1) has Id i, category (i - 1) % 2 + 1, its first answer right unless
+// it says otherwise.
 QByteArray Bank(const QVector<TBankQuestion> &questions)
 {
     QString x = QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<EXAMDATA>\n<CATEGORIESLIST>\n"
@@ -67,9 +75,12 @@ QByteArray Bank(const QVector<TBankQuestion> &questions)
                  .arg(i)
                  .arg((i - 1) % 2 + 1)
                  .arg(q.Text.isEmpty() ? QStringLiteral("Вопрос %1").arg(i) : q.Text);
-        for (int a = 1; a <= q.Answers; ++a)
-            x += a == 1 ? QStringLiteral("<ANSWER correct=\"YES\">Ответ %1.%2</ANSWER>\n").arg(i).arg(a)
-                        : QStringLiteral("<ANSWER>Ответ %1.%2</ANSWER>\n").arg(i).arg(a);
+        const int answers = q.AnswerTexts.isEmpty() ? q.Answers : int(q.AnswerTexts.size());
+        for (int a = 1; a <= answers; ++a) {
+            const QString text = q.AnswerTexts.isEmpty() ? QStringLiteral("Ответ %1.%2").arg(i).arg(a) : q.AnswerTexts[a - 1];
+            x += (a == q.Right ? QStringLiteral("<ANSWER correct=\"YES\">%1</ANSWER>\n") : QStringLiteral("<ANSWER>%1</ANSWER>\n"))
+                     .arg(text);
+        }
         x += QStringLiteral("<COMMENT>Пояснение %1</COMMENT>\n</QUESTION>\n").arg(i);
     }
     x += QStringLiteral("</QUESTIONSLIST>\n</EXAMDATA>\n");
@@ -79,6 +90,38 @@ QByteArray Bank(const QVector<TBankQuestion> &questions)
 QByteArray Bank(int questions)
 {
     return Bank(QVector<TBankQuestion>(questions));
+}
+
+// Russian words up to about chars characters, ending with a full word.
+QString Words(int chars)
+{
+    const QString phrase = QStringLiteral("Водитель должен убедиться в безопасности манёвра и не создавать помех "
+                                          "другим участникам движения, пешеходам и встречным транспортным средствам. ");
+    QString text = phrase.repeated(chars / int(phrase.size()) + 1).left(chars);
+    return text.left(text.lastIndexOf(QLatin1Char(' '))).trimmed();
+}
+
+// A control's place in its window.
+QRect InWindow(const QWidget *w)
+{
+    return QRect(w->mapTo(w->window(), QPoint()), w->size());
+}
+
+// What an option shows, as one line: its lines joined, "&&" read as "&".
+QString Unwrapped(const QString &shown)
+{
+    return QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QStringLiteral("&&"), QStringLiteral("&"));
+}
+
+// The controls that the keyboard visits, in the order it visits them from the first option.
+QStringList FocusOrder(TTestingForm *t, const QStringList &names)
+{
+    QStringList order;
+    QWidget *w = TestUtil::Child<QWidget>(t, "option1");
+    for (int n = 0; n < 200 && order.size() < names.size(); ++n, w = w->nextInFocusChain())
+        if (names.contains(w->objectName()) && !order.contains(w->objectName()))
+            order << w->objectName();
+    return order;
 }
 
 QImage Image(const QPixmap &p)
@@ -152,7 +195,12 @@ private slots:
     void questionPicture_data();
     void questionPicture();
     void questionTextFontDependsOnlyOnItsOwnWidth();
-    void hugeQuestionTextIsCut();
+    void questionTextSizes_data();
+    void questionTextSizes();
+    void hugeQuestionTextIsCutAndScrolls();
+    void wrappedAnswer();
+    void fiveAnswers();
+    void tallBarDrawnLikeThePicture();
     void statePicturesFromFilesOrBuiltIn_data();
     void statePicturesFromFilesOrBuiltIn();
     void answerButtonAndEnter();
@@ -223,6 +271,7 @@ void TestTestingScreen::optionsFollowTheAnswers_data()
     QTest::newRow("two answers") << 2;
     QTest::newRow("three answers") << 3;
     QTest::newRow("four answers") << 4;
+    QTest::newRow("five answers") << 5;
     QTest::newRow("six answers") << 6;
     QTest::newRow("no answer") << 0;
 }
@@ -339,18 +388,208 @@ void TestTestingScreen::questionTextFontDependsOnlyOnItsOwnWidth()
     QVERIFY2(sizes[4] < sizes[3], qPrintable(QStringLiteral("font sizes %1, %2").arg(sizes[4]).arg(sizes[3])));
 }
 
-void TestTestingScreen::hugeQuestionTextIsCut()
+void TestTestingScreen::questionTextSizes_data()
+{
+    QTest::addColumn<int>("chars");      // the question's length
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<QString>("expect"); // largest: 15 px; smaller: 11 to 14 px; scrolls: 11 px and a scroll bar
+
+    QTest::newRow("short, beside a picture") << 60 << true << QStringLiteral("largest");
+    QTest::newRow("short, across the width") << 60 << false << QStringLiteral("largest");
+    QTest::newRow("four lines beside a picture") << 200 << true << QStringLiteral("smaller");
+    QTest::newRow("long, across the width") << 400 << false << QStringLiteral("smaller");
+    QTest::newRow("too long beside a picture") << 700 << true << QStringLiteral("scrolls");
+    QTest::newRow("too long even across the width") << 1500 << false << QStringLiteral("scrolls");
+}
+
+void TestTestingScreen::questionTextSizes()
+{
+    QFETCH(int, chars);
+    QFETCH(bool, picture);
+    QFETCH(QString, expect);
+    QVector<TBankQuestion> questions(20);
+    questions[0].Text = Words(chars);
+    TAppFixture f(Bank(questions));
+    if (picture) {
+        QDir().mkpath(f.WorkDir() + QStringLiteral("/pictures"));
+        QVERIFY(Solid(QSize(100, 100), Qt::darkGreen).save(f.WorkDir() + QStringLiteral("/pictures/1.jpg"), "JPG"));
+    }
+    TTestingForm *t = StartTest(f, true);
+    auto *label = TestUtil::Child<QLabel>(t, "questionText");
+    auto *area = TestUtil::Child<QScrollArea>(t, "questionArea");
+    const int width = picture ? 469 : 935;
+    QCOMPARE(label->text(), questions[0].Text);
+    QCOMPARE(area->geometry(), QRect(48, 299, width, 61));
+    const int px = label->font().pixelSize();
+    if (expect == QLatin1String("largest"))
+        QCOMPARE(px, 15);
+    else if (expect == QLatin1String("smaller"))
+        QVERIFY2(px >= 11 && px < 15, qPrintable(QString::number(px)));
+    else
+        QCOMPARE(px, 11);
+
+    // The whole text fits the label, measured as the label itself lays it out.
+    QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    const bool scrolls = expect == QLatin1String("scrolls");
+    QCOMPARE(area->verticalScrollBar()->isVisible(), scrolls);
+    if (scrolls) {
+        QVERIFY(label->height() > 61);
+        QCOMPARE(label->width() + area->verticalScrollBar()->width(), width);
+    } else {
+        QCOMPARE(label->size(), QSize(width, 61));
+    }
+    // One size larger would not have fitted.
+    if (px < 15) {
+        const QFont chosen = label->font();
+        QFont larger = chosen;
+        larger.setPixelSize(px + 1);
+        label->setFont(larger);
+        const int need = label->heightForWidth(width);
+        label->setFont(chosen);
+        QVERIFY2(need > 61, qPrintable(QStringLiteral("%1 px would take %2 px").arg(px + 1).arg(need)));
+    }
+}
+
+void TestTestingScreen::hugeQuestionTextIsCutAndScrolls()
 {
     // A broken bank with a question of two million characters: the screen lays out only what
-    // it can ever show (fitting the whole text takes seconds, a minute and more at 50 MB).
+    // it can ever show (fitting the whole text takes seconds, a minute and more at 50 MB), and
+    // that scrolls in the box.
     QVector<TBankQuestion> questions(20);
     questions[0].Text = QStringLiteral("Очень длинный вопрос ").repeated(100000);
     TAppFixture f(Bank(questions));
     TTestingForm *t = StartTest(f, true);
-    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text(), ShownText(questions[0].Text, TBankFolder::MaxShownQuestionChars));
-    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->text().size(), TBankFolder::MaxShownQuestionChars + 1);
-    QVERIFY(TestUtil::Child<QLabel>(t, "questionText")->text().endsWith(QChar(0x2026)));
-    QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->toolTip(), TestUtil::Child<QLabel>(t, "questionText")->text());
+    auto *label = TestUtil::Child<QLabel>(t, "questionText");
+    QCOMPARE(label->text(), ShownText(questions[0].Text, TBankFolder::MaxShownQuestionChars));
+    QCOMPARE(label->text().size(), TBankFolder::MaxShownQuestionChars + 1);
+    QVERIFY(label->text().endsWith(QChar(0x2026)));
+    QVERIFY(label->heightForWidth(label->width()) <= label->height());
+    QVERIFY(TestUtil::Child<QScrollArea>(t, "questionArea")->verticalScrollBar()->isVisible());
+    QCOMPARE(TestUtil::Child<QScrollArea>(t, "questionArea")->geometry(), QRect(48, 299, 935, 61));
+}
+
+void TestTestingScreen::wrappedAnswer()
+{
+    const QString longAnswer = Words(400);
+    QVector<TBankQuestion> questions(20);
+    questions[0].AnswerTexts = QStringList{QStringLiteral("Короткий ответ"), longAnswer, QStringLiteral("Ещё один короткий ответ")};
+    questions[0].Right = 2;
+    TAppFixture f(Bank(questions));
+    TTestingForm *t = StartTest(f, true);
+    std::array<QLabel *, 3> bars{};
+    std::array<QRadioButton *, 3> options{};
+    for (int k = 0; k < 3; ++k) {
+        bars[k] = TestUtil::Child<QLabel>(t, "optionBG", k);
+        options[k] = TestUtil::Child<QRadioButton>(t, "option", k);
+        QVERIFY(bars[k]->isVisible());
+        QCOMPARE(options[k]->accessibleName(), questions[0].AnswerTexts[k]);
+        QCOMPARE(Unwrapped(options[k]->text()), questions[0].AnswerTexts[k]);
+        QVERIFY(options[k]->toolTip().isEmpty());
+    }
+
+    // The first answer, of one line, stands where it always has, on the bar picture itself.
+    QCOMPARE(InWindow(bars[0]), QRect(48, 408, 952, 30));
+    QCOMPARE(InWindow(options[0]).topLeft(), QPoint(100, 412));
+    QCOMPARE(Image(bars[0]->pixmap()), Image(Controls::ResourcePixmap(QStringLiteral(":/pictures/option_bar.png"))));
+    QCOMPARE(options[0]->font().pixelSize(), 12);
+
+    // The long one is on lines of at most the bar's text width, on a taller bar, whole.
+    const QStringList lines = options[1]->text().split(QLatin1Char('\n'));
+    QVERIFY2(lines.size() >= 3, qPrintable(options[1]->text()));
+    for (const QString &line : lines)
+        QVERIFY2(QFontMetrics(options[1]->font()).horizontalAdvance(line) <= TextFit::AnswerTextWidth, qPrintable(line));
+    QVERIFY(bars[1]->height() > TextFit::BarHeight);
+    QVERIFY(bars[1]->height() >= int(lines.size()) * QFontMetrics(options[1]->font()).lineSpacing());
+
+    // The bars follow one another with the same gap and stay above the buttons; each option is
+    // on its bar, short of its rounded end, and inside the window.
+    for (int k = 0; k < 3; ++k) {
+        const QRect bar = InWindow(bars[k]);
+        const QRect option = InWindow(options[k]);
+        if (k > 0)
+            QCOMPARE(bar.top(), InWindow(bars[k - 1]).bottom() + 1 + TextFit::BarGap);
+        QVERIFY(bar.bottom() < TextFit::AnswersBottom);
+        QVERIFY2(bar.contains(option), qPrintable(QStringLiteral("option %1 leaves its bar").arg(k + 1)));
+        QVERIFY(option.right() <= 48 + Controls::OptionBarWidth - 8 - TextFit::BarHeight / 2);
+        QVERIFY(t->rect().contains(bar));
+    }
+    QVERIFY(InWindow(bars[2]).top() > 408 + 2 * 36);
+    QVERIFY(!TestUtil::Child<QScrollArea>(t, "answerArea")->verticalScrollBar()->isVisible());
+
+    // Mouse and keys choose the wrapped answer as any other.
+    Choose(t, 2);
+    QCOMPARE(f.App->Run.SelectedOption, 2);
+    Press(t, Qt::Key_3);
+    QVERIFY(options[2]->isChecked());
+    QVERIFY(!options[1]->isChecked());
+    Press(t, Qt::Key_2);
+    Press(t, Qt::Key_Return);
+    QCOMPARE(f.App->Run.CurrentQuestionNo, 2);
+    QVERIFY(f.Boxes.Log.isEmpty()); // the right one
+
+    // The next question's answers are of one line again: their bars as they always were.
+    for (int k = 0; k < 3; ++k)
+        QCOMPARE(InWindow(bars[k]), QRect(48, 408 + 36 * k, 952, 30));
+}
+
+void TestTestingScreen::fiveAnswers()
+{
+    QVector<TBankQuestion> questions(20);
+    questions[0].Answers = 5;
+    questions[0].Right = 5;
+    questions[1].Answers = 4;
+    TAppFixture f(Bank(questions));
+    TTestingForm *t = StartTest(f, true);
+    for (int k = 0; k < 5; ++k) {
+        QCOMPARE(InWindow(TestUtil::Child<QLabel>(t, "optionBG", k)), QRect(48, 408 + 36 * k, 952, 30));
+        QCOMPARE(InWindow(TestUtil::Child<QRadioButton>(t, "option", k)).topLeft(), QPoint(100, 412 + 36 * k));
+        QVERIFY(TestUtil::Child<QRadioButton>(t, "option", k)->isVisible());
+        QCOMPARE(TestUtil::Child<QRadioButton>(t, "option", k)->accessibleName(), QStringLiteral("Ответ 1.%1").arg(k + 1));
+    }
+    QVERIFY(InWindow(TestUtil::Child<QLabel>(t, "optionBG", 4)).bottom() < TextFit::AnswersBottom);
+    QCOMPARE(FocusOrder(t, {QStringLiteral("option1"), QStringLiteral("option2"), QStringLiteral("option3"),
+                            QStringLiteral("option4"), QStringLiteral("option5"), QStringLiteral("answerBtn"),
+                            QStringLiteral("exitBtn"), QStringLiteral("cancelTestBtn"), QStringLiteral("settingComments")}),
+             (QStringList{QStringLiteral("option1"), QStringLiteral("option2"), QStringLiteral("option3"),
+                          QStringLiteral("option4"), QStringLiteral("option5"), QStringLiteral("answerBtn"),
+                          QStringLiteral("exitBtn"), QStringLiteral("cancelTestBtn"), QStringLiteral("settingComments")}));
+
+    // Key 5 chooses the fifth, which is right here.
+    Press(t, Qt::Key_5);
+    QVERIFY(TestUtil::Child<QRadioButton>(t, "option", 4)->isChecked());
+    QCOMPARE(f.App->Run.SelectedOption, 5);
+    Press(t, Qt::Key_Return);
+    QCOMPARE(f.App->Run.CurrentQuestionNo, 2);
+    QVERIFY(f.Boxes.Log.isEmpty());
+    QCOMPARE(Image(TestUtil::Child<QLabel>(t, "qImage", 0)->pixmap()), Image(State(f, kPassed)));
+
+    // Four answers: no fifth bar, and key 5 chooses nothing.
+    QVERIFY(!TestUtil::Child<QRadioButton>(t, "option", 4)->isVisible());
+    QVERIFY(!TestUtil::Child<QLabel>(t, "optionBG", 4)->isVisible());
+    Press(t, Qt::Key_5);
+    QCOMPARE(f.App->Run.SelectedOption, 0);
+    QVERIFY(!TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+}
+
+void TestTestingScreen::tallBarDrawnLikeThePicture()
+{
+    // A taller bar is the picture's own drawing: drawn one line high it is the picture, give
+    // or take rounding.
+    const QImage picture = Image(Controls::ResourcePixmap(QStringLiteral(":/pictures/option_bar.png")));
+    const QImage drawn = Controls::DrawOptionBar(TextFit::BarHeight, 1.0).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(drawn.size(), picture.size());
+    int worst = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb a = picture.pixel(x, y), b = drawn.pixel(x, y);
+            worst = std::max({worst, qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b)),
+                              qAbs(qAlpha(a) - qAlpha(b))});
+        }
+    QVERIFY2(worst <= 2, qPrintable(QString::number(worst)));
+    // Taller, it keeps the picture's ends: its top and bottom rows are the picture's.
+    const QImage tall = Controls::DrawOptionBar(70, 1.0).convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(tall.size(), QSize(952, 70));
+    QCOMPARE(tall.copy(0, 0, 952, 1), drawn.copy(0, 0, 952, 1));
 }
 
 void TestTestingScreen::statePicturesFromFilesOrBuiltIn_data()
@@ -467,6 +706,9 @@ void TestTestingScreen::digitKeysChooseOptions_data()
     QTest::newRow("4 of three options") << 3 << QStringLiteral("4") << false << 0;
     QTest::newRow("3 of two options") << 2 << QStringLiteral("3") << false << 0;
     QTest::newRow("5") << 4 << QStringLiteral("5") << false << 0;
+    QTest::newRow("5 of five options") << 5 << QStringLiteral("5") << false << 5;
+    QTest::newRow("5 of five on the keypad") << 5 << QStringLiteral("5") << true << 5;
+    QTest::newRow("6 of six answers") << 6 << QStringLiteral("6") << false << 0;
     QTest::newRow("0") << 4 << QStringLiteral("0") << false << 0;
     QTest::newRow("2 on the keypad") << 4 << QStringLiteral("2") << true << 2;
 }

@@ -424,7 +424,9 @@ void TestTestRun::answerJudgement_data()
     QTest::newRow("negative right answer") << 3 << -1 << QStringLiteral("П") << 1 << 0;
     QTest::newRow("empty comment") << 3 << 0 << QString() << 2 << 0;
     QTest::newRow("third option of two") << 2 << 0 << QStringLiteral("П") << 3 << -1;
-    QTest::newRow("fifth option of five") << 5 << 0 << QStringLiteral("П") << 5 << -1;
+    QTest::newRow("fifth option of five") << 5 << 0 << QStringLiteral("П") << 5 << 0;
+    QTest::newRow("fifth option of five, right") << 5 << 4 << QStringLiteral("П") << 5 << 1;
+    QTest::newRow("sixth option of six") << 6 << 0 << QStringLiteral("П") << 6 << -1;
     QTest::newRow("question without answers") << 0 << 0 << QStringLiteral("П") << 1 << -1;
     QTest::newRow("no option") << 3 << 0 << QStringLiteral("П") << 0 << -1;
 }

@@ -1,5 +1,7 @@
 #include "ui/Skin.h"
 
+#include "core/ScreenFont.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
@@ -18,26 +20,11 @@ namespace Skin {
 namespace {
 QString g_family = QStringLiteral("Tahoma");
 
-// The screens are laid out for Tahoma. On Windows it is there. Elsewhere DejaVu Sans
-// Condensed stands in: its widths are close to Tahoma's, and unlike Wine's copy of Tahoma it
-// has a proper bold face. Wine's Tahoma is the next choice, then any sans.
+// The family of the screens' fonts: see core/ScreenFont.h.
 void ChooseFamily()
 {
-#ifdef Q_OS_WIN
-    g_family = QStringLiteral("Tahoma");
-#else
-    const QStringList families = QFontDatabase::families();
-    if (families.contains(QStringLiteral("DejaVu Sans Condensed"))) {
-        g_family = QStringLiteral("DejaVu Sans Condensed");
-        return;
-    }
-    if (!families.contains(QStringLiteral("Tahoma"))) {
-        for (const char *file : {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"})
-            QFontDatabase::addApplicationFont(QString::fromLatin1(file));
-    }
-    g_family = QFontDatabase::families().contains(QStringLiteral("Tahoma")) ? QStringLiteral("Tahoma")
-                                                                            : QStringLiteral("DejaVu Sans");
-#endif
+    g_family = ChooseScreenFamily([] { return QFontDatabase::families(); },
+                                  [](const QString &file) { QFontDatabase::addApplicationFont(file); });
 }
 
 const char *const kStyleSheet = R"CSS(
