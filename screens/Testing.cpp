@@ -200,8 +200,16 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
         radio->setCursor(Qt::PointingHandCursor);
         radio->setProperty("answerOption", true); // white on the option bar: see the skin
         option[k - 1] = radio;
+        radio->installEventFilter(this);
         Controls::OnSignal(radio, &QRadioButton::clicked, this, m_boxes, [this, k] { optionClick(k); });
     }
+    // Drawn over the bars, under the options' own controls.
+    m_focusFrame = new QLabel(answerList);
+    m_focusFrame->setObjectName(QStringLiteral("optionFocusFrame"));
+    m_focusFrame->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_focusFrame->setStyleSheet(QStringLiteral("border: 2px solid %1; border-radius: 9px; background: transparent;")
+                                    .arg(Skin::Cream.name()));
+    m_focusFrame->hide();
 
     answerBtn = Controls::PictureButton(this, "answerBtn", QRect(473, 615, 179, 33), QStringLiteral("Ответить на вопрос"),
                                         QStringLiteral(":/pictures/btn_answer.png"), 20);
@@ -327,6 +335,9 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
     // (about to be switched off) or on an option that is gone.
     if (!hadFocus || hadFocus == answerBtn || (IsOption(hadFocus) && hadFocus->isHidden()))
         FocusFirstOption();
+    // The keyboard's frame follows its option's bar, which the new answers may have moved.
+    if (m_focusFrame->isVisible())
+        ShowFocusFrame(m_focusFrame->property("option").toInt());
     // The picture decides the text's width, and the width its font.
     ShowPicture(view.PicturePath);
     FitQuestionText(view.QuestionText, !view.PicturePath.isEmpty());
@@ -538,6 +549,75 @@ void TTestingForm::MarkRightAnswer(int k)
     m_rightMark->setVisible(shown);
 }
 
+bool TTestingForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const auto it = std::find(option.begin(), option.end(), watched);
+    if (it == option.end())
+        return TScreen::eventFilter(watched, event);
+    const int k = static_cast<int>(it - option.begin()) + 1;
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // Only the keyboard's focus is framed: a click shows its choice by the mark, and a new
+        // question's first option takes the focus without a frame.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
+            ShowFocusFrame(k);
+        break;
+    }
+    case QEvent::FocusOut:
+    case QEvent::MouseButtonPress:
+        ShowFocusFrame(0);
+        break;
+    case QEvent::Hide:
+        if (m_focusFrame->isVisible() && m_focusFrame->property("option").toInt() == k)
+            ShowFocusFrame(0);
+        break;
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            break;
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) {
+            Guarded(m_boxes, [this, k] { ChooseByArrow(k, 1); });
+            return true;
+        }
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) {
+            Guarded(m_boxes, [this, k] { ChooseByArrow(k, -1); });
+            return true;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return TScreen::eventFilter(watched, event);
+}
+
+void TTestingForm::ChooseByArrow(int from, int step)
+{
+    // The next shown option in that direction, round the list as a radio group goes.
+    for (int n = 1; n <= MaxOptions; ++n) {
+        const int k = (from - 1 + step * n + MaxOptions * n) % MaxOptions + 1;
+        if (option[k - 1]->isHidden())
+            continue;
+        answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
+        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
+        ShowFocusFrame(k);
+        option[k - 1]->click();
+        return;
+    }
+}
+
+void TTestingForm::ShowFocusFrame(int k)
+{
+    const bool shown = k >= 1 && k <= MaxOptions && !optionBG[k - 1]->isHidden();
+    if (shown) {
+        m_focusFrame->setGeometry(optionBG[k - 1]->geometry().adjusted(2, 2, -2, -2));
+        m_focusFrame->setProperty("option", k);
+        m_focusFrame->stackUnder(option[k - 1]);
+    }
+    m_focusFrame->setVisible(shown);
+}
+
 void TTestingForm::keyPressEvent(QKeyEvent *event)
 {
     // Keys 1 to 5, on the main keyboard or the keypad, choose the options shown.
@@ -546,6 +626,7 @@ void TTestingForm::keyPressEvent(QKeyEvent *event)
     if (plain && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
         answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
         option[k - 1]->setFocus(Qt::ShortcutFocusReason);
+        ShowFocusFrame(k);
         option[k - 1]->click();
         return;
     }

@@ -50,6 +50,9 @@ protected:
     bool FormCloseQuery() override;
     void FormClose() override;
     void keyPressEvent(QKeyEvent *event) override;
+    // The options' keyboard: the arrow keys choose the next or the previous one, and an option
+    // that the keyboard brought the focus to has a frame around its bar.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // The controls, named as the layout names them; tests find them by object name.
@@ -99,6 +102,9 @@ private:
     TTestRun &m_run;
     const TBankFolder &m_folder;
     QLabel *m_rightMark = nullptr; // the right answer's frame in practice, made on first use
+    QLabel *m_focusFrame = nullptr; // the frame of the option that has the keyboard's focus
+    void ShowFocusFrame(int k);     // around option k (1-based); 0 hides it
+    void ChooseByArrow(int from, int step);
     QHash<QString, QPixmap> m_pictures;
     std::array<TStripState, StripPlaces> m_stripShown{}; // what each strip place shows now
     // The next question's picture, read and scaled on another thread while the learner reads

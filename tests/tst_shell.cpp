@@ -40,6 +40,8 @@ void StartTestFromSelection(TAppFixture &f)
 class TestShell : public QObject {
     Q_OBJECT
 private slots:
+    void focusedButtonsKeepTheirCaptions_data();
+    void focusedButtonsKeepTheirCaptions();
     void init();
     void cleanup();
 
@@ -401,6 +403,58 @@ void TestShell::applicationTitle()
 {
     // The program file's name without extension, first letter capitalised, the rest lower.
     QCOMPARE(ApplicationTitle(), QStringLiteral("Tst_shell"));
+}
+
+// The darkest columns of a button's picture inside its border: where its caption's strokes are.
+static QVector<int> DarkColumns(const QImage &image)
+{
+    QVector<int> columns;
+    for (int x = 4; x < image.width() - 4; ++x) {
+        for (int y = 4; y < image.height() - 4; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() < 0x70 && c.green() < 0x58 && c.blue() < 0x30) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// In the skin, a button of the history screen keeps its whole caption when it has the focus and
+// its wider focus border.
+void TestShell::focusedButtonsKeepTheirCaptions_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("Очистить историю") << QStringLiteral("resetHistoryBtn");
+    QTest::newRow("Выход") << QStringLiteral("exitBtn");
+}
+
+void TestShell::focusedButtonsKeepTheirCaptions()
+{
+    QFETCH(QString, button);
+    TAppFixture f(m_bank);
+    TestUtil::StoreOneTest(f.HistoryDir());
+    f.Start();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    QVERIFY(QTest::qWaitForWindowExposed(h));
+    // The focus is drawn only in the active window.
+    h->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(h));
+    QPushButton *b = TestUtil::Child<QPushButton>(h, button);
+    QVERIFY(b->isEnabled());
+    TestUtil::Child<QPushButton>(h, "toExamBtn")->setFocus(Qt::TabFocusReason);
+    QVERIFY(!b->hasFocus());
+    const QVector<int> plain = DarkColumns(b->grab().toImage());
+    b->setFocus(Qt::TabFocusReason);
+    QVERIFY(b->hasFocus());
+    const QVector<int> focused = DarkColumns(b->grab().toImage());
+    QVERIFY(!plain.isEmpty());
+    // The same strokes, at most moved by the border's pixel: nothing of the caption is cut.
+    QCOMPARE(focused.size(), plain.size());
+    QCOMPARE(focused.last() - focused.first(), plain.last() - plain.first());
+    QVERIFY(qAbs(focused.first() - plain.first()) <= 1);
 }
 
 int main(int argc, char **argv)

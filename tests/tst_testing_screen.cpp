@@ -183,10 +183,23 @@ QStringList StoredFiles(const TAppFixture &f)
 }
 } // namespace
 
+// The chosen option (1-based), 0 for none.
+int Chosen(TTestingForm *t)
+{
+    for (int k = 1; k <= MaxOptions; ++k)
+        if (TestUtil::Child<QRadioButton>(t, "option", k - 1)->isChecked())
+            return k;
+    return 0;
+}
+
 class TestTestingScreen : public QObject {
     Q_OBJECT
 private slots:
     void cleanup();
+
+    void arrowKeysChooseAndFrame_data();
+    void arrowKeysChooseAndFrame();
+    void practiceMarksTheRightAnswer();
 
     void stripAtTheStart();
     void stripAfterARightAndAWrongAnswer();
@@ -887,6 +900,107 @@ void TestTestingScreen::leavingTheProgramMidTestStoresNothing()
     QVERIFY(f.App->History.Tests().isEmpty());
     QCOMPARE(f.App->Run.Record().Status, 0);
     QCOMPARE(f.App->Run.Record().AnsweredCount, 2);
+}
+
+// The arrow keys move the choice round the options shown, as a radio group does; the option
+// that the keyboard brought the focus to has a frame around its bar, a click or a new question
+// none.
+void TestTestingScreen::arrowKeysChooseAndFrame_data()
+{
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<int>("start"); // chosen with its digit key
+    QTest::addColumn<QString>("keys"); // d: down, u: up, r: right, l: left
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("down from the first") << 3 << 1 << "d" << 2;
+    QTest::newRow("right from the second") << 3 << 2 << "r" << 3;
+    QTest::newRow("down past the last goes round") << 3 << 3 << "d" << 1;
+    QTest::newRow("up from the first goes round") << 3 << 1 << "u" << 3;
+    QTest::newRow("left twice") << 4 << 3 << "ll" << 1;
+    QTest::newRow("five answers, down to the fifth") << 5 << 4 << "d" << 5;
+    QTest::newRow("two answers, up and down") << 2 << 2 << "ud" << 2;
+}
+
+void TestTestingScreen::arrowKeysChooseAndFrame()
+{
+    QFETCH(int, answers);
+    QFETCH(int, start);
+    QFETCH(QString, keys);
+    QFETCH(int, chosen);
+    QVector<TBankQuestion> questions(20);
+    questions[0].Answers = answers;
+    TAppFixture f(Bank(questions));
+    TTestingForm *t = StartTest(f, true);
+    QLabel *frame = TestUtil::Child<QLabel>(t, "optionFocusFrame");
+    QVERIFY(!frame->isVisible()); // the first option has the focus, unframed
+    Press(t, Qt::Key(Qt::Key_0 + start));
+    QCOMPARE(Chosen(t), start);
+    QVERIFY(frame->isVisible());
+    for (QChar c : keys) {
+        const Qt::Key key = c == u'd' ? Qt::Key_Down : c == u'u' ? Qt::Key_Up : c == u'r' ? Qt::Key_Right : Qt::Key_Left;
+        Press(t, key);
+    }
+    QCOMPARE(Chosen(t), chosen);
+    QCOMPARE(QApplication::focusWidget(), TestUtil::Child<QRadioButton>(t, "option", chosen - 1));
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    // The frame is round the chosen option's bar, inside it.
+    const QRect bar = TestUtil::Child<QLabel>(t, "optionBG", chosen - 1)->geometry();
+    QVERIFY(frame->isVisible());
+    QVERIFY(bar.contains(frame->geometry()));
+    QVERIFY(frame->geometry().intersects(TestUtil::Child<QRadioButton>(t, "option", chosen - 1)->geometry()));
+    // Answered with Enter: the keyboard stays on its option when the next question has it,
+    // framed round that option's bar; else the first option takes it, unframed.
+    Press(t, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    if (chosen <= 3) {
+        QCOMPARE(QApplication::focusWidget(), TestUtil::Child<QRadioButton>(t, "option", chosen - 1));
+        QVERIFY(frame->isVisible());
+        QVERIFY(TestUtil::Child<QLabel>(t, "optionBG", chosen - 1)->geometry().contains(frame->geometry()));
+    } else {
+        QCOMPARE(QApplication::focusWidget(), TestUtil::Child<QRadioButton>(t, "option", 0));
+        QVERIFY(!frame->isVisible());
+    }
+    // A click chooses without a frame.
+    Choose(t, 2);
+    QVERIFY(!frame->isVisible());
+}
+
+// In the work on mistakes the right answer's bar is framed while its explanation is open.
+void TestTestingScreen::practiceMarksTheRightAnswer()
+{
+    QVector<TBankQuestion> questions(20);
+    questions[0].Right = 3;
+    TAppFixture f(Bank(questions));
+    f.Start();
+    f.App->Answers.Record(f.App->Bank.Questions[0], false, TTestMode::KnowledgeCheck);
+    TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
+    TSelectModeForm *s = f.App->SelectModeScreen();
+    QRadioButton *mistakes = TestUtil::Child<QRadioButton>(s, "modeMistakes");
+    QTest::mouseClick(mistakes, Qt::LeftButton, {}, QPoint(8, mistakes->height() / 2));
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(s, "selectAll"), Qt::LeftButton, {},
+                      QPoint(5, TestUtil::Child<TMouseUpCheckBox>(s, "selectAll")->height() / 2));
+    TestUtil::Child<QPushButton>(s, "toExamBtn")->click();
+    QCoreApplication::processEvents();
+    TTestingForm *t = f.App->TestingScreen();
+    QVERIFY(t->isVisible());
+
+    QRect markWhileOpen;
+    bool shownWhileOpen = false;
+    f.Boxes.OnBox = [&](const QString &text) {
+        if (!text.contains(QStringLiteral("Правильный ответ")))
+            return; // the practice's result, after the explanation
+        if (QLabel *mark = t->findChild<QLabel *>(QStringLiteral("rightAnswerMark"))) {
+            shownWhileOpen = mark->isVisible();
+            markWhileOpen = mark->geometry();
+        }
+    };
+    f.Boxes.Log.clear();
+    Answer(t, 1);
+    QVERIFY(shownWhileOpen);
+    QLabel *bar = TestUtil::Child<QLabel>(t, "optionBG", 2);
+    const QRect barOnScreen(bar->mapTo(t, QPoint()), bar->size());
+    QVERIFY(markWhileOpen.contains(barOnScreen));
+    QVERIFY(f.Boxes.Log.value(0).contains(QStringLiteral("Правильный ответ — 3: ")));
+    QVERIFY(TestUtil::Child<QLabel>(t, "rightAnswerMark")->isHidden()); // gone with the box
 }
 
 QTEST_MAIN(TestTestingScreen)

@@ -52,6 +52,9 @@ QPushButton:pressed {
   padding-top: 3px;
 }
 QPushButton:focus { border: 2px solid #6E4A12; }
+/* A caption that fills its button keeps its room when the wider focus border is on. */
+QPushButton#resetHistoryBtn:focus { padding: 1px 9px; }
+QPushButton#resetHistoryBtn:focus:pressed { padding-top: 2px; }
 QPushButton:default { border-width: 2px; }
 QPushButton:disabled {
   color: #9C8F72;
@@ -99,6 +102,8 @@ QRadioButton#modeMistakes::indicator:checked {
 /* The settings boxes on the light golden ground; their texts fit the widths of the layout. */
 QCheckBox#settingComments { background: #D2B77D; border-radius: 3px; padding-left: 1px; spacing: 4px; }
 QCheckBox:focus, QRadioButton:focus { outline: none; }
+/* The comments box framed while it has the focus, its text where it was. */
+QCheckBox#settingComments:focus { border: 1px solid #6E4A12; padding-left: 0px; }
 
 QGroupBox {
   border: 1px solid #8C6A2A; border-radius: 6px; margin-top: 9px;
