@@ -1,6 +1,8 @@
 // Strip places, legend swatches, the option bar, the process signs and the application icon.
 #include "skinart.h"
 
+#include "ui/OptionBar.h"
+
 #include <cmath>
 
 namespace skinart {
@@ -115,49 +117,15 @@ Drawing swatch(QColor c)
 void optionBar(QPainter &p)
 {
     // The bar ends with a rounded cap 8 px before the picture's right edge, in line with the
-    // buttons below it, so that it never looks cut off by the window.
-    const qreal w = 944, h = 30;
-    QPainterPath bar;
-    bar.moveTo(h / 2, 0.5);
-    bar.lineTo(w - h / 2, 0.5);
-    bar.arcTo(QRectF(w - h + 0.5, 0.5, h - 1, h - 1), 90, -180);
-    bar.lineTo(h / 2, h - 0.5);
-    bar.arcTo(QRectF(0.5, 0.5, h - 1, h - 1), 270, -180);
-    bar.closeSubpath();
-    QLinearGradient across(0, 0, w, 0);
-    across.setColorAt(0.0, QColor(0x7A, 0x5A, 0x20));
-    across.setColorAt(0.5, QColor(0x8C, 0x6A, 0x2A));
-    across.setColorAt(1.0, QColor(0x9A, 0x78, 0x36));
-    p.setPen(Qt::NoPen);
-    p.setBrush(across);
-    p.drawPath(bar);
-    // Rounded relief: light from above, shade below.
-    QLinearGradient relief(0, 0, 0, h);
-    relief.setColorAt(0.0, withAlpha(QColor(0xFF, 0xEB, 0xB8), 0.30));
-    relief.setColorAt(0.45, withAlpha(QColor(0xFF, 0xEB, 0xB8), 0.04));
-    relief.setColorAt(0.55, withAlpha(Qt::black, 0.0));
-    relief.setColorAt(1.0, withAlpha(Qt::black, 0.16));
-    p.setBrush(relief);
-    p.drawPath(bar);
-    p.setPen(QPen(withAlpha(QColor(0xFF, 0xEE, 0xC2), 0.45), 1.0));
-    p.drawLine(QPointF(h / 2, 1.5), QPointF(w - h / 2, 1.5));
-    p.setPen(QPen(QColor(0x4E, 0x39, 0x12), 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(bar);
-    // The badge at the left end.
-    const QPointF c(15, 15);
-    p.setPen(outlinePen(1.0, QColor(0x4E, 0x39, 0x12)));
-    p.setBrush(goldFill(4, 26));
-    p.drawEllipse(c, 10.5, 10.5);
-    p.setPen(QPen(withAlpha(Qt::white, 0.6), 1.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, 9.0, 9.0);
-    QPainterPath chevron;
-    chevron.moveTo(12.5, 10.0);
-    chevron.lineTo(17.5, 15.0);
-    chevron.lineTo(12.5, 20.0);
-    p.setPen(outlinePen(2.2, pal::ink));
-    p.drawPath(chevron);
+    // buttons below it, so that it never looks cut off by the window. Drawn by the testing
+    // screen's own bar painter, which draws the taller bars of longer answers the same way.
+    const qreal scale = p.transform().m11();
+    p.save();
+    p.resetTransform();
+    QImage bar = Controls::DrawOptionBar(30, scale);
+    bar.setDevicePixelRatio(1.0); // drawn pixel for pixel on the untransformed painter
+    p.drawImage(QPointF(0, 0), bar);
+    p.restore();
 }
 
 void processInfo(QPainter &p)
