@@ -9,7 +9,6 @@ source "$(dirname "$0")/lib.sh"
 WORKER=$(dirname "$MAVOEXAM")/tests/history_worker
 [ -x "$WORKER" ] || fail "no history_worker beside the program ($WORKER)"
 KILLS=${MAVO_KILLS:-200}
-DELAY_MS=${MAVO_KILL_DELAY_MS:-60}
 start_x
 make_bank "$E2E_TMP/work" 20 1
 
@@ -25,15 +24,20 @@ done
 echo notes >"$OLD/notes.mav"
 
 reset_history() { rm -rf "$HISTORY_DIR"; mkdir -p "$(dirname "$HISTORY_DIR")"; cp -r "$OLD" "$HISTORY_DIR"; }
-open_history() {
-  local start
-  start=$(wait_window "Автошкола Маво: Экзамен ПДД") || return 1
-  xdotool mousemove --window "$start" 607 531 click 1
-}
 
 reset_history
 start_app "$E2E_TMP/work"
-open_history || fail "no start screen"
+start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "no start screen"
+# How long the click takes to a finished save on this machine and build (the save deletes the
+# eleventh test's files last): the kills below land anywhere in that time and a quarter more,
+# so that some of them cut the save itself. MAVO_KILL_DELAY_MS sets the time instead.
+clicked=$(date +%s%N)
+xdotool mousemove --window "$start" 607 531 click 1
+while [ -e "$HISTORY_DIR/ct10.mav" ] && [ $(( ($(date +%s%N) - clicked) / 1000000 )) -lt 10000 ]; do
+  sleep 0.002
+done
+saved_ms=$(( ($(date +%s%N) - clicked) / 1000000 ))
+DELAY_MS=${MAVO_KILL_DELAY_MS:-$(( saved_ms + saved_ms / 4 > 60 ? saved_ms + saved_ms / 4 : 60 ))}
 wait_window HistoryForm >/dev/null || fail "no history screen"
 sleep 0.3
 kill -9 "$APP_PID"; { wait "$APP_PID"; } 2>/dev/null; APP_PID=
@@ -71,7 +75,8 @@ for i in $(seq "$KILLS"); do
     start=$(wait_window "Автошкола Маво: Экзамен ПДД") || fail "kill $i: no start screen"
     # The kill is on its way before the click, to land anywhere in the few milliseconds
     # that the screen change and the save take.
-    (sleep "0.$(printf '%03d' $((RANDOM % DELAY_MS)))"; kill -9 "$APP_PID" 2>/dev/null) &
+    ms=$((RANDOM % DELAY_MS))
+    (sleep "$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))"; kill -9 "$APP_PID" 2>/dev/null) &
     xdotool mousemove --window "$start" 607 531 click 1 2>/dev/null
     wait $!
   fi

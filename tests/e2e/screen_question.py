@@ -22,8 +22,25 @@ def bank_questions(path):
             answers.append(a.group(2).strip())
             if re.search(r'correct\s*=\s*"YES"', a.group(1), re.I):
                 right = len(answers)
-        found.setdefault((question, tuple(answers[:4])), right)
+        found.setdefault((question, tuple(answers[:5])), right)
     return found
+
+
+def collect(node, labels, options, depth=0):
+    """The labels and the shown radio buttons under node, in the tree's order (the question and
+    the answers sit inside scroll areas)."""
+    for i in range(node.get_child_count() if depth < 8 else 0):
+        c = node.get_child_at_index(i)
+        if c is None:
+            continue
+        role = c.get_role()
+        if role == Atspi.Role.LABEL:
+            labels.append(c.get_name())
+        elif role == Atspi.Role.RADIO_BUTTON:
+            if c.get_state_set().contains(Atspi.StateType.VISIBLE):
+                options.append(c.get_name())
+        else:
+            collect(c, labels, options, depth + 1)
 
 
 def window(pid, name):
@@ -44,13 +61,7 @@ def main():
         form = window(pid, "TestingForm")
         if form is not None:
             labels, options = [], []
-            for i in range(form.get_child_count()):
-                c = form.get_child_at_index(i)
-                role = c.get_role()
-                if role == Atspi.Role.LABEL:
-                    labels.append(c.get_name())
-                elif role == Atspi.Role.RADIO_BUTTON and c.get_state_set().contains(Atspi.StateType.VISIBLE):
-                    options.append(c.get_name())
+            collect(form, labels, options)
             process = next((l for l in labels if l.startswith("Идет тестирование") or l.startswith("Экзамен")), "")
             for label in labels:
                 right = bank.get((label.strip(), tuple(options)))
