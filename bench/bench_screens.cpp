@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     QVector<qint32> withPictures;
     QStringList paths;
     for (qint32 i = 0; i < app.Bank.Questions.size() && withPictures.size() < 20; ++i) {
-        const QString path = QStringLiteral("pictures/%1.jpg").arg(app.Bank.Questions[i].Id);
+        const QString path = app.Folder.PictureFile(app.Bank.Questions[i].Id);
         if (QFileInfo::exists(path)) {
             withPictures.append(i);
             paths << path;
