@@ -3,6 +3,7 @@
 #include "bank/TextFit.h"
 #include "core/Boxes.h"
 #include "ui/OptionBar.h"
+#include "screens/TestingLayout.h"
 #include "ui/Skin.h"
 
 #include <QCheckBox>
@@ -67,46 +68,6 @@ constexpr int kLabelLefts[StripPlaces] = {52, 87, 121, 155, 189, 223, 257, 291, 
 // The answer bars' place: from TextFit::AnswersTop to TextFit::AnswersBottom, 48 px from the
 // left, as wide as a bar.
 const QRect kAnswerArea(48, TextFit::AnswersTop, Controls::OptionBarWidth, TextFit::AnswersBottom - TextFit::AnswersTop);
-// An option's place on its bar: 52 px from the bar's left end; on a bar of one line 4 px below
-// its top.
-constexpr int kOptionLeft = 52;
-constexpr int kOptionTop = 4;
-
-// A text's size as a word-wrapped label lays it out in the screens' font (TextFit::TMeasure).
-QSize MeasureText(const QString &text, int pixelSize, bool bold, int width)
-{
-    return QFontMetrics(Skin::Font(pixelSize, bold))
-        .boundingRect(QRect(0, 0, width, 1000), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text)
-        .size();
-}
-
-// An answer as its option shows it: broken into lines of at most width pixels where a
-// word-wrapped label breaks them (so MeasureText tells its size), one line under the other,
-// and "&" doubled so that a button shows it as itself.
-QString OptionLines(const QString &text, const QFont &font, int width)
-{
-    QString plain = text;
-    plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(plain, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(wrap);
-    QStringList lines;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        QString part = plain.mid(line.textStart(), line.textLength());
-        while (!part.isEmpty() && part.back().isSpace())
-            part.chop(1);
-        lines << part;
-    }
-    layout.endLayout();
-    return lines.join(QLatin1Char('\n')).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-// A scroll area that shows its widget on the screen's own ground, without a frame, and never
-// takes the keyboard: the keys go on to the options and the screen.
 QScrollArea *PlainScrollArea(QWidget *parent, const char *name, const QRect &geometry, QWidget *content)
 {
     auto *area = new QScrollArea(parent);
@@ -195,7 +156,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
                                             QStringLiteral(":/pictures/option_bar.png"));
         auto *radio = new QRadioButton(answerList);
         radio->setObjectName(QLatin1String(name));
-        radio->move(kOptionLeft, top + kOptionTop);
+        radio->move(TestingLayout::OptionLeft, top + TestingLayout::OptionTop);
         radio->setFont(Skin::Font(TextFit::AnswerLargestPx));
         radio->setCursor(Qt::PointingHandCursor);
         radio->setProperty("answerOption", true); // white on the option bar: see the skin
@@ -385,55 +346,18 @@ void TTestingForm::ReadAhead(const QString &path)
     m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size());
 }
 
-void TTestingForm::ShowOptions(const QStringList &answers)
-{
-    const TextFit::TAnswersFit fit = TextFit::FitAnswers(answers, MeasureText);
-    const QFont font = Skin::Font(fit.PixelSize);
-    int top = 0;
-    for (int k = 0; k < MaxOptions; ++k) {
-        QRadioButton *radio = option[k];
-        QLabel *bar = optionBG[k];
-        const bool shown = k < answers.size();
-        radio->setAutoExclusive(false);
-        radio->setChecked(false);
-        radio->setAutoExclusive(true);
-        const QString text = shown ? answers[k] : QString();
-        if (radio->font() != font)
-            radio->setFont(font);
-        radio->setText(OptionLines(text, font, TextFit::AnswerTextWidth));
-        radio->setAccessibleName(text);
-        radio->adjustSize();
-        const int height = shown ? fit.BarHeights[k] : TextFit::BarHeight;
-        if (bar->height() != height) {
-            bar->setPixmap(Controls::OptionBar(height, devicePixelRatioF()));
-            bar->resize(Controls::OptionBarWidth, height);
-        }
-        bar->move(0, top);
-        // A bar of one line as it has always been; on a taller one the lines in its middle.
-        radio->move(kOptionLeft, height == TextFit::BarHeight ? top + kOptionTop : top + (height - radio->height()) / 2);
-        radio->setVisible(shown);
-        bar->setVisible(shown);
-        if (shown)
-            top += height + TextFit::BarGap;
-    }
-    // Taller than its place only when even the smallest font is too large: then it scrolls.
-    answerList->resize(answerArea->width() - (fit.Fits ? 0 : answerArea->verticalScrollBar()->sizeHint().width()),
-                       std::max(kAnswerArea.height(), top - TextFit::BarGap));
-    answerArea->verticalScrollBar()->setValue(0);
-}
-
 void TTestingForm::FitQuestionText(const QString &text, bool picture)
 {
     // The text keeps its box and gets a smaller font rather than being cut; a text too long
     // even for the smallest scrolls in the box.
-    const TextFit::TQuestionFit fit = TextFit::FitQuestion(text, picture, MeasureText);
+    const TextFit::TQuestionFit fit = TextFit::FitQuestion(text, picture, TestingLayout::MeasureText);
     questionArea->resize(fit.Width, TextFit::QuestionHeight);
     questionText->setFont(Skin::Font(fit.PixelSize, true));
     questionText->setText(text);
     QSize size(fit.Width, TextFit::QuestionHeight);
     if (!fit.Fits) {
         size.rwidth() -= questionArea->verticalScrollBar()->sizeHint().width();
-        const QSize need = MeasureText(text, fit.PixelSize, true, size.width());
+        const QSize need = TestingLayout::MeasureText(text, fit.PixelSize, true, size.width());
         size = size.expandedTo(QSize(need.width(), questionText->heightForWidth(size.width())));
     }
     questionText->resize(size);
@@ -473,23 +397,6 @@ void TTestingForm::ShowPicture(const QString &path)
     questionImage->show();
 }
 
-bool TTestingForm::IsOption(const QWidget *w) const
-{
-    return std::find(option.begin(), option.end(), w) != option.end();
-}
-
-void TTestingForm::FocusFirstOption()
-{
-    for (QRadioButton *radio : option) {
-        if (!radio->isHidden()) {
-            radio->setFocus(Qt::OtherFocusReason);
-            return;
-        }
-    }
-    // No option to choose: the screen itself, where Enter finds the answer button off.
-    setFocus(Qt::OtherFocusReason);
-}
-
 void TTestingForm::SetAnswerEnabled(bool enabled)
 {
     // Switching off the focused button would pass the focus on to "Выход", and the next Enter
@@ -526,109 +433,4 @@ void TTestingForm::LeaveToHistory()
 void TTestingForm::LeaveToSelection()
 {
     emit moveRequested(TScreenId::SelectMode);
-}
-
-void TTestingForm::MarkRightAnswer(int k)
-{
-    // A frame in the colour of a right answer around the option's bar, over everything else.
-    if (!m_rightMark) {
-        m_rightMark = new QLabel(this);
-        m_rightMark->setObjectName(QStringLiteral("rightAnswerMark"));
-        m_rightMark->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_rightMark->setStyleSheet(QStringLiteral("border: 3px solid %1; border-radius: 10px; background: transparent;")
-                                       .arg(Skin::ResultColour(TResultMeaning::Passed).darker(130).name()));
-    }
-    const bool shown = k >= 1 && k <= MaxOptions && optionBG[k - 1]->isVisible();
-    if (shown) {
-        QLabel *bar = optionBG[k - 1];
-        answerArea->ensureWidgetVisible(bar, 0, 0);
-        m_rightMark->setGeometry(QRect(bar->mapTo(this, QPoint()), bar->size()).adjusted(-3, -3, 3, 3));
-        m_rightMark->setAccessibleName(QStringLiteral("Правильный ответ: %1").arg(k));
-        m_rightMark->raise();
-    }
-    m_rightMark->setVisible(shown);
-}
-
-bool TTestingForm::eventFilter(QObject *watched, QEvent *event)
-{
-    const auto it = std::find(option.begin(), option.end(), watched);
-    if (it == option.end())
-        return TScreen::eventFilter(watched, event);
-    const int k = static_cast<int>(it - option.begin()) + 1;
-    switch (event->type()) {
-    case QEvent::FocusIn: {
-        // Only the keyboard's focus is framed: a click shows its choice by the mark, and a new
-        // question's first option takes the focus without a frame.
-        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason)
-            ShowFocusFrame(k);
-        break;
-    }
-    case QEvent::FocusOut:
-    case QEvent::MouseButtonPress:
-        ShowFocusFrame(0);
-        break;
-    case QEvent::Hide:
-        if (m_focusFrame->isVisible() && m_focusFrame->property("option").toInt() == k)
-            ShowFocusFrame(0);
-        break;
-    case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            break;
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) {
-            Guarded(m_boxes, [this, k] { ChooseByArrow(k, 1); });
-            return true;
-        }
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) {
-            Guarded(m_boxes, [this, k] { ChooseByArrow(k, -1); });
-            return true;
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return TScreen::eventFilter(watched, event);
-}
-
-void TTestingForm::ChooseByArrow(int from, int step)
-{
-    // The next shown option in that direction, round the list as a radio group goes.
-    for (int n = 1; n <= MaxOptions; ++n) {
-        const int k = (from - 1 + step * n + MaxOptions * n) % MaxOptions + 1;
-        if (option[k - 1]->isHidden())
-            continue;
-        answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
-        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
-        ShowFocusFrame(k);
-        option[k - 1]->click();
-        return;
-    }
-}
-
-void TTestingForm::ShowFocusFrame(int k)
-{
-    const bool shown = k >= 1 && k <= MaxOptions && !optionBG[k - 1]->isHidden();
-    if (shown) {
-        m_focusFrame->setGeometry(optionBG[k - 1]->geometry().adjusted(2, 2, -2, -2));
-        m_focusFrame->setProperty("option", k);
-        m_focusFrame->stackUnder(option[k - 1]);
-    }
-    m_focusFrame->setVisible(shown);
-}
-
-void TTestingForm::keyPressEvent(QKeyEvent *event)
-{
-    // Keys 1 to 5, on the main keyboard or the keypad, choose the options shown.
-    const int k = event->key() - Qt::Key_1 + 1;
-    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (plain && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
-        answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
-        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
-        ShowFocusFrame(k);
-        option[k - 1]->click();
-        return;
-    }
-    TScreen::keyPressEvent(event);
 }
