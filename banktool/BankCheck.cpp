@@ -26,9 +26,6 @@
 namespace {
 
 const QString kBankFile = QStringLiteral("examdata.xml");
-// The testing screen reads a picture of at most this size (ui/Widgets.h, MaxPictureFileBytes).
-constexpr qint64 kMaxPictureFileBytes = qint64(32) * 1024 * 1024;
-
 // The screens' font at a pixel size: the family the skin chooses (core/ScreenFont.h), as the
 // skin makes its fonts.
 QFont ScreenFont(int pixelSize, bool bold)
@@ -486,7 +483,7 @@ void TChecker::CheckPictures(const QString &dir)
         }
         if (m_result.Loaded)
             ++m_result.Pictures;
-        const TFileRead read = ReadRegularFile(pictures.filePath(name), kMaxPictureFileBytes);
+        const TFileRead read = ReadRegularFile(pictures.filePath(name), TBankFolder::MaxPictureFileBytes);
         if (read.Status != TReadStatus::Ok) {
             Add(TSeverity::Error, -1, "picture-unreadable",
                 T(QStringLiteral("тренажёр не покажет рисунок: %1"), QStringLiteral("the trainer cannot show the picture: %1"))
@@ -566,45 +563,4 @@ TCheckResult CheckBank(const QString &dir, TLanguage language)
     checker.CheckBankFile(dir);
     checker.CheckPictures(dir);
     return result;
-}
-
-QString FindingLine(const TFinding &f, TLanguage language)
-{
-    QString place = f.File;
-    if (f.Line > 0)
-        place += QStringLiteral(":%1:%2").arg(f.Line).arg(f.Column);
-    const QString severity = f.Severity == TSeverity::Error ? Tr(language, QStringLiteral("ошибка"), QStringLiteral("error"))
-                                                            : Tr(language, QStringLiteral("предупреждение"), QStringLiteral("warning"));
-    return QStringLiteral("%1: %2: %3").arg(place, severity, f.Message);
-}
-
-QStringList CheckReportLines(const TCheckResult &r, TLanguage language)
-{
-    QStringList lines;
-    if (!r.FolderReadable) {
-        lines << r.FolderProblem;
-        return lines;
-    }
-    for (const TFinding &f : r.Findings)
-        lines << FindingLine(f, language);
-    const bool ru = language == TLanguage::Russian;
-    const QString questions = r.Questions == r.QuestionEntries ? QString::number(r.Questions)
-                                                               : (ru ? QStringLiteral("%1 из %2") : QStringLiteral("%1 of %2"))
-                                                                     .arg(r.Questions)
-                                                                     .arg(r.QuestionEntries);
-    QString summary = (ru ? QStringLiteral("Вопросов: %1, категорий: %2, билетов: %3, рисунков: %4. Проблем: %5 (ошибок: %6, предупреждений: %7).")
-                          : QStringLiteral("Questions: %1, categories: %2, cards: %3, pictures: %4. Problems: %5 (errors: %6, warnings: %7)."))
-                          .arg(questions)
-                          .arg(r.Categories)
-                          .arg(r.Cards)
-                          .arg(r.Pictures)
-                          .arg(r.Findings.size())
-                          .arg(r.Count(TSeverity::Error))
-                          .arg(r.Count(TSeverity::Warning));
-    if (!r.Loaded)
-        summary += ru ? QStringLiteral(" Тренажёр этот банк не загрузит.") : QStringLiteral(" The trainer will not load this bank.");
-    else if (r.ExitStatus() == 0)
-        summary += ru ? QStringLiteral(" Тренажёр загрузит банк целиком.") : QStringLiteral(" The trainer loads the whole bank.");
-    lines << summary;
-    return lines;
 }
