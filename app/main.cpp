@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QSet>
 
 #include <cstdio>
 
@@ -82,8 +83,57 @@ TBankFolder BankFolder(const TCommandLine &cl)
     return TBankFolder::WorkingDirectory();
 }
 
-// Before the application object exists, so without a display: --help, --version and --bank.
-// Qt's own options (-platform, -style…) are unknown here and are checked by LeftOver.
+int RefuseUnknown(const QString &name)
+{
+    return Refuse(QStringLiteral("неизвестный параметр «%1%2»")
+                      .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
+}
+
+// After Qt has taken its own options out of the arguments: anything else left is a mistake.
+int LeftOver(TCommandLine &cl, const QStringList &args)
+{
+    if (!cl.Parser.parse(args) && !cl.Parser.unknownOptionNames().isEmpty())
+        return RefuseUnknown(cl.Parser.unknownOptionNames().constFirst());
+    if (!cl.Parser.positionalArguments().isEmpty())
+        return Refuse(QStringLiteral("лишний аргумент «%1» (папку с банком вопросов задаёт --bank)")
+                          .arg(cl.Parser.positionalArguments().constFirst()));
+    return kGoOn;
+}
+
+// The options that the application object takes out of the arguments itself (Qt's own, for
+// any platform). Only these wait for it; anything else is refused before a display is needed.
+bool IsQtOption(const QString &name)
+{
+    static const QSet<QString> names = {
+        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),     QStringLiteral("qmljsdebugger"),      QStringLiteral("qwindowgeometry"),
+        QStringLiteral("geometry"),   QStringLiteral("qwindowtitle"),       QStringLiteral("title"),
+        QStringLiteral("qwindowicon"), QStringLiteral("icon"),              QStringLiteral("reverse"),
+        QStringLiteral("session"),    QStringLiteral("display"),            QStringLiteral("name"),
+        QStringLiteral("nograb"),     QStringLiteral("dograb"),             QStringLiteral("sync"),
+        QStringLiteral("testability"), QStringLiteral("style"),             QStringLiteral("stylesheet"),
+        QStringLiteral("widgetcount"), QStringLiteral("fontengine"),        QStringLiteral("dialogs"),
+        QStringLiteral("darkmode"),   QStringLiteral("qdevicepixelratio"),
+    };
+    return names.contains(name.section(QLatin1Char('='), 0, 0));
+}
+
+// A mistake on the command line that is plain before the application object exists: an option
+// neither ours nor Qt's, or a stray argument where no Qt option could have taken it as its value.
+int EarlyMistake(TCommandLine &cl, const QStringList &args)
+{
+    const QStringList unknown = cl.Parser.unknownOptionNames();
+    for (const QString &name : unknown)
+        if (!IsQtOption(name))
+            return RefuseUnknown(name);
+    if (unknown.isEmpty() && !cl.Parser.positionalArguments().isEmpty())
+        return LeftOver(cl, args);
+    return kGoOn;
+}
+
+// Before the application object exists, so without a display: --help, --version and --bank, and
+// mistakes that need no display to be told. Qt's own options (-platform, -style…) are unknown
+// here and are checked by LeftOver once the application object has taken them.
 int TakeOptions(TCommandLine &cl, const QStringList &args)
 {
     cl.Parser.parse(args);
@@ -101,22 +151,9 @@ int TakeOptions(TCommandLine &cl, const QStringList &args)
         if (!problem.isEmpty())
             return Refuse(problem);
     }
-    return kGoOn;
+    return EarlyMistake(cl, args);
 }
 
-// After Qt has taken its own options out of the arguments: anything else left is a mistake.
-int LeftOver(TCommandLine &cl, const QStringList &args)
-{
-    if (!cl.Parser.parse(args) && !cl.Parser.unknownOptionNames().isEmpty()) {
-        const QString name = cl.Parser.unknownOptionNames().constFirst();
-        return Refuse(QStringLiteral("неизвестный параметр «%1%2»")
-                          .arg(name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--"), name));
-    }
-    if (!cl.Parser.positionalArguments().isEmpty())
-        return Refuse(QStringLiteral("лишний аргумент «%1» (папку с банком вопросов задаёт --bank)")
-                          .arg(cl.Parser.positionalArguments().constFirst()));
-    return kGoOn;
-}
 } // namespace
 
 int main(int argc, char **argv)

@@ -159,12 +159,21 @@ void TestCommandLine::endsAtOnce_data()
         << refusal("папка «.+/none» не найдена");
     QTest::newRow("--bank without a folder") << Args({"--bank"}) << false << 2 << none << noFolder;
     QTest::newRow("--bank with an empty name") << Args({"--bank", ""}) << false << 2 << none << noFolder;
-    QTest::newRow("unknown option") << Args({"--bnak", "@/bank"}) << true << 2 << none
-                                    << refusal("неизвестный параметр «--bnak»");
-    QTest::newRow("unknown letter") << Args({"-x"}) << true << 2 << none << refusal("неизвестный параметр «-x»");
-    QTest::newRow("folder without --bank")
-        << Args({"@/bank"}) << true << 2 << none
-        << refusal(R"(лишний аргумент «.+/bank» \(папку с банком вопросов задаёт --bank\))");
+    const QString strayFolder = refusal(R"(лишний аргумент «.+/bank» \(папку с банком вопросов задаёт --bank\))");
+    // A mistake is told the same with or without a display; one that only the application
+    // object can tell apart (a stray word after a Qt option) needs the display.
+    for (const bool display : {false, true}) {
+        const char *where = display ? ", display" : ", no display";
+        QTest::addRow("unknown option%s", where) << Args({"--bnak", "@/bank"}) << display << 2 << none
+                                                 << refusal("неизвестный параметр «--bnak»");
+        QTest::addRow("unknown letter%s", where) << Args({"-x"}) << display << 2 << none
+                                                 << refusal("неизвестный параметр «-x»");
+        QTest::addRow("unknown option after a Qt one%s", where)
+            << Args({"-reverse", "--unknown-option"}) << display << 2 << none
+            << refusal("неизвестный параметр «--unknown-option»");
+        QTest::addRow("folder without --bank%s", where) << Args({"@/bank"}) << display << 2 << none << strayFolder;
+    }
+    QTest::newRow("folder after a Qt option") << Args({"-reverse", "@/bank"}) << true << 2 << none << strayFolder;
 }
 
 void TestCommandLine::endsAtOnce()
