@@ -21,11 +21,13 @@ press SelectModeForm "Тестирование"
 testing=$(wait_window TestingForm) || fail "no testing screen"
 
 added_seen=
+shown=
 for q in $(seq 25); do
-  sleep 0.3
-  out=$(/usr/bin/python3 "$reader" "$APP_PID" "$REAL_BANK/examdata.xml") || fail "question $q not found on screen"
+  # The next question, once it is on screen (its number is in the process line).
+  out=$(/usr/bin/python3 "$reader" "$APP_PID" "$REAL_BANK/examdata.xml" "$shown") || fail "question $q not found on screen"
   right=$(sed -n 1p <<<"$out")
   process=$(sed -n 2p <<<"$out")
+  shown=$(sed -n 2p <<<"$out")
   if [ "$q" -gt 20 ]; then
     [ "$process" = "Идет тестирование: дополнительный вопрос $((q - 20)) из 5" ] || fail "question $q: «$process»"
     added_seen=1
@@ -33,7 +35,7 @@ for q in $(seq 25); do
   fi
   if [ "$q" = 7 ]; then
     answer "$testing" $(( right % 2 + 1 ))   # a wrong one
-    close_boxes                              # the explanation
+    close_boxes 2                            # the explanation, the five added questions
   else
     answer "$testing" "$right"
   fi

@@ -40,37 +40,62 @@ click "$select" 395 233                      # the check box of the first card: 
 click "$select" $TO_EXAM
 testing=$(wait_window TestingForm) || fail "no testing screen"
 
-# match SHOT PICTURE X Y: the picture is in the screenshot with its top left corner at X Y (or
-# one pixel off, for rounding); prints the closest normalised distance.
+# distance SHOT PICTURE X Y: the normalised distance between the picture and the part of the
+# screenshot whose top left corner is at X Y.
+distance() {
+  local d
+  d=$(convert "$1" -crop "$(identify -format '%wx%h' "$2")+$3+$4" +repage png:- |
+      compare -metric RMSE - "$2" null: 2>&1 | sed -nE 's/.*\(([0-9.e-]+)\).*/\1/p')
+  echo "${d:-1}"
+}
+
+# match SHOT PICTURE X Y: finds the picture in the screenshot with its top left corner at X Y,
+# or one pixel off for rounding; prints the distance and the corner where it is closest. The
+# exact place is tried first, and the search ends at the first place that matches.
 match() {
-  local size best=1 d dx dy
-  size=$(identify -format '%wx%h' "$2")
+  local best=1 at="$3 $4" d dx dy
   for dx in 0 -1 1; do
     for dy in 0 -1 1; do
-      d=$(convert "$1" -crop "$size+$(( $3 + dx ))+$(( $4 + dy ))" +repage png:- |
-          compare -metric RMSE - "$2" null: 2>&1 | sed -nE 's/.*\(([0-9.e-]+)\).*/\1/p')
-      best=$(awk -v a="$best" -v b="${d:-1}" 'BEGIN { print (b < a) ? b : a }')
+      d=$(distance "$1" "$2" $(( $3 + dx )) $(( $4 + dy )))
+      if awk -v a="$best" -v b="$d" 'BEGIN { exit !(b < a) }'; then best=$d at="$(( $3 + dx )) $(( $4 + dy ))"; fi
+      awk -v d="$best" 'BEGIN { exit !(d < 0.06) }' && { echo "$best $at"; return; }
     done
   done
-  echo "$best"
+  echo "$best $at"
+}
+
+# settled_shot N: a screenshot of the testing screen once it shows something other than the
+# screenshot of question N - 1 and two screenshots in a row agree (the answer's repaint is over),
+# as q<N>.png.
+settled_shot() {
+  local shot=$E2E_TMP/q$1.png before=$E2E_TMP/q$(( $1 - 1 )).png next=$E2E_TMP/next.png
+  changed() {
+    import -window "$testing" "$shot" 2>/dev/null || return 1
+    [ ! -f "$before" ] || ! compare -metric AE "$shot" "$before" null: 2>/dev/null
+  }
+  same_again() {
+    import -window "$testing" "$next" 2>/dev/null || return 1
+    compare -metric AE "$shot" "$next" null: 2>/dev/null && return 0
+    mv "$next" "$shot"
+    return 1
+  }
+  within changed && within same_again
 }
 
 pictures=0
 last=
 for q in $(seq 20); do
-  sleep 0.4
-  import -window "$testing" "$E2E_TMP/q$q.png" 2>/dev/null || fail "no screenshot of question $q"
+  settled_shot "$q" || fail "no new screenshot of question $q"
   if [ -n "$last" ]; then                    # the picture of the question before is gone
     read -r file x y <<<"$last"
-    d=$(match "$E2E_TMP/q$q.png" "$file" "$x" "$y")
+    d=$(distance "$E2E_TMP/q$q.png" "$file" "$x" "$y")
     awk -v d="$d" 'BEGIN { exit !(d > 0.1) }' || fail "question $q still shows the picture of question $((q - 1))"
   fi
   last=
   picture=$bank/pictures/$q.jpg
   if [ -f "$picture" ]; then
     read -r w h <<<"$(identify -format '%w %h' "$picture")"
-    x=$(( 523 + (460 - w) / 2 )) y=$(( 217 + (176 - h) / 2 ))
-    d=$(match "$E2E_TMP/q$q.png" "$picture" "$x" "$y")
+    read -r d x y <<<"$(match "$E2E_TMP/q$q.png" "$picture" $(( 523 + (460 - w) / 2 )) $(( 217 + (176 - h) / 2 )))"
     awk -v d="$d" 'BEGIN { exit !(d < 0.06) }' || fail "question $q: its picture is not shown (distance $d)"
     [ -n "${MAVO_SHOT_DIR:-}" ] && [ "$pictures" = 0 ] && cp "$E2E_TMP/q$q.png" "$MAVO_SHOT_DIR/imported_bank_q$q.png"
     pictures=$((pictures + 1))

@@ -4,11 +4,14 @@
 # every file is rewritten or deleted), or while its start-up finishes a save that an earlier
 # kill cut off. After every kill, a copy of the data directory must load one whole history:
 # the old eleven tests or the new ten, file for file.
-# MAVO_KILLS sets the number of kills (200 by default).
+# MAVO_KILLS sets the number of kills (200 by default); on a busy machine, where each start of
+# the program takes longer, the kills stop earlier, after MAVO_KILL_SECONDS (240 by default), once
+# some of them have cut a save.
 source "$(dirname "$0")/lib.sh"
 WORKER=$(dirname "$MAVOEXAM")/tests/history_worker
 [ -x "$WORKER" ] || fail "no history_worker beside the program ($WORKER)"
 KILLS=${MAVO_KILLS:-200}
+KILL_SECONDS=${MAVO_KILL_SECONDS:-240}
 start_x
 make_bank "$E2E_TMP/work" 20 1
 
@@ -64,7 +67,12 @@ mid_save=0
 at_start=0
 olds=0
 news=0
+kills_began=$SECONDS
 for i in $(seq "$KILLS"); do
+  if [ $((SECONDS - kills_began)) -ge "$KILL_SECONDS" ] && [ "$mid_save" -gt 0 ]; then
+    KILLS=$((i - 1))
+    break
+  fi
   reset_after=0
   start_app "$E2E_TMP/work"
   if ls "$HISTORY_DIR" | grep -q '^mavosave' && [ $((RANDOM % 2)) = 0 ]; then

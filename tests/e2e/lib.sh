@@ -33,6 +33,10 @@ export XDG_RUNTIME_DIR=$E2E_TMP/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=0
 HISTORY_DIR=$XDG_DATA_HOME/MavoData
+# How long a wait for the program lasts before the test gives up. Every wait ends as soon as
+# what it waits for has happened; the bound only keeps a broken run from hanging, and is long
+# so that a busy machine makes the tests slower, never red.
+WAIT_SECONDS=${MAVO_E2E_WAIT:-120}
 APP_PID=
 XVFB_PID=
 
@@ -46,18 +50,25 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*" >&2; [ -f "$E2E_TMP/app.log" ] && tail -n 30 "$E2E_TMP/app.log" >&2; exit 1; }
 
+# within COMMAND...: runs COMMAND until it succeeds, every tenth of a second; fails after
+# WAIT_SECONDS.
+within() {
+  local deadline=$((SECONDS + WAIT_SECONDS))
+  until "$@"; do
+    [ "$SECONDS" -ge "$deadline" ] && return 1
+    sleep 0.1
+  done
+}
+
 # start_x: a private X server on a display that Xvfb itself finds free, so that scripts running
 # side by side never share one.
 start_x() {
   local n=
   Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
-  for _ in $(seq 100); do
-    n=$(head -n1 "$E2E_TMP/display" 2>/dev/null)
-    [ -n "$n" ] && break
-    kill -0 "$XVFB_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  x_told() { [ -s "$E2E_TMP/display" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; }
+  within x_told
+  n=$(head -n1 "$E2E_TMP/display" 2>/dev/null)
   [ -n "$n" ] && kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start"
   export DISPLAY=:$n
 }
@@ -68,25 +79,27 @@ start_app() {
   APP_PID=$!
 }
 
-# wait_window NAME: the id of the visible window whose title is exactly NAME.
+# visible NAME [ID]: prints the id of a visible window whose title is exactly NAME (or tells
+# whether window ID is one of them); fails when there is none.
+visible() {
+  if [ -n "${2:-}" ]; then
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -qx "$2"
+  else
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1 | grep .
+  fi
+}
+not_visible() { ! visible "$@" >/dev/null; }
+
+# wait_window NAME: the id of the visible window whose title is exactly NAME, once there is one;
+# fails at once when the program has ended.
 wait_window() {
-  local id
-  for _ in $(seq 100); do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1)
-    [ -n "$id" ] && { echo "$id"; return 0; }
-    sleep 0.1
-  done
-  return 1
+  local name=$1
+  shown_or_ended() { visible "$name" >/dev/null || { [ -n "$APP_PID" ] && ! kill -0 "$APP_PID" 2>/dev/null; }; }
+  within shown_or_ended && visible "$name"
 }
 
-# wait_gone NAME: waits until no visible window has the title NAME.
-wait_gone() {
-  for _ in $(seq 100); do
-    xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1 || return 0
-    sleep 0.1
-  done
-  return 1
-}
+# wait_gone NAME [ID]: waits until no visible window has the title NAME (or window ID is gone).
+wait_gone() { within not_visible "$@"; }
 
 # click WINDOW X Y: a real left click at client coordinates of a window.
 click() {
@@ -112,12 +125,22 @@ key() {
   sleep 0.3
 }
 
+app_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
 wait_exit() {
-  for _ in $(seq 100); do
-    kill -0 "$APP_PID" 2>/dev/null || { wait "$APP_PID"; return $?; }
-    sleep 0.1
+  within app_ended || return 124
+  wait "$APP_PID"
+}
+
+# boxes KEY [N]: answers the next N message boxes (one by default) with KEY, one after the
+# other: each box is waited for, and the next one only once the key has closed it.
+boxes() {
+  local box
+  for _ in $(seq "${2:-1}"); do
+    box=$(wait_window Mavoexam) || fail "no box to answer with $1"
+    key "$box" "$1"
+    wait_gone Mavoexam "$box" || fail "the box stayed open after $1"
   done
-  return 124
 }
 
 shot() { command -v import >/dev/null && import -window root "$1" 2>/dev/null; }
@@ -159,15 +182,9 @@ real_bank_work() {
   cp -r "$SOURCE_DIR/demo/images" "$1/"
 }
 
-# close_boxes: answers every open box with Enter ("OK", or "Да" for a question).
-close_boxes() {
-  local box
-  sleep 0.5
-  while box=$(xdotool search --onlyvisible --name '^Mavoexam$' 2>/dev/null | head -n1) && [ -n "$box" ]; do
-    key "$box" Return
-    sleep 0.4
-  done
-}
+# close_boxes [N]: answers the next N boxes (one by default) with Enter ("OK", or "Да" for a
+# question).
+close_boxes() { boxes Return "${1:-1}"; }
 
 # answer WINDOW K: chooses option K with its key and presses Enter.
 answer() {

@@ -27,7 +27,11 @@ testing=$(to_testing) || exit 1
 for q in $(seq 20); do
   if [ "$q" -le 3 ]; then
     answer "$testing" 2                      # wrong
-    close_boxes                              # the explanation; "Да" to go on after the third
+    if [ "$q" -lt 3 ]; then
+      close_boxes                            # the explanation
+    else
+      close_boxes 3                          # the explanation, the verdict, "Да" to go on
+    fi
   else
     answer "$testing" 1
   fi
@@ -48,7 +52,7 @@ answer "$testing" 1                          # right
 answer "$testing" 2                          # wrong
 close_boxes
 answer "$testing" 2                          # wrong
-close_boxes                                  # the explanation, then the result
+close_boxes 2                                # the explanation, then the result
 select=$(wait_window SelectModeForm) || fail "not back on the selection screen"
 [ "$(record | tr '\n' ' ')" = "2 1 20 3 3 " ] || fail "after the practice: $(record | tr '\n' ' ')"
 sleep 0.5

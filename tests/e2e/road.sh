@@ -23,10 +23,9 @@ click "$select" $TO_EXAM
 testing=$(wait_window TestingForm) || fail "no second test"
 for _ in 1 2; do answer "$testing" 2; close_boxes; done   # two wrong answers, comments
 answer "$testing" 2                                        # the third
-box=$(wait_window Mavoexam) || fail "no comment box"; key "$box" Return
-box=$(wait_window Mavoexam) || fail "no verdict"; key "$box" Return
-box=$(wait_window Mavoexam) || fail "no go-on question"; key "$box" Escape   # "Нет"
-box=$(wait_window Mavoexam) || fail "no end message"; key "$box" Return
+boxes Return 2                                             # the comment, the verdict
+boxes Escape                                               # "Нет" to the go-on question
+boxes Return                                               # the end message
 wait_window HistoryForm >/dev/null || fail "no history screen after the failed test"
 [ "$(summary | tr '\n' ';')" = "20 20 1;3 0 2;" ] || fail "stored tests: $(summary | tr '\n' ';')"
 echo "e2e road: passed"

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 # Reads the testing screen through the accessibility tree (AT-SPI) and finds the question on
-# it in the bank file: prints the number of its right option, then the process line.
-# Usage: screen_question.py APP_PID EXAMDATA_XML
+# it in the bank file: prints the number of its right option, the process line, and the
+# question's text. With PREVIOUS (the process line the last call printed: it names the question's
+# number), it waits for the next question. What it prints was read twice in a row, so that a
+# screen caught half-way through its change to the next question is never taken.
+# Usage: screen_question.py APP_PID EXAMDATA_XML [PREVIOUS]
 #        screen_question.py --start-bus
 import re
 import sys
@@ -11,7 +14,8 @@ from atspi_app import Atspi, application, start_bus
 
 
 def bank_questions(path):
-    """(question text, answers) -> number of the right answer, from examdata.xml."""
+    """(question text, answers) -> number of the right answer, from examdata.xml; 0 where
+    questions with the same text and answers (and other pictures) have different right answers."""
     text = open(path, "rb").read().decode("cp1251")
     found = {}
     for m in re.finditer(r"<QUESTION\b[^>]*>(.*?)</QUESTION>", text, re.S):
@@ -22,7 +26,8 @@ def bank_questions(path):
             answers.append(a.group(2).strip())
             if re.search(r'correct\s*=\s*"YES"', a.group(1), re.I):
                 right = len(answers)
-        found.setdefault((question, tuple(answers[:5])), right)
+        key = (question, tuple(answers[:5]))
+        found[key] = right if found.get(key, right) == right else 0
     return found
 
 
@@ -57,19 +62,31 @@ def main():
         start_bus()
         return 0
     pid, bank = int(sys.argv[1]), bank_questions(sys.argv[2])
-    for _ in range(40):
+    previous = sys.argv[3] if len(sys.argv) > 3 else None
+    # The question shown is waited for, however busy the machine; the bound only ends a run
+    # that went wrong.
+    deadline = time.time() + 120
+    last = None
+    while time.time() < deadline:
         form = window(pid, "TestingForm")
+        seen = None
         if form is not None:
             labels, options = [], []
             collect(form, labels, options)
             process = next((l for l in labels if l.startswith("Идет тестирование") or l.startswith("Экзамен")), "")
             for label in labels:
                 right = bank.get((label.strip(), tuple(options)))
-                if right:
-                    print(right)
-                    print(process)
-                    return 0
-        time.sleep(0.25)
+                if right == 0:
+                    print(f"the right answer of «{label.strip()}» depends on its picture", file=sys.stderr)
+                    return 1
+                if right and process != previous:
+                    seen = (right, process, label.strip())
+                    break
+        if seen is not None and seen == last:
+            print(*seen, sep="\n")
+            return 0
+        last = seen
+        time.sleep(0.1 if seen else 0.25)
     print("no known question on the testing screen", file=sys.stderr)
     return 1
 
