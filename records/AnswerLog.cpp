@@ -44,13 +44,13 @@ QVector<qint32> TAnswerLog::OpenMistakeQuestions()
 {
     // The keys first: making them may move answers, which the states must show.
     const QVector<QByteArray> &keys = Keys();
-    return ::OpenMistakeQuestions(keys, m_record.States());
+    return ::OpenMistakeQuestions(keys, m_record.States(keys));
 }
 
 QVector<TCategoryProgress> TAnswerLog::Progress()
 {
     const QVector<QByteArray> &keys = Keys();
-    return CategoryProgress(m_bank, keys, m_record.States());
+    return CategoryProgress(m_bank, keys, m_record.States(keys));
 }
 
 bool TAnswerLog::Clear()

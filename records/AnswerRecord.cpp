@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -21,9 +22,10 @@
 //                        right INTEGER NOT NULL, answered_at INTEGER NOT NULL)
 // Version 2 adds the mode of each answer (0 for the answers of version 1), and a table of one
 // row per question, kept by a trigger in the same transaction as each answer, so that reading
-// the states takes as long for ten years of answers as for a week's. answered_at: milliseconds
-// since 1970-01-01 00:00 UTC. id grows with each answer and gives the order in which the
-// answers were given: a clock set back does not reorder them.
+// the states takes as long for ten years of answers as for a week's, and the states of a
+// bank's questions are looked up by their keys whatever the number of other questions.
+// answered_at: milliseconds since 1970-01-01 00:00 UTC. id grows with each answer and gives the
+// order in which the answers were given: a clock set back does not reorder them.
 //
 // Version 3 keys each question by its picture too (QuestionKey). The answers of versions 1 and
 // 2 stay under the keys they were recorded with, the keys of texts alone (TextKey), each listed
@@ -37,6 +39,9 @@
 // again only when it changes. fail_rules keeps, for a test that a rule of the exam with added
 // questions failed (its status in the history files is that of three errors), which rule
 // (TFailRule), by the test's start: the bits of its StartedAt as a 64-bit integer.
+//
+// Upgrading, clearing and moving text keys read every answer of a big record (seconds for
+// millions of answers): they run as long work (RunLong), each on a connection of its own.
 
 namespace {
 
@@ -77,11 +82,19 @@ const char *const UpgradeV1[] = {
     " MAX(CASE WHEN right <> 0 THEN id END) FROM answers GROUP BY question",
     MAVO_QUESTIONS_TRIGGER,
 };
+// The keys of the answers are those of the questions' rows: read from those, one per key,
+// rather than from every answer.
 const char *const UpgradeV2[] = {
     MAVO_TEXT_KEYS_TABLE,
-    "INSERT OR IGNORE INTO text_keys(question) SELECT DISTINCT question FROM answers",
+    "INSERT OR IGNORE INTO text_keys(question) SELECT question FROM questions",
     MAVO_PICTURES_TABLE,
     MAVO_FAIL_RULES_TABLE,
+};
+// Every table of any version, for clearing: dropped and made afresh in version 3.
+const char *const DropAll[] = {
+    "DROP TRIGGER IF EXISTS answer_to_question", "DROP TABLE IF EXISTS answers",
+    "DROP TABLE IF EXISTS questions",           "DROP TABLE IF EXISTS text_keys",
+    "DROP TABLE IF EXISTS pictures",            "DROP TABLE IF EXISTS fail_rules",
 };
 
 // SQLite's primary result codes that have a message of their own.
@@ -96,9 +109,174 @@ enum : int {
     SqliteNotADatabase = 26,
 };
 
+int PrimaryCode(const QSqlError &error)
+{
+    return error.nativeErrorCode().toInt() & 0xff;
+}
+
 std::atomic<quint64> ConnectionCount{0};
 
+// SQLite's files beside the record.
+const QString SideSuffixes[] = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+// What stands at the record's path and at its side files' paths. A link is never followed:
+// SQLite would write through it to whatever it points at (the record's own link even takes its
+// side files along to the target's folder).
+enum class TFound { Files, Links, NotFiles };
+TFound FoundAt(const QString &path)
+{
+    TFound found = TFound::Files;
+    for (const QString &suffix : {QString(), SideSuffixes[0], SideSuffixes[1], SideSuffixes[2]}) {
+        const QFileInfo info(path + suffix);
+        if (info.isSymLink())
+            found = found == TFound::NotFiles ? found : TFound::Links;
+        else if (info.exists() && !info.isFile())
+            found = TFound::NotFiles;
+    }
+    return found;
+}
+
+// WAL: a copy of the program reading the record never waits for another one writing it.
+// synchronous=NORMAL: a power cut may lose the last answers, never the file.
+QSqlError Configure(QSqlDatabase &database, const std::function<void(QSqlDatabase &)> &afterOpen)
+{
+    QSqlQuery query(database);
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (!query.exec(QString::fromLatin1(pragma)))
+            return query.lastError();
+        query.finish();
+    }
+    if (afterOpen)
+        afterOpen(database);
+    return {};
+}
+
+// The schema version kept in the file; -1 when it cannot be read.
+int VersionOf(QSqlQuery &query)
+{
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return -1;
+    const int value = query.value(0).toInt();
+    query.finish();
+    return value;
+}
+
+// Runs the statements in a transaction begun by the caller and ends it: COMMIT, or ROLLBACK on
+// the first error, which is returned.
+QSqlError CommitOrRollBack(QSqlDatabase &database, QSqlQuery &query, const QStringList &statements)
+{
+    QSqlError error;
+    for (const QString &statement : statements) {
+        if (!query.exec(statement)) {
+            error = query.lastError();
+            break;
+        }
+    }
+    if (!error.isValid() && !query.exec(QStringLiteral("COMMIT")))
+        error = query.lastError();
+    if (error.isValid()) {
+        query.finish();
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+    }
+    return error;
+}
+
+// Begins a write transaction and reads the version inside it: another copy may have made,
+// upgraded or cleared the file meanwhile. The version, or -1 when no transaction is left open:
+// with the error, or with newer set to the version found when it is newer than this program's.
+int BeginAndReadVersion(QSqlDatabase &database, QSqlQuery &query, QSqlError &error, int &newer)
+{
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        error = query.lastError();
+        return -1;
+    }
+    const int found = VersionOf(query);
+    if (found >= 0 && found <= TAnswerRecord::SchemaVersion)
+        return found;
+    if (found < 0)
+        error = query.lastError();
+    else
+        newer = found;
+    query.finish();
+    QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+    return -1;
+}
+
+// Makes the schema or upgrades it to this version, in one transaction. newer: as for
+// BeginAndReadVersion (nothing is done).
+QSqlError MakeSchema(QSqlDatabase &database, int &newer)
+{
+    QSqlQuery query(database);
+    QSqlError error;
+    const int found = BeginAndReadVersion(database, query, error, newer);
+    if (found < 0)
+        return error;
+    QStringList statements;
+    if (found == 0) {
+        for (const char *statement : CreateV3)
+            statements << QString::fromLatin1(statement);
+    } else {
+        if (found == 1) {
+            for (const char *statement : UpgradeV1)
+                statements << QString::fromLatin1(statement);
+        }
+        if (found <= 2) {
+            for (const char *statement : UpgradeV2)
+                statements << QString::fromLatin1(statement);
+        }
+    }
+    if (found < TAnswerRecord::SchemaVersion)
+        statements << QStringLiteral("PRAGMA user_version=%1").arg(TAnswerRecord::SchemaVersion);
+    return CommitOrRollBack(database, query, statements);
+}
+
+// Forgets everything in the file, of any version up to this one's, leaving an empty record of
+// this version (an older file is not upgraded first), and gives the space back. SQLite as
+// Debian builds it overwrites each freed page, which writes the whole record once more into
+// the log: here the pages are only freed, then VACUUM cuts the file down to the empty record
+// and the log is emptied, so that neither keeps anything of the answers. newer: as for
+// BeginAndReadVersion (nothing is done).
+QSqlError EmptyRecord(QSqlDatabase &database, int &newer)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA secure_delete=OFF")))
+        return query.lastError();
+    QSqlError error;
+    if (BeginAndReadVersion(database, query, error, newer) < 0)
+        return error;
+    QStringList statements;
+    for (const char *statement : DropAll)
+        statements << QString::fromLatin1(statement);
+    for (const char *statement : CreateV3)
+        statements << QString::fromLatin1(statement);
+    statements << QStringLiteral("PRAGMA user_version=%1").arg(TAnswerRecord::SchemaVersion);
+    if (error = CommitOrRollBack(database, query, statements); error.isValid())
+        return error;
+    // The answers are gone whatever follows: a file that stays big (another copy reading it
+    // keeps the log from being emptied until it is done) is no reason to say otherwise.
+    if (query.exec(QStringLiteral("VACUUM")))
+        query.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    return {};
+}
+
 } // namespace
+
+QString TAnswerRecord::UpgradeText()
+{
+    return QStringLiteral("Файл ответов для «Работы над ошибками» переводится на новую версию тренажёра.\n"
+                          "Это делается один раз; подождите, пожалуйста.");
+}
+
+QString TAnswerRecord::ClearText()
+{
+    return QStringLiteral("Стираются записанные ответы; подождите, пожалуйста.");
+}
+
+QString TAnswerRecord::MoveText()
+{
+    return QStringLiteral("Ответы, записанные прежней версией тренажёра, переносятся к вопросам этого банка.\n"
+                          "Это делается один раз; подождите, пожалуйста.");
+}
 
 TAnswerRecord::TAnswerRecord(QString dataDir)
     : m_dir(std::move(dataDir)),
@@ -138,6 +316,7 @@ bool TAnswerRecord::Fail(TFailure failure, const QString &detail)
 {
     m_failed = true;
     m_failure = failure;
+    m_detail = detail;
     if (m_problemTold || !m_problem.isEmpty())
         return false;
     const QString file = QDir::toNativeSeparators(FilePath());
@@ -213,9 +392,9 @@ bool TAnswerRecord::Open()
     const QString path = FilePath();
     if (!QDir().mkpath(m_dir))
         return Fail(TFailure::CannotOpen, QStringLiteral("нельзя создать папку «%1»").arg(QDir::toNativeSeparators(m_dir)));
-    // Only a regular file is opened: a FIFO would never answer, a folder is not a database.
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    // Only regular files are opened: a FIFO would never answer, a folder is not a database, a
+    // link would be written through.
+    if (FoundAt(path) != TFound::Files)
         return Fail(TFailure::CannotOpen, QStringLiteral("это не обычный файл"));
 
     bool ok = false;
@@ -233,26 +412,10 @@ bool TAnswerRecord::Open()
 
 bool TAnswerRecord::Prepare(QSqlDatabase &database)
 {
+    if (const QSqlError error = Configure(database, AfterOpen); error.isValid())
+        return FailWith(error);
     QSqlQuery query(database);
-    // WAL: a copy of the program reading the record never waits for another one writing it.
-    // synchronous=NORMAL: a power cut may lose the last answers, never the file.
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")))
-        return FailWith(query.lastError());
-    query.finish();
-    if (!query.exec(QStringLiteral("PRAGMA synchronous=NORMAL")))
-        return FailWith(query.lastError());
-    query.finish();
-    if (AfterOpen)
-        AfterOpen(database);
-
-    const auto version = [&query]() -> int {
-        if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
-            return -1;
-        const int value = query.value(0).toInt();
-        query.finish();
-        return value;
-    };
-    int found = version();
+    const int found = VersionOf(query);
     if (found < 0)
         return FailWith(query.lastError());
     if (found == SchemaVersion)
@@ -260,45 +423,80 @@ bool TAnswerRecord::Prepare(QSqlDatabase &database)
     if (found > SchemaVersion)
         return Fail(TFailure::Newer, QString::number(found));
 
-    // Made or upgraded in one transaction, the version read again inside it: another copy may
-    // have done it meanwhile.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return FailWith(query.lastError());
-    const auto rollBack = [&]() {
-        const QSqlError error = query.lastError();
-        query.finish();
-        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-        return FailWith(error);
-    };
-    found = version();
-    if (found < 0)
-        return rollBack();
-    if (found > SchemaVersion) {
-        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-        return Fail(TFailure::Newer, QString::number(found));
-    }
-    QStringList statements;
+    int newer = 0;
+    QSqlError error;
     if (found == 0) {
-        for (const char *statement : CreateV3)
-            statements << QString::fromLatin1(statement);
+        // A new file: nothing to read, made at once.
+        error = MakeSchema(database, newer);
     } else {
-        if (found == 1) {
-            for (const char *statement : UpgradeV1)
-                statements << QString::fromLatin1(statement);
-        }
-        if (found <= 2) {
-            for (const char *statement : UpgradeV2)
-                statements << QString::fromLatin1(statement);
-        }
+        // An older file: every answer is read again.
+        const QString path = FilePath();
+        const int busy = m_busyTimeoutMs;
+        const auto afterOpen = AfterOpen;
+        Long(UpgradeText(), [&] {
+            error = WithOwnConnection(path, busy, afterOpen, [&newer](QSqlDatabase &own) { return MakeSchema(own, newer); });
+        });
     }
-    if (found < SchemaVersion)
-        statements << QStringLiteral("PRAGMA user_version=%1").arg(SchemaVersion);
-    for (const QString &statement : statements) {
-        if (!query.exec(statement))
-            return rollBack();
+    if (newer > 0)
+        return Fail(TFailure::Newer, QString::number(newer));
+    return !error.isValid() || FailWith(error);
+}
+
+void TAnswerRecord::Long(const QString &what, const std::function<void()> &work)
+{
+    if (RunLong)
+        RunLong(what, work);
+    else
+        work();
+}
+
+QSqlError TAnswerRecord::WithOwnConnection(const QString &path, int busyTimeoutMs,
+                                           const std::function<void(QSqlDatabase &)> &afterOpen,
+                                           const std::function<QSqlError(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("mavoanswers-work-%1").arg(ConnectionCount.fetch_add(1));
+    QSqlError error;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        database.setDatabaseName(path);
+        database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (!database.open()) {
+            error = database.lastError();
+        } else {
+            error = Configure(database, afterOpen);
+            if (!error.isValid())
+                error = work(database);
+        }
+        database.close();
     }
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return rollBack();
+    QSqlDatabase::removeDatabase(name);
+    return error;
+}
+
+bool TAnswerRecord::EachRow(const QString &select, const QVector<QByteArray> &keys,
+                            const std::function<void(const QSqlQuery &)> &row)
+{
+    // Well under the least number of bound values any SQLite allows (999).
+    constexpr qsizetype Batch = 500;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    for (qsizetype from = 0; from < keys.size(); from += Batch) {
+        const qsizetype count = qMin(Batch, keys.size() - from);
+        QString statement = select + QStringLiteral(" IN (");
+        statement += QStringLiteral("?,").repeated(count);
+        statement.back() = QLatin1Char(')');
+        if (!query.prepare(statement))
+            return FailWith(query.lastError());
+        for (qsizetype i = 0; i < count; ++i)
+            query.bindValue(int(i), keys[from + i]);
+        if (!query.exec())
+            return FailWith(query.lastError());
+        while (query.next())
+            row(query);
+        if (query.lastError().isValid())
+            return FailWith(query.lastError());
+        query.finish();
+    }
     return true;
 }
 
@@ -372,26 +570,26 @@ QHash<quint64, TFailRule> TAnswerRecord::FailRules()
 
 QHash<QByteArray, TQuestionState> TAnswerRecord::States()
 {
-    QHash<QByteArray, TQuestionState> states = Read();
+    QHash<QByteArray, TQuestionState> states = Read(nullptr);
     if (m_failed)
         Close();
     return states;
 }
 
-QHash<QByteArray, TQuestionState> TAnswerRecord::Read()
+QHash<QByteArray, TQuestionState> TAnswerRecord::States(const QVector<QByteArray> &keys)
+{
+    QHash<QByteArray, TQuestionState> states = Read(&keys);
+    if (m_failed)
+        Close();
+    return states;
+}
+
+QHash<QByteArray, TQuestionState> TAnswerRecord::Read(const QVector<QByteArray> *keys)
 {
     QHash<QByteArray, TQuestionState> states;
     if (!Open())
         return states;
-    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT question, answers, ever_right, last_wrong, last_right FROM questions")))
-    {
-        FailWith(query.lastError());
-        return {};
-    }
-    while (query.next()) {
+    const auto take = [&states](const QSqlQuery &query) {
         TQuestionState state;
         state.Answers = query.value(1).toInt();
         state.EverRight = query.value(2).toInt() != 0;
@@ -400,7 +598,32 @@ QHash<QByteArray, TQuestionState> TAnswerRecord::Read()
         state.OpenMistake = !lastWrong.isNull()
             && (lastRight.isNull() || lastRight.toLongLong() < lastWrong.toLongLong());
         states.insert(query.value(0).toByteArray(), state);
+    };
+    const QString select =
+        QStringLiteral("SELECT question, answers, ever_right, last_wrong, last_right FROM questions");
+    if (keys) {
+        // Each key once: a bank may hold a question twice.
+        QVector<QByteArray> distinct;
+        distinct.reserve(keys->size());
+        QSet<QByteArray> seen;
+        for (const QByteArray &key : *keys) {
+            if (!seen.contains(key)) {
+                seen.insert(key);
+                distinct.append(key);
+            }
+        }
+        if (!EachRow(select + QStringLiteral(" WHERE question"), distinct, take))
+            return {};
+        return states;
     }
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.exec(select)) {
+        FailWith(query.lastError());
+        return {};
+    }
+    while (query.next())
+        take(query);
     if (query.lastError().isValid()) {
         FailWith(query.lastError());
         return {};
@@ -415,44 +638,114 @@ bool TAnswerRecord::Clear()
     Close();
     m_failed = false;
     m_failure = TFailure::None;
-    if (Open()) {
-        QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-        QSqlQuery query(database);
-        bool ok = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        for (const char *table : {"answers", "questions", "text_keys", "pictures", "fail_rules"})
-            ok = ok && query.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
-        if (ok && query.exec(QStringLiteral("COMMIT"))) {
-            m_problem = untold;
-            m_problemTold = false;
-            return true;
-        }
-        const QSqlError error = query.lastError();
-        query.finish();
-        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-        FailWith(error);
-    }
-    Close();
-    if (m_failure == TFailure::Locked || m_failure == TFailure::NoDriver)
-        return false;
-    // A file that cannot be used is removed, with SQLite's side files; the next use makes it
-    // afresh. A folder in its place stays: nothing but files is removed.
     const QString path = FilePath();
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
-        const QFileInfo info(path + suffix);
-        if (info.isFile() || info.isSymLink())
-            QFile::remove(path + suffix);
+    const QString again = QStringLiteral(" и нажмите «Очистить историю» ещё раз.");
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return ClearFailed(TFailure::NoDriver, QStringLiteral("не найден модуль SQLite для Qt (пакет libqt6sql6-sqlite)"),
+                           QStringLiteral(" Установите этот пакет") + again);
+    if (!QDir().mkpath(m_dir))
+        return ClearFailed(TFailure::CannotOpen,
+                           QStringLiteral("нельзя создать папку «%1»").arg(QDir::toNativeSeparators(m_dir)), QString());
+
+    // A file that cannot be used is removed, with SQLite's side files, and made afresh; so are
+    // links, never followed. A folder or a device in its place stays: nothing but files and
+    // links is removed.
+    bool remove = false;
+    switch (FoundAt(path)) {
+    case TFound::NotFiles:
+        return ClearFailed(TFailure::CannotOpen, QStringLiteral("на его месте не обычный файл"),
+                           QStringLiteral(" Переименуйте или удалите то, что стоит на его месте,") + again);
+    case TFound::Links:
+        remove = true;
+        break;
+    case TFound::Files:
+        break;
     }
-    // Made afresh at once, so that Clear tells whether the record is kept from now on; a problem
+    if (!remove && QFileInfo::exists(path)) {
+        int newer = 0;
+        QSqlError error;
+        const int busy = m_busyTimeoutMs;
+        const auto afterOpen = AfterOpen;
+        Long(ClearText(), [&] {
+            error = WithOwnConnection(path, busy, afterOpen, [&newer](QSqlDatabase &own) { return EmptyRecord(own, newer); });
+        });
+        if (newer > 0) {
+            remove = true;
+        } else if (error.isValid()) {
+            switch (PrimaryCode(error)) {
+            case SqliteBusy:
+            case SqliteLocked:
+                return ClearFailed(TFailure::Locked, QStringLiteral("файл занят другой копией тренажёра"),
+                                   QStringLiteral(" Закройте другую копию") + again);
+            case SqliteCorrupt:
+            case SqliteNotADatabase:
+            case SqliteFull:
+                remove = true;
+                break;
+            default:
+                return ClearFailedWriting(error.databaseText().isEmpty() ? error.text() : error.databaseText());
+            }
+        }
+    }
+    if (remove) {
+        for (const QString &suffix : {QString(), SideSuffixes[0], SideSuffixes[1], SideSuffixes[2]}) {
+            const QFileInfo info(path + suffix);
+            if (info.isFile() || info.isSymLink())
+                QFile::remove(path + suffix);
+        }
+    }
+    // Opened at once, so that Clear tells whether the record is kept from now on; a problem
     // already told is not told again.
     m_failed = false;
     m_failure = TFailure::None;
     if (!Open()) {
-        Close();
-        return false;
+        if (m_failure == TFailure::Locked)
+            return ClearFailed(TFailure::Locked, QStringLiteral("файл занят другой копией тренажёра"),
+                               QStringLiteral(" Закройте другую копию") + again);
+        return ClearFailedWriting(m_detail);
     }
     m_problem = untold;
     m_problemTold = false;
     return true;
+}
+
+// The answers stay; the box says so, naming the file and why.
+bool TAnswerRecord::ClearFailed(TFailure failure, const QString &why, const QString &hint)
+{
+    Close();
+    m_failed = true;
+    m_failure = failure;
+    m_detail = why;
+    m_problem = QStringLiteral("Не удалось стереть записанные ответы (файл «%1»): %2."
+                               " Ответы для «Работы над ошибками» остались как были.")
+                    .arg(QDir::toNativeSeparators(FilePath()), why)
+        + hint;
+    m_problemTold = false;
+    return false;
+}
+
+// Writing failed: the folder or one of the files cannot be written, by their permissions or
+// their immutable flag, or else SQLite's words say why.
+bool TAnswerRecord::ClearFailedWriting(const QString &detail)
+{
+    const QString again = QStringLiteral(" и нажмите «Очистить историю» ещё раз.");
+    if (!QFileInfo(m_dir).isWritable())
+        return ClearFailed(TFailure::CannotOpen,
+                           QStringLiteral("папка «%1» закрыта для записи").arg(QDir::toNativeSeparators(m_dir)),
+                           QStringLiteral(" Разрешите запись в эту папку") + again);
+    const QString path = FilePath();
+    const QFileInfo record(path);
+    if (record.exists() && !record.isWritable())
+        return ClearFailed(TFailure::CannotOpen, QStringLiteral("файл защищён от записи"),
+                           QStringLiteral(" Снимите с файла защиту от записи") + again);
+    for (const QString &suffix : SideSuffixes) {
+        const QFileInfo side(path + suffix);
+        if (side.exists() && !side.isWritable())
+            return ClearFailed(TFailure::CannotOpen,
+                               QStringLiteral("защищён от записи файл «%1» рядом с ним").arg(side.fileName()),
+                               QStringLiteral(" Снимите с него защиту от записи") + again);
+    }
+    return ClearFailed(TFailure::CannotOpen, detail, QString());
 }
 
 QString TAnswerRecord::TakeProblem()

@@ -21,6 +21,7 @@
 class QRandomGenerator;
 class QSqlDatabase;
 class QSqlError;
+class QSqlQuery;
 class TBankFolder;
 class TExamBank;
 struct TQuestion;
@@ -81,6 +82,10 @@ public:
     // The state of each recorded question, by key, in the order the answers were recorded;
     // empty when the record cannot be read.
     QHash<QByteArray, TQuestionState> States();
+    // The same for these keys alone (a bank's): looked up one by one, so that it takes as long
+    // for a record of a million questions as for one of a hundred. A key never answered has
+    // no entry.
+    QHash<QByteArray, TQuestionState> States(const QVector<QByteArray> &keys);
     // Moves the answers still kept under a text key (TextKey, recorded before the picture was
     // part of the key) to the key of their question, when that text key names one question of
     // the bank (or copies of it over the same picture, which share its key); keys: QuestionKeys
@@ -99,10 +104,13 @@ public:
     // Every kept rule, by the bits of its test's StartedAt; empty when the record cannot be read
     // or does not exist (it is not made for this).
     QHash<quint64, TFailRule> FailRules();
-    // Forgets every answer (the learner cleared the history). A file that cannot be used
-    // (damaged, of a newer version, written full) is removed and made afresh on next use;
-    // false when the answers could not be forgotten (another copy holds the file, or it is
-    // no file at all).
+    // Forgets every answer (the learner cleared the history) and gives the file's space back
+    // (a long work, see RunLong). A file that cannot be used (damaged, of a newer version,
+    // written full) is removed and made afresh, as is a link in place of the record or of
+    // SQLite's files beside it (the link alone: never what it points at). False when the
+    // answers could not be forgotten (another copy holds the file, it or its folder cannot be
+    // written, something other than a file stands in its place): the answers stay as they
+    // were and TakeProblem says so, naming the file and why, whatever was told before.
     bool Clear();
 
     // One message in Russian the first time something went wrong (the file cannot be opened,
@@ -115,20 +123,45 @@ public:
 
     // How long a write waits for another copy of the program to finish its own (1.5 s).
     void SetBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
-    // For tests: run on the connection each time it is opened, before the schema is looked at.
+    // For tests: run on the connection each time it is opened, before the schema is looked at
+    // (the connections of long work too, on their thread).
     std::function<void(QSqlDatabase &database)> AfterOpen;
+
+    // Work that takes seconds on a big record: upgrading a file of an older version, clearing,
+    // moving the answers of text keys to their questions. RunLong is given what is being done,
+    // in words for the learner, and the work, and returns once the work is done; the program
+    // runs the work on a thread of its own with a box that says so. The work uses a connection
+    // of its own and touches nothing of this object, so it may run on any thread; it is one
+    // transaction, never stopped half-way. Unset, the work runs at once on the caller's thread.
+    using TLongWork = std::function<void(const QString &what, const std::function<void()> &work)>;
+    TLongWork RunLong;
+    static QString UpgradeText();
+    static QString ClearText();
+    static QString MoveText();
 
 private:
     enum class TFailure { None, NoDriver, CannotOpen, Locked, Corrupt, Full, Newer, Other };
     bool Open();
     bool Insert(const QByteArray &key, bool right, TTestMode mode, const QDateTime &when);
-    QHash<QByteArray, TQuestionState> Read();
+    QHash<QByteArray, TQuestionState> Read(const QVector<QByteArray> *keys);
     bool Move(const TExamBank &bank, const QVector<QByteArray> &keys);
     QVector<QByteArray> Digests(const QStringList &files);
     bool Prepare(QSqlDatabase &database);
     void Close();
     bool Fail(TFailure failure, const QString &detail);
     bool FailWith(const QSqlError &error);
+    void Long(const QString &what, const std::function<void()> &work);
+    bool ClearFailed(TFailure failure, const QString &why, const QString &hint);
+    bool ClearFailedWriting(const QString &detail);
+    // Runs select (a query ending in "WHERE <column>") over the keys, IN a few hundred at a
+    // time, calling row for each row found; false when the record cannot be read.
+    bool EachRow(const QString &select, const QVector<QByteArray> &keys,
+                 const std::function<void(const QSqlQuery &row)> &row);
+    // Opens a connection of its own to the file, set up as the record's own, for the thread
+    // that calls it; runs the work on it and closes it. The opening's error or the work's.
+    static QSqlError WithOwnConnection(const QString &path, int busyTimeoutMs,
+                                       const std::function<void(QSqlDatabase &database)> &afterOpen,
+                                       const std::function<QSqlError(QSqlDatabase &database)> &work);
 
     QString m_dir;
     QString m_connection;  // the name of this object's own connection
@@ -136,6 +169,7 @@ private:
     bool m_open = false;
     bool m_failed = false;
     TFailure m_failure = TFailure::None;
+    QString m_detail; // what SQLite or the file system said of the last failure
     bool m_problemTold = false;  // a problem was handed to TakeProblem since the last Clear
     QString m_problem;
 };

@@ -4,10 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+
+#include <iterator>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -72,22 +75,6 @@ bool TAnswerRecord::Move(const TExamBank &bank, const QVector<QByteArray> &keys)
 {
     if (!Open())
         return false;
-    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
-    QSqlQuery query(database);
-    query.setForwardOnly(true);
-    // Most records have no text key left, or only shared ones: the bank's text keys are made
-    // only when there are any, and nothing is written when none of them moves.
-    if (!query.exec(QStringLiteral("SELECT question FROM text_keys")))
-        return FailWith(query.lastError());
-    QSet<QByteArray> kept;
-    while (query.next())
-        kept.insert(query.value(0).toByteArray());
-    if (query.lastError().isValid())
-        return FailWith(query.lastError());
-    query.finish();
-    if (kept.isEmpty())
-        return true;
-
     // Each text key of the bank with the one key of its questions; a text key whose questions
     // have different pictures has none.
     QHash<QByteArray, QByteArray> moves;
@@ -95,7 +82,7 @@ bool TAnswerRecord::Move(const TExamBank &bank, const QVector<QByteArray> &keys)
     const qsizetype count = qMin(bank.Questions.size(), keys.size());
     for (qsizetype i = 0; i < count; ++i) {
         const QByteArray text = TextKey(bank.Questions[i]);
-        if (!kept.contains(text) || shared.contains(text))
+        if (shared.contains(text))
             continue;
         const auto found = moves.constFind(text);
         if (found == moves.constEnd()) {
@@ -105,38 +92,59 @@ bool TAnswerRecord::Move(const TExamBank &bank, const QVector<QByteArray> &keys)
             shared.insert(text);
         }
     }
+    // Only those the record still keeps, looked up by key: most records have none left, and a
+    // record of an older version may keep a million keys of other banks' questions.
+    QSet<QByteArray> kept;
+    if (!moves.isEmpty()
+        && !EachRow(QStringLiteral("SELECT question FROM text_keys WHERE question"), moves.keys(),
+                    [&kept](const QSqlQuery &row) { kept.insert(row.value(0).toByteArray()); }))
+        return false;
+    for (auto move = moves.begin(); move != moves.end();)
+        move = kept.contains(move.key()) ? std::next(move) : moves.erase(move);
     if (moves.isEmpty())
         return true;
 
-    // The keys are read again inside the transaction: another copy may have moved some.
-    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        return FailWith(query.lastError());
-    QSqlQuery insert(database);
-    const auto rollBack = [&](const QSqlQuery &failed) {
-        const QSqlError error = failed.lastError();
-        insert.finish();
-        query.finish();
-        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-        return FailWith(error);
-    };
-    if (!query.exec(QStringLiteral("CREATE TEMP TABLE moved_keys(old BLOB PRIMARY KEY, new BLOB NOT NULL)")))
-        return rollBack(query);
-    if (!insert.prepare(QStringLiteral("INSERT INTO temp.moved_keys(old, new) VALUES(?, ?)")))
-        return rollBack(insert);
-    for (auto move = moves.constBegin(); move != moves.constEnd(); ++move) {
-        insert.bindValue(0, move.key());
-        insert.bindValue(1, move.value());
-        if (!insert.exec())
-            return rollBack(insert);
-    }
-    insert.finish();
-    for (const char *statement : MoveStatements) {
-        if (!query.exec(QString::fromLatin1(statement)))
-            return rollBack(query);
-    }
-    if (!query.exec(QStringLiteral("COMMIT")))
-        return rollBack(query);
-    return true;
+    // The answers of the moved keys are found among all of them: long work, on a connection of
+    // its own. The keys are looked at again inside the transaction (MoveStatements' first):
+    // another copy may have moved some.
+    QSqlError error;
+    const QString path = FilePath();
+    const int busy = m_busyTimeoutMs;
+    const auto afterOpen = AfterOpen;
+    Long(MoveText(), [&] {
+        error = WithOwnConnection(path, busy, afterOpen, [&moves](QSqlDatabase &database) {
+            QSqlQuery query(database);
+            if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+                return query.lastError();
+            QSqlQuery insert(database);
+            const auto rollBack = [&](const QSqlQuery &failed) {
+                const QSqlError failure = failed.lastError();
+                insert.finish();
+                query.finish();
+                QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+                return failure;
+            };
+            if (!query.exec(QStringLiteral("CREATE TEMP TABLE moved_keys(old BLOB PRIMARY KEY, new BLOB NOT NULL)")))
+                return rollBack(query);
+            if (!insert.prepare(QStringLiteral("INSERT INTO temp.moved_keys(old, new) VALUES(?, ?)")))
+                return rollBack(insert);
+            for (auto move = moves.constBegin(); move != moves.constEnd(); ++move) {
+                insert.bindValue(0, move.key());
+                insert.bindValue(1, move.value());
+                if (!insert.exec())
+                    return rollBack(insert);
+            }
+            insert.finish();
+            for (const char *statement : MoveStatements) {
+                if (!query.exec(QString::fromLatin1(statement)))
+                    return rollBack(query);
+            }
+            if (!query.exec(QStringLiteral("COMMIT")))
+                return rollBack(query);
+            return QSqlError();
+        });
+    });
+    return !error.isValid() || FailWith(error);
 }
 
 QVector<QByteArray> TAnswerRecord::PictureDigests(const QStringList &files)

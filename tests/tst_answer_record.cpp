@@ -4,6 +4,7 @@
 #include "records/AnswerLog.h"
 #include "records/AnswerRecord.h"
 #include "support/TestUtil.h"
+#include "support/Unwritable.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,9 @@
 #include <QtTest>
 #include <bit>
 
+#include <QThread>
+
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -181,9 +185,24 @@ bool HistoryUntouched(const QString &dir)
 
 enum class TBreak { FolderInPlace, DataDirIsFile, Corrupt, Locked, DiskFull };
 
+// What a planted link points at: another learner's record, a file of someone else's, nothing.
+enum class TLinkTarget { Record, Bytes, Nothing };
+
+// What is done to a record that may need long work.
+enum class TLongAction { Read, Clear, FirstUseWithBank };
+
+// The size of the record on disk, with its write-ahead log.
+qint64 RecordBytes(const QString &path)
+{
+    return QFileInfo(path).size() + QFileInfo(path + QStringLiteral("-wal")).size();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TBreak)
+Q_DECLARE_METATYPE(TLinkTarget)
+Q_DECLARE_METATYPE(TLongAction)
+Q_DECLARE_METATYPE(TestUtil::TUnwritable)
 Q_DECLARE_METATYPE(TPicture)
 
 class TestAnswerRecord : public QObject {
@@ -201,6 +220,8 @@ private slots:
 
     void openMistakeRules_data();
     void openMistakeRules();
+    void statesOfSomeKeys_data();
+    void statesOfSomeKeys();
     void answerStoredWithModeAndTime();
     void twoObjectsOnOneFile();
     void failRulesKept();
@@ -210,12 +231,20 @@ private slots:
     void textKeysMoved_data();
     void textKeysMoved();
     void realBankTwins();
+    void longWork_data();
+    void longWork();
 
     void clear_data();
     void clear();
 
+    void clearGivesTheSpaceBack();
+    void clearThatCannotEmpty_data();
+    void clearThatCannotEmpty();
+
     void failures_data();
     void failures();
+    void plantedLinks_data();
+    void plantedLinks();
 
     void bankHelpers_data();
     void bankHelpers();
@@ -474,6 +503,64 @@ void TestAnswerRecord::openMistakeRules()
     QCOMPARE(states.value(key).OpenMistake, open);
     QCOMPARE(states.value(key).Answers, answers.size());
     QCOMPARE(states.value(other).Answers, answers.size());
+    QVERIFY(record.TakeProblem().isEmpty());
+}
+
+// The states of a bank's keys alone, looked up a few hundred at a time: the same as those of
+// every recorded question, for each key of the bank recorded, whatever the number of keys. Of
+// the bank's keys every third is never answered, and the first is there twice; the record
+// holds as many answers to other questions as to the bank's.
+void TestAnswerRecord::statesOfSomeKeys_data()
+{
+    QTest::addColumn<int>("keys");
+    QTest::newRow("one") << 1;
+    QTest::newRow("a batch but one") << 499;
+    QTest::newRow("a batch") << 500;
+    QTest::newRow("a batch and one") << 501;
+    QTest::newRow("two batches and more") << 1234;
+}
+
+void TestAnswerRecord::statesOfSomeKeys()
+{
+    QFETCH(int, keys);
+    const QTemporaryDir dir;
+    TAnswerRecord record(dir.path());
+    QVector<QByteArray> bank;
+    QSet<QByteArray> answered;
+    qsizetype bankAnswered = 0;
+    {
+        TRawDatabase raw(dir.filePath(TAnswerRecord::FileName()));
+        QVERIFY(record.Record(Key(QStringLiteral("Сначала")), true, TTestMode::Exam));  // the file made
+        QVERIFY(raw.Exec(QStringLiteral("BEGIN")));
+        for (int i = 0; i < keys; ++i) {
+            bank << Key(QStringLiteral("Вопрос банка %1").arg(i));
+            const QByteArray other = Key(QStringLiteral("Вопрос другого банка %1").arg(i));
+            for (const QByteArray &key : {bank.last(), other}) {
+                if (key == bank.last() && i % 3 == 2)
+                    continue;
+                bankAnswered += key == bank.last() ? 1 : 0;
+                answered.insert(key);
+                QVERIFY(raw.Exec(QStringLiteral("INSERT INTO answers(question, right, answered_at) VALUES(x'%1', %2, 1)")
+                                     .arg(QString::fromLatin1(key.toHex()))
+                                     .arg(i % 2)));
+            }
+        }
+        QVERIFY(raw.Exec(QStringLiteral("COMMIT")));
+    }
+    bank << bank.first();
+
+    const QHash<QByteArray, TQuestionState> all = record.States();
+    QCOMPARE(all.size(), answered.size() + 1);
+    const QHash<QByteArray, TQuestionState> some = record.States(bank);
+    for (const QByteArray &key : bank) {
+        QCOMPARE(some.contains(key), answered.contains(key));
+        if (!some.contains(key))
+            continue;
+        QCOMPARE(some.value(key).Answers, all.value(key).Answers);
+        QCOMPARE(some.value(key).OpenMistake, all.value(key).OpenMistake);
+        QCOMPARE(some.value(key).EverRight, all.value(key).EverRight);
+    }
+    QCOMPARE(some.size(), bankAnswered);
     QVERIFY(record.TakeProblem().isEmpty());
 }
 
@@ -778,6 +865,84 @@ void TestAnswerRecord::realBankTwins()
     QVERIFY(log.TakeProblem().isEmpty());
 }
 
+// The work that reads every answer of a big record goes through RunLong, with what it does in
+// words, and can run on another thread than the record's user; nothing else does. A bank of two
+// questions; the record, of that version, holds a wrong answer to the first one and a right
+// answer to a question of another bank.
+void TestAnswerRecord::longWork_data()
+{
+    QTest::addColumn<int>("version");
+    QTest::addColumn<TLongAction>("action");
+    QTest::addColumn<QStringList>("said");
+    const QString upgrade = TAnswerRecord::UpgradeText(), clear = TAnswerRecord::ClearText(),
+                  move = TAnswerRecord::MoveText();
+    QTest::newRow("no record, read") << 0 << TLongAction::Read << QStringList{};
+    QTest::newRow("version 3, read") << 3 << TLongAction::Read << QStringList{};
+    QTest::newRow("version 3, first use with the bank") << 3 << TLongAction::FirstUseWithBank << QStringList{};
+    QTest::newRow("version 1, read") << 1 << TLongAction::Read << QStringList{upgrade};
+    QTest::newRow("version 2, read") << 2 << TLongAction::Read << QStringList{upgrade};
+    QTest::newRow("version 2, first use with the bank") << 2 << TLongAction::FirstUseWithBank << QStringList{upgrade, move};
+    QTest::newRow("no record, cleared") << 0 << TLongAction::Clear << QStringList{};
+    QTest::newRow("version 3, cleared") << 3 << TLongAction::Clear << QStringList{clear};
+    // Cleared as it is, not upgraded first.
+    QTest::newRow("version 1, cleared") << 1 << TLongAction::Clear << QStringList{clear};
+}
+
+void TestAnswerRecord::longWork()
+{
+    QFETCH(int, version);
+    QFETCH(TLongAction, action);
+    QFETCH(QStringList, said);
+    const QTemporaryDir bankDir, data;
+    const TBankFolder folder(bankDir.path());
+    const QStringList yesNo{QStringLiteral("Да"), QStringLiteral("Нет")};
+    TExamBank bank;
+    bank.Questions = {Question(RoadText, RoadAnswers), Question(QStringLiteral("Разрешён ли обгон?"), yesNo)};
+    bank.Questions[0].Id = 1;
+    bank.Questions[1].Id = 2;
+    bank.Categories = {TCategory{1, QStringLiteral("Все"), {0, 1}}};
+    const TQuestion foreign = Question(QStringLiteral("Вопрос другого банка"), yesNo);
+    if (version == 1 || version == 2) {
+        TRawDatabase raw(data.filePath(TAnswerRecord::FileName()));
+        QVERIFY(raw.MakeOldRecord(version, {{TextKey(bank.Questions[0]), 0}, {TextKey(foreign), 1}}));
+    } else if (version == 3) {
+        TAnswerRecord older(data.path());
+        QVERIFY(older.Record(QuestionKey(bank.Questions[0], folder), false, TTestMode::Exam));
+        QVERIFY(older.Record(QuestionKey(foreign, QByteArray()), true, TTestMode::Exam));
+    }
+    const int recorded = version == 0 ? 0 : 2;
+
+    QStringList told;
+    const auto onItsOwnThread = [&told](const QString &what, const std::function<void()> &work) {
+        told << what;
+        const std::unique_ptr<QThread> thread(QThread::create(work));
+        thread->start();
+        thread->wait();
+    };
+    TAnswerLog log(bank, folder, data.path());
+    TAnswerRecord &record = log.Store();
+    record.RunLong = onItsOwnThread;
+    switch (action) {
+    case TLongAction::Read:
+        QCOMPARE(record.States().size(), recorded);
+        break;
+    case TLongAction::Clear:
+        QVERIFY(record.Clear());
+        QVERIFY(record.States().isEmpty());
+        break;
+    case TLongAction::FirstUseWithBank:
+        QCOMPARE(log.OpenMistakeQuestions(), QVector<qint32>{0});
+        QCOMPARE(log.Progress().value(0).OpenMistakes, 1);
+        break;
+    }
+    QCOMPARE(told, said);
+    QVERIFY(record.TakeProblem().isEmpty());
+    // The record's own connection works on, on this thread.
+    QVERIFY(record.Record(QuestionKey(bank.Questions[1], folder), true, TTestMode::Mistakes));
+    QCOMPARE(record.States().value(QuestionKey(bank.Questions[1], folder)).Answers, 1);
+    QCOMPARE(told, said);
+}
+
 void TestAnswerRecord::clear_data()
 {
     QTest::addColumn<int>("answers");
@@ -803,6 +968,86 @@ void TestAnswerRecord::clear()
     QCOMPARE(record.States().size(), 1);
     QVERIFY(record.TakeProblem().isEmpty());
     QVERIFY(HistoryUntouched(dir.path()));
+}
+
+// Clearing a record of many answers leaves a small file, not one of the old size with its pages
+// free inside.
+void TestAnswerRecord::clearGivesTheSpaceBack()
+{
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(TAnswerRecord::FileName());
+    TAnswerRecord record(dir.path());
+    QVERIFY(record.Record(Key(QStringLiteral("Первый")), true, TTestMode::Exam));
+    {
+        // Sixty thousand answers to as many questions, as years of use leave them.
+        TRawDatabase raw(path);
+        QVERIFY(raw.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)"
+                                        " INSERT INTO answers(question, right, answered_at, mode)"
+                                        " SELECT randomblob(32), i % 3 <> 0, i, 1 FROM n")));
+    }
+    QCOMPARE(record.States().size(), 60001);
+    const qint64 before = RecordBytes(path);
+    QVERIFY2(before > 4'000'000, qPrintable(QString::number(before)));
+
+    QVERIFY(record.Clear());
+    const qint64 after = RecordBytes(path);
+    QVERIFY2(after < 100'000, qPrintable(QStringLiteral("%1 bytes before, %2 after").arg(before).arg(after)));
+    QVERIFY(record.States().isEmpty());
+    QVERIFY(record.Record(Key(QStringLiteral("После")), false, TTestMode::Mistakes));
+    QCOMPARE(TAnswerRecord(dir.path()).States().size(), 1);
+    QVERIFY(record.TakeProblem().isEmpty());
+}
+
+// A record that cannot be emptied: «Очистить историю» says so, naming the file and why, and
+// the answers stay whole, to be cleared once the file or its folder can be written again.
+void TestAnswerRecord::clearThatCannotEmpty_data()
+{
+    QTest::addColumn<TestUtil::TUnwritable>("how");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("read-only file") << TestUtil::TUnwritable::ReadOnlyFile << "файл защищён от записи";
+    QTest::newRow("read-only folder") << TestUtil::TUnwritable::ReadOnlyFolder << "закрыта для записи";
+    QTest::newRow("immutable file") << TestUtil::TUnwritable::ImmutableFile << "файл защищён от записи";
+    QTest::newRow("immutable folder") << TestUtil::TUnwritable::ImmutableFolder << "закрыта для записи";
+}
+
+void TestAnswerRecord::clearThatCannotEmpty()
+{
+    QFETCH(TestUtil::TUnwritable, how);
+    QFETCH(QString, why);
+    const QTemporaryDir top;
+    const QString dataDir = top.filePath(QStringLiteral("MavoData"));
+    const QString path = dataDir + QLatin1Char('/') + TAnswerRecord::FileName();
+    WriteHistory(dataDir);
+    const QByteArray a = Key(QStringLiteral("Первый")), b = Key(QStringLiteral("Второй"));
+    {
+        TAnswerRecord earlier(dataDir);
+        QVERIFY(earlier.Record(a, false, TTestMode::Exam));
+        QVERIFY(earlier.Record(b, true, TTestMode::Exam));
+        QVERIFY(earlier.Record(a, false, TTestMode::Exam));
+    }
+    TestUtil::TUnwritableGuard guard(how, path, dataDir);
+    if (!guard.Why().isEmpty())
+        QSKIP(qPrintable(guard.Why()));
+
+    TAnswerRecord record(dataDir);
+    QVERIFY(!record.Clear());
+    const QString problem = record.TakeProblem();
+    QVERIFY2(problem.startsWith(QStringLiteral("Не удалось стереть записанные ответы")), qPrintable(problem));
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(path)), qPrintable(problem));
+    QVERIFY2(problem.contains(why), qPrintable(problem));
+    QVERIFY(record.TakeProblem().isEmpty());
+
+    guard.Release();
+    QVERIFY(HistoryUntouched(dataDir));
+    {
+        const QHash<QByteArray, TQuestionState> states = TAnswerRecord(dataDir).States();
+        QCOMPARE(states.size(), 2);
+        QCOMPARE(states.value(a).Answers, 2);
+        QVERIFY(states.value(a).OpenMistake);
+    }
+    QVERIFY(record.Clear());
+    QVERIFY(record.States().isEmpty());
+    QVERIFY(record.TakeProblem().isEmpty());
 }
 
 // Each way the record can fail: what the first call says, that later calls neither wait nor
@@ -905,6 +1150,71 @@ void TestAnswerRecord::failures()
         QVERIFY(record.Record(key, true, TTestMode::Mistakes));
         QCOMPARE(record.States().value(key).Answers, 1);
     }
+}
+
+// A link planted in place of the record or of one of SQLite's files beside it: the record is
+// refused as a file that cannot be used, nothing is written through the link, and clearing
+// removes the link, never what it points at.
+void TestAnswerRecord::plantedLinks_data()
+{
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<TLinkTarget>("target");
+    QTest::newRow("the record, to another record") << QString() << TLinkTarget::Record;
+    QTest::newRow("the record, to a file") << QString() << TLinkTarget::Bytes;
+    QTest::newRow("-wal, to a file") << QStringLiteral("-wal") << TLinkTarget::Bytes;
+    QTest::newRow("-wal, to nothing") << QStringLiteral("-wal") << TLinkTarget::Nothing;
+    QTest::newRow("-shm, to a file") << QStringLiteral("-shm") << TLinkTarget::Bytes;
+    QTest::newRow("-journal, to a file") << QStringLiteral("-journal") << TLinkTarget::Bytes;
+}
+
+void TestAnswerRecord::plantedLinks()
+{
+    QFETCH(QString, suffix);
+    QFETCH(TLinkTarget, target);
+    const bool dangling = target == TLinkTarget::Nothing;
+    const QTemporaryDir top;
+    const QString dataDir = top.filePath(QStringLiteral("MavoData"));
+    const QString path = dataDir + QLatin1Char('/') + TAnswerRecord::FileName();
+    WriteHistory(dataDir);
+    const QByteArray key = Key(QStringLiteral("Вопрос"));
+    if (!suffix.isEmpty()) {
+        // The learner's record, closed: SQLite's files beside it are gone.
+        TAnswerRecord earlier(dataDir);
+        QVERIFY(earlier.Record(key, false, TTestMode::Exam));
+    }
+    QVERIFY(!QFileInfo::exists(path + suffix));
+
+    QString targetPath = top.filePath(QStringLiteral("elsewhere/precious"));
+    if (target == TLinkTarget::Record) {
+        TAnswerRecord other(top.filePath(QStringLiteral("elsewhere")));
+        QVERIFY(other.Record(Key(QStringLiteral("Чужой вопрос")), true, TTestMode::Exam));
+        targetPath = other.FilePath();
+    } else if (target == TLinkTarget::Bytes) {
+        QVERIFY(TestUtil::WriteFile(targetPath, QByteArray("bytes of someone else's, not a record\n").repeated(300)));
+    }
+    const QByteArray targetBytes = TestUtil::ReadFile(targetPath);
+    QVERIFY(QFile::link(targetPath, path + suffix));
+    QVERIFY(QFileInfo(path + suffix).isSymLink());
+
+    TAnswerRecord record(dataDir);
+    record.SetBusyTimeout(50);
+    QVERIFY(!record.Record(key, true, TTestMode::Mistakes));
+    QVERIFY(record.States().isEmpty());
+    QVERIFY(!record.Usable());
+    const QString problem = record.TakeProblem();
+    QVERIFY2(problem.contains(QStringLiteral("Не удаётся открыть файл ответов")), qPrintable(problem));
+    QVERIFY2(problem.contains(QStringLiteral("это не обычный файл")), qPrintable(problem));
+    QVERIFY2(problem.contains(QDir::toNativeSeparators(path)), qPrintable(problem));
+    QCOMPARE(QFileInfo::exists(targetPath), !dangling);
+    QCOMPARE(TestUtil::ReadFile(targetPath), targetBytes);
+
+    QVERIFY(record.Clear());
+    QVERIFY(!QFileInfo(path + suffix).isSymLink());
+    QVERIFY(record.Record(key, true, TTestMode::Mistakes));
+    QCOMPARE(record.States().value(key).Answers, 1);
+    QCOMPARE(QFileInfo::exists(targetPath), !dangling);
+    QCOMPARE(TestUtil::ReadFile(targetPath), targetBytes);
+    QVERIFY(HistoryUntouched(dataDir));
 }
 
 // A bank of five questions, the one at position 3 a copy of the one at 1; categories {0, 1, 2}

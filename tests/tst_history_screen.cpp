@@ -6,6 +6,7 @@
 #include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
+#include "support/Unwritable.h"
 #include "screens/Testing.h"
 
 #include <QAccessible>
@@ -131,6 +132,8 @@ private slots:
     void keyboardScrollsToEveryCell();
     void cellsSpeakTheirMeaning();
     void clearingForgetsTheAnswers();
+    void answersThatCannotBeCleared_data();
+    void answersThatCannotBeCleared();
 
 private:
     QByteArray m_bank;
@@ -636,6 +639,51 @@ void TestHistoryScreen::clearingForgetsTheAnswers()
     Button(h, "resetHistoryBtn")->click();
     QCOMPARE(f.App->Answers.OpenMistakes(), 0);
     QVERIFY(f.App->Answers.Store().States().isEmpty());
+}
+
+// «Очистить историю» over a record of answers that cannot be written: the history goes as
+// always, and a box says that the recorded answers stay, naming their file and why.
+void TestHistoryScreen::answersThatCannotBeCleared_data()
+{
+    QTest::addColumn<TestUtil::TUnwritable>("how");
+    QTest::newRow("read-only file") << TestUtil::TUnwritable::ReadOnlyFile;
+    QTest::newRow("immutable file") << TestUtil::TUnwritable::ImmutableFile;
+}
+
+void TestHistoryScreen::answersThatCannotBeCleared()
+{
+    QFETCH(TestUtil::TUnwritable, how);
+    TAppFixture f(m_bank);
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 1, 1}}, {{1, 1, 1}})});
+    // A wrong answer to the bank's first question (it has no picture), recorded in an earlier run.
+    TExamBank bank;
+    bank.LoadExamDataFromBytes(m_bank);
+    const QByteArray key = QuestionKey(bank.Questions[0], QByteArray());
+    const QString file = f.HistoryDir() + QLatin1Char('/') + TAnswerRecord::FileName();
+    QVERIFY(TAnswerRecord(f.HistoryDir()).Record(key, false, TTestMode::KnowledgeCheck));
+    TestUtil::TUnwritableGuard guard(how, file, f.HistoryDir());
+    if (!guard.Why().isEmpty())
+        QSKIP(qPrintable(guard.Why()));
+
+    f.Start();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    QCOMPARE(f.Boxes.Take(), QStringList{});
+    f.Boxes.Yes();
+    Button(h, "resetHistoryBtn")->click();
+    const QStringList boxes = f.Boxes.Take();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0], QStringLiteral("ask: Очистить историю тестирований?"));
+    QVERIFY2(boxes[1].startsWith(QStringLiteral("msg: Не удалось стереть записанные ответы")), qPrintable(boxes[1]));
+    QVERIFY2(boxes[1].contains(QDir::toNativeSeparators(file)), qPrintable(boxes[1]));
+    QVERIFY2(boxes[1].contains(QStringLiteral("файл защищён от записи")), qPrintable(boxes[1]));
+    // The history itself is cleared as ever.
+    QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
+    QVERIFY(f.App->History.Tests().isEmpty());
+    QVERIFY(TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+
+    guard.Release();
+    QCOMPARE(TAnswerRecord(f.HistoryDir()).States().value(key).Answers, 1);
 }
 
 QTEST_MAIN(TestHistoryScreen)
