@@ -6,14 +6,20 @@
 #include "screens/History.h"
 #include "screens/SelectMode.h"
 #include "screens/Testing.h"
+#include "ui/LongWork.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
     : Folder(std::move(folder)), History(historyDir), Answers(Bank, Folder, historyDir),
       Run(Bank, Folder, Plan, History, boxes), m_boxes(boxes)
 {
     Run.SetAnswerLog(&Answers);
+    // Upgrading or clearing a big record of answers takes seconds: off the GUI thread, with a
+    // box over the screen in view.
+    Answers.Store().RunLong = [](const QString &what, const std::function<void()> &work) {
+        RunWithProgress(what, work, QApplication::activeWindow());
+    };
 }
 
 TMavoApp::~TMavoApp()

@@ -5,6 +5,7 @@
 #include "screens/History.h"
 #include "screens/SelectMode.h"
 #include "support/AppFixture.h"
+#include "support/ProgressProbe.h"
 #include "support/TestUtil.h"
 #include "support/Unwritable.h"
 #include "screens/Testing.h"
@@ -132,6 +133,7 @@ private slots:
     void keyboardScrollsToEveryCell();
     void cellsSpeakTheirMeaning();
     void clearingForgetsTheAnswers();
+    void clearingShowsItsProgress();
     void answersThatCannotBeCleared_data();
     void answersThatCannotBeCleared();
 
@@ -639,6 +641,31 @@ void TestHistoryScreen::clearingForgetsTheAnswers()
     Button(h, "resetHistoryBtn")->click();
     QCOMPARE(f.App->Answers.OpenMistakes(), 0);
     QVERIFY(f.App->Answers.Store().States().isEmpty());
+}
+
+// Clearing the record of answers runs off the GUI thread; when it takes long, a box says what
+// is being done, and neither Escape nor its close box takes it away before the end.
+void TestHistoryScreen::clearingShowsItsProgress()
+{
+    TAppFixture f(m_bank);
+    WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 1, 1}}, {{1, 1, 1}})});
+    f.Start();
+    f.App->Answers.Record(f.App->Bank.Questions[0], false, TTestMode::KnowledgeCheck);
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    TProgressProbe probe(f.App->Answers.Store());
+    f.Boxes.Yes();
+    Button(h, "resetHistoryBtn")->click();
+    QCOMPARE(probe.Asked, QStringList{TAnswerRecord::ClearText()});
+    QCOMPARE(probe.Shown, QStringList{TAnswerRecord::ClearText()});
+    QVERIFY(!probe.Cancellable);
+    QVERIFY(probe.StayedOpen);
+    QVERIFY(probe.Modal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QCOMPARE(f.Boxes.Take(), QStringList{QStringLiteral("ask: Очистить историю тестирований?")});
+    QVERIFY(f.App->Answers.Store().States().isEmpty());
+    QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
+    QVERIFY(TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
 }
 
 // «Очистить историю» over a record of answers that cannot be written: the history goes as

@@ -5,6 +5,7 @@
 #include "screens/History.h"
 #include "screens/SelectMode.h"
 #include "support/AppFixture.h"
+#include "support/ProgressProbe.h"
 #include "support/TestUtil.h"
 #include "screens/Testing.h"
 
@@ -12,6 +13,8 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QStyleOptionViewItem>
 #include "ui/Skin.h"
 #include <QtTest>
@@ -192,6 +195,7 @@ private slots:
     void mistakesModeWithNothingToRepeat();
     void mistakesRunReturnsToTheMode();
     void progressInToolTips();
+    void olderRecordUpgradedWithProgress();
     void startTest_data();
     void startTest();
 };
@@ -626,6 +630,48 @@ void TestSelectMode::progressInToolTips()
                                                         "Ещё ни разу не отвечено: 9\nОткрытых ошибок: 1"));
     QCOMPARE(t.list->item(1)->toolTip(), QStringLiteral("Категория 2 (15)\nОтвечено верно хотя бы раз: 0 из 15\n"
                                                         "Ещё ни разу не отвечено: 15\nОткрытых ошибок: 0"));
+}
+
+// A record of answers of the first version (no modes, keys of texts alone), found by the first
+// fill of the list: upgraded, then its answers moved to this bank's questions, each off the GUI
+// thread with a box that says what is being done; the tool tips then count those answers.
+void TestSelectMode::olderRecordUpgradedWithProgress()
+{
+    TAppFixture f(CounterBank());
+    {
+        TExamBank bank;
+        bank.LoadExamDataFromBytes(CounterBank());
+        QVERIFY(QDir().mkpath(f.HistoryDir()));
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("version1"));
+        old.setDatabaseName(f.HistoryDir() + QLatin1Char('/') + TAnswerRecord::FileName());
+        QVERIFY(old.open());
+        QSqlQuery query(old);
+        QVERIFY(query.exec(QStringLiteral("CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
+                                          " right INTEGER NOT NULL, answered_at INTEGER NOT NULL)")));
+        QVERIFY(query.prepare(QStringLiteral("INSERT INTO answers(question, right, answered_at) VALUES(?, 0, 1000)")));
+        query.addBindValue(TextKey(bank.Questions[1]));
+        QVERIFY(query.exec());
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version=1")));
+        query.finish();
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("version1"));
+
+    TProgressProbe probe(f.App->Answers.Store());
+    f.Start();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    const QStringList said{TAnswerRecord::UpgradeText(), TAnswerRecord::MoveText()};
+    QCOMPARE(probe.Asked, said);
+    QCOMPARE(probe.Shown, said);
+    QVERIFY(!probe.Cancellable);
+    QVERIFY(probe.StayedOpen);
+    QVERIFY(probe.Modal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(f.Boxes.Take().isEmpty());
+    auto *list = TestUtil::Child<QListWidget>(f.App->SelectModeScreen(), "listingBox");
+    QCOMPARE(list->item(0)->toolTip(), QStringLiteral("Категория 1 (12)\nОтвечено верно хотя бы раз: 0 из 12\n"
+                                                      "Ещё ни разу не отвечено: 11\nОткрытых ошибок: 1"));
 }
 
 QTEST_MAIN(TestSelectMode)
