@@ -47,6 +47,10 @@ QSize MeasureText(const QString &text, int pixelSize, bool bold, int width)
         .size();
 }
 
+// What a size that is not laid out measures: larger than any box, and summed over the five
+// answers still far from overflowing.
+constexpr int kUnmeasured = 1 << 20;
+
 // Line and column (both from 1) of a byte offset.
 class TLines {
 public:
@@ -358,9 +362,21 @@ void TChecker::CheckFit(const TQuestion &q, qint64 offset)
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return;
     // The texts as the screen gets them: cut to the shown lengths, the first answers only.
+    // Whether a text fits at all is told by the smallest size alone: a glyph's advance and a
+    // line's height only grow with the pixel size, so what does not fit at the smallest fits
+    // at no larger one, and what fits there is shown without scrolling. So only the smallest
+    // size is laid out (the larger ones are answered as too large unmeasured): one layout of
+    // each text, however long, where the screen's search from the largest size takes up to five.
+    const auto smallestOnly = [](int smallest) {
+        return [smallest](const QString &text, int pixelSize, bool bold, int width) {
+            return pixelSize > smallest ? QSize(kUnmeasured, kUnmeasured) : MeasureText(text, pixelSize, bold, width);
+        };
+    };
     const bool picture = QFileInfo(TBankFolder(m_dir).PictureFile(q.Id)).isFile();
     if (!q.Text.isEmpty()
-        && !TextFit::FitQuestion(ShownText(q.Text, TBankFolder::MaxShownQuestionChars), picture, MeasureText).Fits)
+        && !TextFit::FitQuestion(ShownText(q.Text, TBankFolder::MaxShownQuestionChars), picture,
+                                 smallestOnly(TextFit::QuestionSmallestPx))
+                .Fits)
         Add(TSeverity::Warning, offset, "text-unfit",
             T(QStringLiteral("текст вопроса %1 не помещается в своё поле даже шрифтом %2 пикселей: ученику придётся его прокручивать"),
               QStringLiteral("the text of question %1 does not fit its box even at %2 pixels: the learner has to scroll it"))
@@ -369,7 +385,7 @@ void TChecker::CheckFit(const TQuestion &q, qint64 offset)
     QStringList answers;
     for (qint32 k = 0; k < q.Answers.size() && k < TBankFolder::ShownAnswers; ++k)
         answers << ShownText(q.Answers[k], TBankFolder::MaxShownOptionChars);
-    if (!TextFit::FitAnswers(answers, MeasureText).Fits)
+    if (!TextFit::FitAnswers(answers, smallestOnly(TextFit::AnswerSmallestPx)).Fits)
         Add(TSeverity::Warning, offset, "answers-unfit",
             T(QStringLiteral("ответы вопроса %1 не помещаются на экране даже шрифтом %2 пикселей: ученику придётся их прокручивать"),
               QStringLiteral("the answers of question %1 do not fit the screen even at %2 pixels: the learner has to scroll them"))

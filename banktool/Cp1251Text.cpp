@@ -3,25 +3,25 @@
 #include "bank/Windows1251.h"
 
 #include <QChar>
-#include <QSet>
 #include <QStringEncoder>
 
-#include <algorithm>
+#include <bitset>
 
 namespace {
 
-// The characters of the code page, from the same decoder that reads the bank file. A byte that
-// the code page leaves unassigned decodes to U+FFFD and adds nothing.
-const QSet<char32_t> &CodePage()
+// The characters of the code page, from the same decoder that reads the bank file, as a bit
+// for each character of the Basic Multilingual Plane (the code page has none beyond it). A
+// byte that the code page leaves unassigned decodes to U+FFFD and adds nothing.
+const std::bitset<0x10000> &CodePage()
 {
-    static const QSet<char32_t> set = [] {
+    static const std::bitset<0x10000> set = [] {
         QByteArray bytes(256, '\0');
         for (int b = 0; b < 256; ++b)
             bytes[b] = char(b);
-        QSet<char32_t> s;
+        std::bitset<0x10000> s;
         for (char32_t c : DecodeWindows1251(bytes).toUcs4())
-            if (c != 0xFFFD)
-                s.insert(c);
+            if (c != 0xFFFD && c < 0x10000)
+                s.set(c);
         return s;
     }();
     return set;
@@ -87,7 +87,7 @@ bool TCp1251Text::Holds(char32_t c)
 {
     if (c < 0x20)
         return c == u'\t' || c == u'\n' || c == u'\r';
-    return c != 0x7F && CodePage().contains(c);
+    return c != 0x7F && c < 0x10000 && CodePage().test(c);
 }
 
 QString TCp1251Text::Replacement(char32_t c, bool *equivalent)
@@ -128,22 +128,31 @@ QString TCp1251Text::Map(QStringView text)
     const QString composed = text.toString().normalized(QString::NormalizationForm_C);
     QString out;
     out.reserve(composed.size());
-    for (char32_t c : composed.toUcs4()) {
-        if (Holds(c)) {
-            out += FromUcs4(c);
+    for (qsizetype i = 0; i < composed.size(); ++i) {
+        const QChar unit = composed[i];
+        // The code page is all in the Basic Multilingual Plane: a character held is one unit.
+        if (!unit.isSurrogate() && Holds(unit.unicode())) {
+            out += unit;
             continue;
         }
-        auto it = std::find_if(m_mapped.begin(), m_mapped.end(),
-                               [c](const TMappedCharacter &m) { return m.Character == c; });
-        if (it == m_mapped.end()) {
+        char32_t c = unit.unicode();
+        if (unit.isHighSurrogate() && i + 1 < composed.size() && composed[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(unit, composed[++i]);
+        else if (unit.isSurrogate())
+            c = 0xFFFD; // half of a pair: no character at all
+        // A text may hold thousands of different characters the code page lacks: each is found
+        // by a hash, not by a walk through those met before.
+        auto at = m_index.constFind(c);
+        if (at == m_index.constEnd()) {
             TMappedCharacter m;
             m.Character = c;
             m.Replacement = Replacement(c, &m.Equivalent);
             m_mapped.append(m);
-            it = m_mapped.end() - 1;
+            at = m_index.insert(c, m_mapped.size() - 1);
         }
-        ++it->Count;
-        out += it->Replacement;
+        TMappedCharacter &m = m_mapped[*at];
+        ++m.Count;
+        out += m.Replacement;
     }
     return out;
 }

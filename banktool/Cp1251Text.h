@@ -4,6 +4,7 @@
 // importer can tell what it changed. Nothing becomes a silent "?".
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringView>
 #include <QVector>
@@ -40,6 +41,7 @@ public:
 
 private:
     QVector<TMappedCharacter> m_mapped;
+    QHash<char32_t, qsizetype> m_index; // a character's place in m_mapped
 };
 
 // "U+201F" for a character.
