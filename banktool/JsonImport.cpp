@@ -11,9 +11,6 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -23,99 +20,20 @@
 
 namespace {
 
-// A ticket file is a few tens of kilobytes; a picture at most the testing screen's limit.
-constexpr qint64 kMaxTicketFileBytes = qint64(16) * 1024 * 1024;
-constexpr qint64 kMaxPictureFileBytes = qint64(32) * 1024 * 1024;
+constexpr qint64 kMaxPictureFileBytes = TBankFolder::MaxPictureFileBytes;
+// Files looked through for the pictures whose published path is wrong: the published set has
+// a few hundred; a source folder with far more is not the set, and a walk through it is cut.
+constexpr qsizetype kMaxSourceFiles = 100000;
 constexpr int kJpegQuality = 90;
-
-struct TSourceQuestion {
-    QString Text;
-    QVector<QString> Answers;
-    qint32 Correct = -1;
-    QString Comment;
-    QString Topic;
-    QString Image;
-    qint32 Ticket = 0;   // 1-based position of its ticket
-    qint32 Number = 0;   // 1-based position in its ticket
-};
-
-
-// The sections of the traffic rules as the exam's topics list them: the rules' own sections,
-// with the road signs and the road markings (the rules' appendices) after the special
-// signals, as the exam places them, and the topics beyond the rules at the end.
-const char16_t *const kSections[] = {
-    u"Общие положения",
-    u"Общие обязанности водителей",
-    u"Применение специальных сигналов",
-    u"Дорожные знаки",
-    u"Дорожная разметка",
-    u"Сигналы светофора и регулировщика",
-    u"Применение аварийной сигнализации и знака аварийной остановки",
-    u"Начало движения, маневрирование",
-    u"Расположение транспортных средств на проезжей части",
-    u"Скорость движения",
-    u"Обгон, опережение, встречный разъезд",
-    u"Остановка и стоянка",
-    u"Проезд перекрестков",
-    u"Пешеходные переходы и места остановок маршрутных транспортных средств",
-    u"Движение через железнодорожные пути",
-    u"Движение по автомагистралям",
-    u"Движение в жилых зонах",
-    u"Приоритет маршрутных транспортных средств",
-    u"Пользование внешними световыми приборами и звуковыми сигналами",
-    u"Буксировка механических транспортных средств",
-    u"Учебная езда и дополнительные требования к движению велосипедистов",
-    u"Перевозка людей и грузов",
-    u"Неисправности и условия допуска транспортных средств к эксплуатации",
-    u"Безопасность движения и техника управления автомобилем",
-    u"Оказание доврачебной медицинской помощи",
-    u"Ответственность водителя",
-};
-
-// A title compared loosely: letters in lower case, "ё" as "е", runs of blanks as one.
-QString Loose(const QString &title)
-{
-    QString s = title.toLower().simplified();
-    s.replace(u'ё', u'е');
-    return s;
-}
+// A line of the import's output: longer ones (a finding that quotes a huge name) are cut.
+constexpr qsizetype kMaxLineChars = 300;
 
 // The first number in a file name ("Билет 12.json" is 12), or 0.
 int NumberIn(const QString &name)
 {
-    static const QRegularExpression digits(QStringLiteral("(\\d+)"));
+    static const QRegularExpression digits(QStringLiteral("(\\d{1,9})"));
     const QRegularExpressionMatch m = digits.match(name);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
-QString Where(TLanguage language, const TSourceQuestion &q)
-{
-    return Tr(language, QStringLiteral("билет %1, вопрос %2"), QStringLiteral("ticket %1, question %2"))
-        .arg(q.Ticket)
-        .arg(q.Number);
-}
-
-// XML text: plain when it holds none of "<", ">" and "&", else a CDATA section, which the
-// trainer's reader takes as the text (it leaves entity references in texts as they are).
-// "]]>" cannot stand inside a section and becomes "]] >".
-QString XmlText(QString text)
-{
-    if (!text.contains(u'<') && !text.contains(u'>') && !text.contains(u'&'))
-        return text;
-    text.replace(QStringLiteral("]]>"), QStringLiteral("]] >"));
-    return QStringLiteral("<![CDATA[") + text + QStringLiteral("]]>");
-}
-
-// The texts as the trainer reads them: trimmed of blanks and controls at both ends.
-QString Trimmed(const QString &text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    return text.sliced(b, e - b);
 }
 
 // A combining mark is shown on a dotted circle, as it would be on its letter.
@@ -125,44 +43,157 @@ bool IsMarkForShow(char32_t c)
     return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
 }
 
-bool WriteWhole(const QString &path, const QByteArray &bytes)
+QString Shown(const QString &path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    return QDir::toNativeSeparators(path);
 }
 
-bool CopyFolder(const QString &from, const QString &to)
+// The path is the folder or lies inside it (both absolute, without links).
+bool Within(const QString &path, const QString &folder)
 {
-    const QDir source(from);
-    if (!QDir().mkpath(to))
+    return path == folder || folder == QLatin1String("/") || path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A path with its links resolved as far as it exists: the deepest existing folder on it by its
+// canonical path, then the rest as written.
+QString ResolvedPath(const QString &path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString existing = absolute;
+    QString rest;
+    while (!QFileInfo::exists(existing)) {
+        const qsizetype slash = existing.lastIndexOf(u'/');
+        if (slash <= 0)
+            return absolute;
+        rest.prepend(existing.mid(slash));
+        existing.truncate(slash);
+    }
+    return QFileInfo(existing).canonicalFilePath() + rest;
+}
+
+// The file or folder, its links followed, lies inside the set (given by its canonical path).
+bool InsideSet(const QString &path, const QString &canonicalRoot)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return !canonical.isEmpty() && Within(canonical, canonicalRoot);
+}
+
+// What an import has written, so that a failure can take back exactly that and nothing else.
+class TWritten {
+public:
+    // Makes the folder and each missing folder above it, noting those it made.
+    bool MakeFolder(const QString &path)
+    {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        QStringList missing;
+        for (QString p = absolute; !QFileInfo::exists(p);) {
+            missing.prepend(p);
+            const qsizetype slash = p.lastIndexOf(u'/');
+            if (slash <= 0)
+                break;
+            p.truncate(slash);
+        }
+        for (const QString &p : missing) {
+            if (!QDir().mkdir(p))
+                return false;
+            m_folders << p;
+        }
+        return QFileInfo(absolute).isDir();
+    }
+
+    // Writes the file whole or not at all (a short write, as on a full disk, leaves nothing).
+    bool WriteFile(const QString &path, const QByteArray &bytes, QString &reason)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            reason = file.errorString();
+            return false;
+        }
+        m_files << path;
+        return true;
+    }
+
+    // Removes what was written, files first and then the folders made (each only when empty);
+    // the line that says what became of the output folder.
+    QString Undo(const QString &output, TLanguage language)
+    {
+        for (qsizetype i = m_files.size() - 1; i >= 0; --i)
+            QFile::remove(m_files[i]);
+        const QString outputPath = QDir::cleanPath(QFileInfo(output).absoluteFilePath());
+        bool madeOutput = false;
+        for (qsizetype i = m_folders.size() - 1; i >= 0; --i) {
+            QDir().rmdir(m_folders[i]);
+            madeOutput = madeOutput || m_folders[i] == outputPath;
+        }
+        const QString shown = Shown(output);
+        if (!QFileInfo::exists(output))
+            return Tr(language, QStringLiteral("Банк не записан: папка «%1», начатая импортом, удалена."),
+                      QStringLiteral("The bank is not written: the folder \"%1\" that the import began is removed."))
+                .arg(shown);
+        QStringList left = QDir(output).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+        if (left.isEmpty())
+            return madeOutput ? Tr(language, QStringLiteral("Банк не записан: записанное удалено, папка «%1» пуста."),
+                                   QStringLiteral("The bank is not written: what was written is removed, the folder \"%1\" is empty."))
+                                    .arg(shown)
+                              : Tr(language, QStringLiteral("Банк не записан: записанное удалено, папка «%1» пуста, как была до импорта."),
+                                   QStringLiteral("The bank is not written: what was written is removed, the folder \"%1\" is empty as it was before."))
+                                    .arg(shown);
+        for (QString &name : left)
+            if (QFileInfo(output + QLatin1Char('/') + name).isDir())
+                name += QLatin1Char('/');
+        if (left.size() > ImportCaps::ListedLines) {
+            const qsizetype more = left.size() - ImportCaps::ListedLines;
+            left.resize(ImportCaps::ListedLines);
+            left << Tr(language, QStringLiteral("… и ещё %1"), QStringLiteral("… and %1 more")).arg(more);
+        }
+        return Tr(language, QStringLiteral("Банк не записан; не удалось удалить всё записанное, в папке «%1» осталось: %2."),
+                  QStringLiteral("The bank is not written; not all that was written could be removed, the folder \"%1\" holds: %2."))
+            .arg(shown, left.join(QStringLiteral(", ")));
+    }
+
+private:
+    QStringList m_files;
+    QStringList m_folders;
+};
+
+bool CopyFolder(const QString &from, const QString &to, TWritten &written, QString &reason)
+{
+    if (!written.MakeFolder(to)) {
+        reason = Shown(to);
         return false;
+    }
     const QFileInfoList entries =
-        source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &entry : entries) {
         const QString target = to + QLatin1Char('/') + entry.fileName();
         if (entry.isDir()) {
-            if (!entry.isSymLink() && !CopyFolder(entry.filePath(), target))
+            if (!entry.isSymLink() && !CopyFolder(entry.filePath(), target, written, reason))
                 return false;
         } else {
             const TFileRead file = ReadRegularFile(entry.filePath(), kMaxPictureFileBytes);
-            if (file.Status == TReadStatus::Ok && !WriteWhole(target, file.Bytes))
+            if (file.Status == TReadStatus::Ok && !written.WriteFile(target, file.Bytes, reason))
                 return false;
         }
     }
     return true;
 }
 
-// Every file under the source by its name in lower case, for the pictures whose published
-// path is wrong.
-QHash<QString, QStringList> FilesByName(const QString &root)
+// Every file under the set by its name in lower case, for the pictures whose published path is
+// wrong; links that lead out of the set are left out, and the walk ends after kMaxSourceFiles.
+QHash<QString, QStringList> FilesByName(const QString &root, const QString &canonicalRoot, bool &cut)
 {
     QHash<QString, QStringList> files;
     QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+    qsizetype seen = 0;
+    cut = false;
     while (it.hasNext()) {
         it.next();
+        if (++seen > kMaxSourceFiles) {
+            cut = true;
+            break;
+        }
+        if (it.fileInfo().isSymLink() && !InsideSet(it.filePath(), canonicalRoot))
+            continue;
         files[it.fileName().toLower()].append(it.filePath());
     }
     for (QStringList &paths : files)
@@ -176,10 +207,12 @@ bool IsPlaceholder(const QString &image)
     return image.trimmed().isEmpty() || name == QLatin1String("no_image") || name == QLatin1String("noimage");
 }
 
-// The file a published picture path means: the path under the source as written, the path
+// The file a published picture path means: the path under the set as written, the path
 // without its leading "tmp/" (where most of the published paths are wrong), else the only
-// file of that name anywhere under the source (one under a folder of the same name first).
-QString FindPicture(const QString &root, const QString &image, const QHash<QString, QStringList> &byName)
+// file of that name anywhere under the set (one under a folder of the same name first). A
+// path out of the set, by "../" or by a link, is not followed.
+QString FindPicture(const QString &root, const QString &canonicalRoot, const QString &image,
+                    const QHash<QString, QStringList> &byName)
 {
     QString path = QDir::cleanPath(QString(image).replace(u'\\', u'/'));
     while (path.startsWith(QLatin1String("./")))
@@ -191,7 +224,7 @@ QString FindPicture(const QString &root, const QString &image, const QHash<QStri
         if (path.startsWith(QLatin1String("tmp/")))
             candidates << root + QLatin1Char('/') + path.mid(4);
         for (const QString &c : candidates)
-            if (QFileInfo(c).isFile())
+            if (QFileInfo(c).isFile() && InsideSet(c, canonicalRoot))
                 return c;
     }
     const QStringList found = byName.value(QFileInfo(path).fileName().toLower());
@@ -202,76 +235,116 @@ QString FindPicture(const QString &root, const QString &image, const QHash<QStri
     return found.size() == 1 ? found.first() : QString();
 }
 
-bool ReadTicket(const QString &path, qint32 ticketNo, TLanguage language, QVector<TSourceQuestion> &questions,
-                QString &ticketName, QString &error)
+// The ticket files in their order (by the number in the file name, then by name), counted and
+// measured against the caps before any is read.
+bool ListTickets(const QString &tickets, const QString &canonicalRoot, TLanguage language, QFileInfoList &files,
+                 QString &error)
 {
-    const TFileRead file = ReadRegularFile(path, kMaxTicketFileBytes);
-    if (file.Status != TReadStatus::Ok) {
-        error = Tr(language, QStringLiteral("%1: файл не читается: %2"), QStringLiteral("%1: cannot be read: %2"))
-                    .arg(QDir::toNativeSeparators(path), file.Reason);
-        return false;
-    }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.Bytes, &parseError);
-    if (doc.isNull() || !doc.isArray()) {
-        error = Tr(language, QStringLiteral("%1: это не JSON-массив вопросов билета (%2)"),
-                   QStringLiteral("%1: not a JSON array of a ticket's questions (%2)"))
-                    .arg(QDir::toNativeSeparators(path),
-                         doc.isNull() ? parseError.errorString() : QStringLiteral("JSON"));
-        return false;
-    }
-    const QJsonArray items = doc.array();
-    qint32 number = 0;
-    for (const QJsonValue &value : items) {
-        ++number;
-        const QJsonObject o = value.toObject();
-        if (!value.isObject() || !o.value(QLatin1String("question")).isString()
-            || !o.value(QLatin1String("answers")).isArray()) {
-            error = Tr(language, QStringLiteral("%1: вопрос %2 — не объект с полями question и answers"),
-                       QStringLiteral("%1: question %2 is not an object with question and answers"))
-                        .arg(QDir::toNativeSeparators(path))
-                        .arg(number);
+    qint64 bytes = 0;
+    QDirIterator it(tickets, {QStringLiteral("*.json")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo file = it.fileInfo();
+        if (files.size() == ImportCaps::TicketFiles) {
+            error = TooManyTicketFiles(language);
             return false;
         }
-        TSourceQuestion q;
-        q.Ticket = ticketNo;
-        q.Number = number;
-        q.Text = o.value(QLatin1String("question")).toString();
-        q.Comment = o.value(QLatin1String("answer_tip")).toString();
-        q.Image = o.value(QLatin1String("image")).toString();
-        const QJsonArray topics = o.value(QLatin1String("topic")).toArray();
-        if (!topics.isEmpty())
-            q.Topic = topics.first().toString().simplified();
-        for (const QJsonValue &a : o.value(QLatin1String("answers")).toArray()) {
-            const QJsonObject answer = a.toObject();
-            q.Answers.append(answer.value(QLatin1String("answer_text")).toString());
-            if (answer.value(QLatin1String("is_correct")).toBool() && q.Correct < 0)
-                q.Correct = qint32(q.Answers.size() - 1);
+        if (!InsideSet(file.filePath(), canonicalRoot)) {
+            error = Tr(language, QStringLiteral("%1 — ссылка за пределы набора «%2»: импорт по таким ссылкам не ходит"),
+                       QStringLiteral("%1 is a link out of the set \"%2\": the importer does not follow such links"))
+                        .arg(Shown(file.filePath()), Shown(canonicalRoot));
+            return false;
         }
-        if (ticketName.isEmpty())
-            ticketName = o.value(QLatin1String("ticket_number")).toString().simplified();
-        questions.append(q);
+        bytes += file.size();
+        if (bytes > ImportCaps::TicketBytes) {
+            error = TicketFilesTooLarge(language);
+            return false;
+        }
+        files << file;
+    }
+    std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
+        const int na = NumberIn(a.fileName()), nb = NumberIn(b.fileName());
+        const int ka = na == 0 ? INT_MAX : na, kb = nb == 0 ? INT_MAX : nb;
+        return ka != kb ? ka < kb : a.fileName() < b.fileName();
+    });
+    return true;
+}
+
+// A picture once converted: the question whose file holds it, and what was done to it.
+struct TPictureDone {
+    qint32 Id = 0;
+    bool Scaled = false;
+    bool OtherFormat = false;
+    QString Unreadable; // why it could not be read; then Id is 0
+};
+
+bool WritePictures(const TImportOptions &options, const TMappedSet &set, const QString &root, const QString &canonicalRoot,
+                   const QHash<QString, QStringList> &byName, TLanguage language, TWritten &written,
+                   TImportReport &report, QString &error)
+{
+    const QString pictures = options.Output + QStringLiteral("/pictures");
+    // A picture that several questions name is read and converted once.
+    QHash<QString, TPictureDone> done;
+    for (qsizetype i = 0; i < set.Questions.size(); ++i) {
+        const TMappedQuestion &q = set.Questions[i];
+        const QString where = QuestionPlace(language, q.Ticket, q.Number);
+        if (IsPlaceholder(q.Image)) {
+            ++report.NoPicture;
+            continue;
+        }
+        ++report.PicturesNamed;
+        if (!options.Pictures)
+            continue;
+        const QString file = FindPicture(root, canonicalRoot, q.Image, byName);
+        if (file.isEmpty()) {
+            report.MissingPictures.append({where, Quoted(q.Image)});
+            continue;
+        }
+        const QString key = QFileInfo(file).canonicalFilePath();
+        auto it = done.constFind(key);
+        QByteArray jpeg;
+        if (it == done.constEnd()) {
+            TPictureDone result;
+            const TFileRead read = ReadRegularFile(file, kMaxPictureFileBytes);
+            const TConvertedPicture picture = read.Status == TReadStatus::Ok ? ConvertPicture(read.Bytes) : TConvertedPicture();
+            if (picture.Jpeg.isEmpty()) {
+                result.Unreadable = Shown(file) + QStringLiteral(": ") + (read.Status == TReadStatus::Ok ? picture.Error : read.Reason);
+            } else {
+                result.Id = qint32(i + 1);
+                result.Scaled = picture.Written != picture.Original;
+                result.OtherFormat = picture.Format != "jpeg";
+                jpeg = picture.Jpeg;
+            }
+            it = done.insert(key, result);
+        } else if (it->Id > 0) {
+            const TFileRead again = ReadRegularFile(pictures + QStringLiteral("/%1.jpg").arg(it->Id), kMaxPictureFileBytes);
+            jpeg = again.Bytes;
+        }
+        if (!it->Unreadable.isEmpty()) {
+            report.UnreadablePictures.append({where, it->Unreadable});
+            continue;
+        }
+        QString reason;
+        if (jpeg.isEmpty() || !written.WriteFile(pictures + QStringLiteral("/%1.jpg").arg(i + 1), jpeg, reason)) {
+            error = Tr(language, QStringLiteral("не удалось записать рисунок в «%1»: %2"), QStringLiteral("cannot write a picture into \"%1\": %2"))
+                        .arg(Shown(pictures), reason);
+            return false;
+        }
+        ++report.PicturesWritten;
+        report.PicturesScaled += it->Scaled;
+        report.PicturesFromOtherFormat += it->OtherFormat;
     }
     return true;
 }
 
-// Leaves out answers beyond the five the testing screen shows: the last wrong ones go first, so
-// the right answer stays and keeps its place when it is among the first five.
-void FitAnswers(TSourceQuestion &q, TLanguage language, TImportReport &report)
+QString CutLine(const QString &line)
 {
-    while (q.Answers.size() > TBankFolder::ShownAnswers) {
-        qsizetype drop = q.Answers.size() - 1;
-        if (drop == q.Correct)
-            --drop;
-        report.Changes.append({Where(language, q),
-                               Tr(language, QStringLiteral("%1 ответов, а тренажёр показывает пять: неверный ответ «%2» не взят"),
-                                  QStringLiteral("%1 answers, and the trainer shows five: the wrong answer \"%2\" left out"))
-                                   .arg(q.Answers.size())
-                                   .arg(q.Answers[drop])});
-        q.Answers.removeAt(drop);
-        if (q.Correct > drop)
-            --q.Correct;
-    }
+    if (line.size() <= kMaxLineChars)
+        return line;
+    qsizetype cut = kMaxLineChars - 1;
+    if (line[cut - 1].isHighSurrogate())
+        --cut;
+    return line.left(cut) + QStringLiteral("…");
 }
 
 } // namespace
@@ -285,6 +358,11 @@ TConvertedPicture ConvertPicture(const QByteArray &bytes)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     result.Format = reader.format().toLower();
+    const QSize size = reader.size();
+    if (size.isValid() && qint64(size.width()) * size.height() > MaxImportPicturePixels) {
+        result.Error = QStringLiteral("%1 × %2 px, more than %3 megapixels").arg(size.width()).arg(size.height()).arg(MaxImportPicturePixels >> 20);
+        return result;
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         result.Error = reader.errorString();
@@ -316,7 +394,8 @@ TConvertedPicture ConvertPicture(const QByteArray &bytes)
 QString FindTicketsFolder(const QString &source)
 {
     const QDir dir(source);
-    if (!dir.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty())
+    QDirIterator json(source, {QStringLiteral("*.json")}, QDir::Files);
+    if (dir.exists() && json.hasNext())
         return dir.path();
     const QString standard = source + QStringLiteral("/questions/A_B/tickets");
     if (QFileInfo(standard).isDir())
@@ -327,19 +406,6 @@ QString FindTicketsFolder(const QString &source)
         if (QFileInfo(source + QStringLiteral("/questions/") + k + QStringLiteral("/tickets")).isDir())
             found << source + QStringLiteral("/questions/") + k + QStringLiteral("/tickets");
     return found.size() == 1 ? found.first() : QString();
-}
-
-int TopicSection(const QString &topic)
-{
-    static const QRegularExpression leading(QStringLiteral("^\\s*(\\d{1,3})[.)]?\\s"));
-    const QRegularExpressionMatch m = leading.match(topic);
-    if (m.hasMatch())
-        return m.captured(1).toInt();
-    const QString loose = Loose(topic);
-    for (size_t i = 0; i < std::size(kSections); ++i)
-        if (Loose(QString::fromUtf16(kSections[i])) == loose)
-            return int(i) + 1;
-    return 0;
 }
 
 QString DefaultImagesDir(const QString &programDir)
@@ -367,136 +433,85 @@ bool ImportJson(const TImportOptions &options, TLanguage language, TImportReport
     if (tickets.isEmpty()) {
         error = Tr(language, QStringLiteral("в «%1» нет файлов билетов (*.json или questions/A_B/tickets/*.json)"),
                    QStringLiteral("no ticket files in \"%1\" (*.json or questions/A_B/tickets/*.json)"))
-                    .arg(QDir::toNativeSeparators(options.Source));
+                    .arg(Shown(options.Source));
         return false;
     }
     const QFileInfo out(options.Output);
     if (out.exists() && (!out.isDir() || !QDir(options.Output).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))) {
         error = Tr(language, QStringLiteral("«%1» уже есть и это не пустая папка: банк пишется в новую или пустую папку"),
                    QStringLiteral("\"%1\" exists and is not an empty folder: the bank is written into a new or empty folder"))
-                    .arg(QDir::toNativeSeparators(options.Output));
+                    .arg(Shown(options.Output));
         return false;
     }
-
-    // The tickets in their order: by the number in the file name, then by name.
-    QFileInfoList files = QDir(tickets).entryInfoList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
-    std::stable_sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
-        const int na = NumberIn(a.fileName()), nb = NumberIn(b.fileName());
-        return (na == 0 ? INT_MAX : na) < (nb == 0 ? INT_MAX : nb);
-    });
-    QVector<TSourceQuestion> questions;
-    QStringList cardNames;
-    for (const QFileInfo &f : files) {
-        QString name;
-        if (!ReadTicket(f.filePath(), qint32(cardNames.size() + 1), language, questions, name, error))
-            return false;
-        if (name.isEmpty())
-            name = NumberIn(f.fileName()) > 0 ? QStringLiteral("Билет %1").arg(NumberIn(f.fileName())) : f.completeBaseName();
-        cardNames << name;
-    }
-
-    // Categories: the first topic of each question, by the section of the rules where it can be
-    // told, else in the order of first appearance after them.
-    QStringList topics;
-    for (TSourceQuestion &q : questions) {
-        if (q.Topic.isEmpty()) {
-            q.Topic = Tr(language, QStringLiteral("Без темы"), QStringLiteral("No topic"));
-            report.Changes.append({Where(language, q), Tr(language, QStringLiteral("у вопроса нет темы: он в категории «Без темы»"),
-                                                           QStringLiteral("the question has no topic: filed under \"No topic\""))});
-        }
-        if (!topics.contains(q.Topic))
-            topics << q.Topic;
-    }
-    std::stable_sort(topics.begin(), topics.end(), [](const QString &a, const QString &b) {
-        const int sa = TopicSection(a), sb = TopicSection(b);
-        return (sa == 0 ? INT_MAX : sa) < (sb == 0 ? INT_MAX : sb);
-    });
-
-    TCp1251Text text;
-    QString xml;
-    xml += QStringLiteral("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<EXAMDATA>\n  <CATEGORIESLIST>\n");
-    for (qsizetype i = 0; i < topics.size(); ++i)
-        xml += QStringLiteral("    <CATEGORY id=\"%1\">%2</CATEGORY>\n").arg(i + 1).arg(XmlText(text.Map(Trimmed(topics[i]))));
-    xml += QStringLiteral("  </CATEGORIESLIST>\n  <CARDSLIST>\n");
-    for (qsizetype i = 0; i < cardNames.size(); ++i)
-        xml += QStringLiteral("    <CARD id=\"%1\">%2</CARD>\n").arg(i + 1).arg(XmlText(text.Map(Trimmed(cardNames[i]))));
-    xml += QStringLiteral("  </CARDSLIST>\n  <QUESTIONSLIST>\n");
-    for (qsizetype i = 0; i < questions.size(); ++i) {
-        TSourceQuestion &q = questions[i];
-        if (q.Correct < 0)
-            report.Changes.append({Where(language, q), Tr(language, QStringLiteral("ни один ответ не отмечен верным"),
-                                                           QStringLiteral("no answer is marked correct"))});
-        FitAnswers(q, language, report);
-        xml += QStringLiteral("    <QUESTION id=\"%1\" cat=\"%2\" card=\"%3\">%4\n")
-                   .arg(i + 1)
-                   .arg(topics.indexOf(q.Topic) + 1)
-                   .arg(q.Ticket)
-                   .arg(XmlText(text.Map(Trimmed(q.Text))));
-        for (qsizetype k = 0; k < q.Answers.size(); ++k)
-            xml += QStringLiteral("      <ANSWER%1>%2</ANSWER>\n")
-                       .arg(k == q.Correct ? QStringLiteral(" correct=\"YES\"") : QString(),
-                            XmlText(text.Map(Trimmed(q.Answers[k]))));
-        if (!Trimmed(q.Comment).isEmpty())
-            xml += QStringLiteral("      <COMMENT>%1</COMMENT>\n").arg(XmlText(text.Map(Trimmed(q.Comment))));
-        xml += QStringLiteral("    </QUESTION>\n");
-    }
-    xml += QStringLiteral("  </QUESTIONSLIST>\n</EXAMDATA>\n");
-
-    const QString pictures = options.Output + QStringLiteral("/pictures");
-    if (!QDir().mkpath(pictures) || !WriteWhole(options.Output + QStringLiteral("/examdata.xml"), TCp1251Text::Encode(xml))) {
-        error = Tr(language, QStringLiteral("не удалось записать банк в «%1»"), QStringLiteral("cannot write the bank into \"%1\""))
-                    .arg(QDir::toNativeSeparators(options.Output));
-        return false;
-    }
-    report.Tickets = qint32(cardNames.size());
-    report.Questions = qint32(questions.size());
-    report.Categories = qint32(topics.size());
-    report.Characters = text.Mapped();
-
+    // The set: the source, or the root above the standard folder of the tickets when the source
+    // is that folder. Nothing is read through a link that leads out of it.
     const QString root = QFileInfo(tickets).absoluteFilePath().endsWith(QLatin1String("/questions/A_B/tickets"))
-        ? QDir::cleanPath(tickets + QStringLiteral("/../../.."))
+        ? QDir::cleanPath(QFileInfo(tickets).absoluteFilePath() + QStringLiteral("/../../.."))
         : options.Source;
-    const QHash<QString, QStringList> byName = options.Pictures ? FilesByName(root) : QHash<QString, QStringList>();
-    for (qsizetype i = 0; i < questions.size(); ++i) {
-        const TSourceQuestion &q = questions[i];
-        if (IsPlaceholder(q.Image)) {
-            ++report.NoPicture;
-            continue;
-        }
-        if (!options.Pictures)
-            continue;
-        const QString file = FindPicture(root, q.Image, byName);
-        if (file.isEmpty()) {
-            report.MissingPictures.append({Where(language, q), q.Image});
-            continue;
-        }
-        const TFileRead read = ReadRegularFile(file, kMaxPictureFileBytes);
-        const TConvertedPicture picture = read.Status == TReadStatus::Ok ? ConvertPicture(read.Bytes) : TConvertedPicture();
-        if (picture.Jpeg.isEmpty()) {
-            report.UnreadablePictures.append({Where(language, q), QDir::toNativeSeparators(file) + QStringLiteral(": ")
-                                                                      + (read.Status == TReadStatus::Ok ? picture.Error : read.Reason)});
-            continue;
-        }
-        if (!WriteWhole(pictures + QStringLiteral("/%1.jpg").arg(i + 1), picture.Jpeg)) {
-            error = Tr(language, QStringLiteral("не удалось записать рисунок в «%1»"), QStringLiteral("cannot write a picture into \"%1\""))
-                        .arg(QDir::toNativeSeparators(pictures));
+    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
+    if (!InsideSet(tickets, canonicalRoot)) {
+        error = Tr(language, QStringLiteral("папка билетов %1 — ссылка за пределы набора «%2»: импорт по таким ссылкам не ходит"),
+                   QStringLiteral("the folder of the tickets %1 is a link out of the set \"%2\": the importer does not follow such links"))
+                    .arg(Shown(tickets), Shown(canonicalRoot));
+        return false;
+    }
+    if (!options.ImagesDir.isEmpty()) {
+        const QString images = ResolvedPath(options.ImagesDir), bank = ResolvedPath(options.Output);
+        if (Within(images, bank) || Within(bank, images)) {
+            error = Tr(language, QStringLiteral("папка images «%1» и папка банка «%2» — одна и та же или одна внутри другой: images/ скопировалась бы сама в себя"),
+                       QStringLiteral("the images folder \"%1\" and the bank folder \"%2\" are one and the same or one inside the other: images/ would be copied into itself"))
+                        .arg(Shown(options.ImagesDir), Shown(options.Output));
             return false;
         }
-        ++report.PicturesWritten;
-        if (picture.Written != picture.Original)
-            ++report.PicturesScaled;
-        if (picture.Format != "jpeg")
-            ++report.PicturesFromOtherFormat;
     }
 
-    const QString images = options.ImagesDir;
-    if (!images.isEmpty()) {
-        if (!CopyFolder(images, options.Output + QStringLiteral("/images"))) {
-            error = Tr(language, QStringLiteral("не удалось скопировать «%1» в банк"), QStringLiteral("cannot copy \"%1\" into the bank"))
-                        .arg(QDir::toNativeSeparators(images));
+    // Read and mapped whole before anything is written.
+    QFileInfoList files;
+    if (!ListTickets(tickets, canonicalRoot, language, files, error))
+        return false;
+    QVector<TTicketJson> json;
+    qint64 bytes = 0;
+    for (const QFileInfo &f : files) {
+        const TFileRead file = ReadRegularFile(f.filePath(), ImportCaps::TicketBytes - bytes);
+        if (file.Status == TReadStatus::TooLarge) {
+            error = TicketFilesTooLarge(language);
             return false;
         }
-        report.ImagesFrom = images;
+        if (file.Status != TReadStatus::Ok) {
+            error = Tr(language, QStringLiteral("%1: файл не читается: %2"), QStringLiteral("%1: cannot be read: %2"))
+                        .arg(Shown(f.filePath()), file.Reason);
+            return false;
+        }
+        bytes += file.Bytes.size();
+        json.append({f.fileName(), file.Bytes, Shown(f.filePath())});
+    }
+    TMappedSet set;
+    if (!MapTickets(json, language, set, report, error))
+        return false;
+    json.clear();
+    const QHash<QString, QStringList> byName =
+        options.Pictures ? FilesByName(root, canonicalRoot, report.SourceFilesCut) : QHash<QString, QStringList>();
+
+    // Written whole, or what was written is taken back.
+    TWritten written;
+    QString reason;
+    const auto fail = [&](const QString &message) {
+        error = message;
+        report.Cleanup = written.Undo(options.Output, language);
+        return false;
+    };
+    if (!written.MakeFolder(options.Output + QStringLiteral("/pictures"))
+        || !written.WriteFile(options.Output + QStringLiteral("/examdata.xml"), set.Xml, reason))
+        return fail(Tr(language, QStringLiteral("не удалось записать банк в «%1»: %2"), QStringLiteral("cannot write the bank into \"%1\": %2"))
+                        .arg(Shown(options.Output), reason));
+    set.Xml.clear();
+    if (!WritePictures(options, set, root, canonicalRoot, byName, language, written, report, error))
+        return fail(error);
+    if (!options.ImagesDir.isEmpty()) {
+        if (!CopyFolder(options.ImagesDir, options.Output + QStringLiteral("/images"), written, reason))
+            return fail(Tr(language, QStringLiteral("не удалось скопировать «%1» в банк: %2"), QStringLiteral("cannot copy \"%1\" into the bank: %2"))
+                            .arg(Shown(options.ImagesDir), reason));
+        report.ImagesFrom = options.ImagesDir;
     }
     return true;
 }
@@ -520,13 +535,19 @@ QStringList ImportReportLines(const TImportReport &r, TLanguage language)
                  .arg(r.NoPicture)
                  .arg(r.MissingPictures.size())
                  .arg(r.UnreadablePictures.size());
+    if (r.SourceFilesCut)
+        lines << (ru ? QStringLiteral("Рисунки по имени искались только среди %1 файлов источника: в нём их больше.")
+                     : QStringLiteral("Pictures were looked for by name among %1 files of the source only: it holds more."))
+                     .arg(kMaxSourceFiles);
     // Long lists are cut: a set without its pictures misses hundreds.
-    constexpr int kListed = 10;
+    const auto more = [&](qsizetype n) {
+        lines << (ru ? QStringLiteral("  … и ещё %1") : QStringLiteral("  … and %1 more")).arg(n - ImportCaps::ListedLines);
+    };
     const auto list = [&](const QVector<TImportNote> &notes) {
-        for (qsizetype i = 0; i < notes.size() && i < kListed; ++i)
-            lines << QStringLiteral("  %1: %2").arg(notes[i].Where, notes[i].Message);
-        if (notes.size() > kListed)
-            lines << (ru ? QStringLiteral("  … и ещё %1") : QStringLiteral("  … and %1 more")).arg(notes.size() - kListed);
+        for (qsizetype i = 0; i < notes.size() && i < ImportCaps::ListedLines; ++i)
+            lines << CutLine(QStringLiteral("  %1: %2").arg(notes[i].Where, notes[i].Message));
+        if (notes.size() > ImportCaps::ListedLines)
+            more(notes.size());
     };
     if (!r.MissingPictures.isEmpty()) {
         lines << (ru ? QStringLiteral("Не найдены рисунки:") : QStringLiteral("Pictures not found:"));
@@ -538,8 +559,7 @@ QStringList ImportReportLines(const TImportReport &r, TLanguage language)
     }
     if (!r.Changes.isEmpty()) {
         lines << (ru ? QStringLiteral("Изменено при импорте:") : QStringLiteral("Changed while importing:"));
-        for (const TImportNote &n : r.Changes)
-            lines << QStringLiteral("  %1: %2").arg(n.Where, n.Message);
+        list(r.Changes);
     }
     qint64 mapped = 0;
     for (const TMappedCharacter &m : r.Characters)
@@ -547,7 +567,8 @@ QStringList ImportReportLines(const TImportReport &r, TLanguage language)
     lines << (ru ? QStringLiteral("Символов, которых нет в Windows-1251, заменено: %1.")
                  : QStringLiteral("Characters that Windows-1251 lacks, replaced: %1."))
                  .arg(mapped);
-    for (const TMappedCharacter &m : r.Characters) {
+    for (qsizetype i = 0; i < r.Characters.size() && i < ImportCaps::ListedLines; ++i) {
+        const TMappedCharacter &m = r.Characters[i];
         const QString shown = QString::fromUcs4(&m.Character, 1);
         const QString to = m.Replacement.isEmpty() ? (ru ? QStringLiteral("убран") : QStringLiteral("dropped"))
             : m.Equivalent                         ? QStringLiteral("«%1»").arg(m.Replacement)
@@ -559,10 +580,60 @@ QStringList ImportReportLines(const TImportReport &r, TLanguage language)
                                   QStringLiteral("time"), QStringLiteral("times")),
                           to);
     }
-    lines << (r.ImagesFrom.isEmpty()
-                  ? (ru ? QStringLiteral("Папка images/ не скопирована: тренажёр покажет свои встроенные картинки (её можно указать: --images ПАПКА).")
-                        : QStringLiteral("images/ not copied: the trainer shows its built-in pictures (name one with --images DIR)."))
-                  : (ru ? QStringLiteral("Папка images/ скопирована из %1.") : QStringLiteral("images/ copied from %1."))
-                        .arg(QDir::toNativeSeparators(r.ImagesFrom)));
+    if (r.Characters.size() > ImportCaps::ListedLines)
+        more(r.Characters.size());
+    lines << CutLine(r.ImagesFrom.isEmpty()
+                         ? (ru ? QStringLiteral("Папка images/ не скопирована: тренажёр покажет свои встроенные картинки (её можно указать: --images ПАПКА).")
+                               : QStringLiteral("images/ not copied: the trainer shows its built-in pictures (name one with --images DIR)."))
+                         : (ru ? QStringLiteral("Папка images/ скопирована из %1.") : QStringLiteral("images/ copied from %1."))
+                               .arg(Shown(r.ImagesFrom)));
     return lines;
+}
+
+QStringList ImportCheckLines(const TCheckResult &check, const QString &output, TLanguage language)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < check.Findings.size() && i < ImportCaps::ListedLines; ++i)
+        lines << CutLine(FindingLine(check.Findings[i], language));
+    if (check.Findings.size() > ImportCaps::ListedLines)
+        lines << Tr(language, QStringLiteral("… и ещё %1 (все: mavoexam-bank check %2)"), QStringLiteral("… and %1 more (all of them: mavoexam-bank check %2)"))
+                     .arg(check.Findings.size() - ImportCaps::ListedLines)
+                     .arg(Shown(output));
+    const QStringList all = CheckReportLines(check, language);
+    if (!all.isEmpty())
+        lines << CutLine(all.last());
+    return lines;
+}
+
+TImportVerdict ImportVerdict(const TImportReport &report, const TCheckResult &check, bool pictures, TLanguage language)
+{
+    const bool ru = language == TLanguage::Russian;
+    QStringList lacks;
+    const qsizetype missing = report.MissingPictures.size(), unreadable = report.UnreadablePictures.size();
+    if (missing + unreadable > 0) {
+        QStringList why;
+        if (missing > 0)
+            why << (ru ? QStringLiteral("%1 не найдены") : QStringLiteral("%1 not found")).arg(missing);
+        if (unreadable > 0)
+            why << (ru ? QStringLiteral("%1 не читаются") : QStringLiteral("%1 unreadable")).arg(unreadable);
+        lacks << (ru ? QStringLiteral("без %1 из %2 рисунков, названных в данных: %3")
+                     : QStringLiteral("without %1 of the %2 pictures the data names: %3"))
+                     .arg(missing + unreadable)
+                     .arg(report.PicturesNamed)
+                     .arg(why.join(QStringLiteral(", ")));
+    }
+    const qint32 errors = check.FolderReadable ? check.Count(TSeverity::Error) : 1;
+    if (errors > 0)
+        lacks << (ru ? QStringLiteral("проверка нашла в нём ошибок: %1") : QStringLiteral("its check found errors: %1")).arg(errors);
+    TImportVerdict verdict;
+    if (!lacks.isEmpty()) {
+        verdict.Status = 1;
+        verdict.Line = (ru ? QStringLiteral("Итог: банк записан, но %1.") : QStringLiteral("Result: the bank is written, but %1."))
+                           .arg(lacks.join(QStringLiteral("; ")));
+    } else {
+        verdict.Line = pictures ? (ru ? QStringLiteral("Итог: банк записан целиком.") : QStringLiteral("Result: the bank is written whole."))
+                                : (ru ? QStringLiteral("Итог: банк записан целиком, без рисунков (--no-pictures).")
+                                      : QStringLiteral("Result: the bank is written whole, without pictures (--no-pictures)."));
+    }
+    return verdict;
 }

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kNotWritten = 2; // import-json wrote no bank (or took back what it began)
 
 const char kHelpRu[] = R"(Использование:
   mavoexam-bank check [ПАПКА]              проверить банк вопросов (по умолчанию текущую папку)
@@ -27,8 +28,9 @@ const char kHelpRu[] = R"(Использование:
   -h, --help      показать эту справку
   -v, --version   показать версию
 Код выхода check: 0 — тренажёр загрузит банк целиком, 1 — он что-то отбросит или не загрузит
-банк, 2 — папку не прочитать. import-json: 0 — банк записан и проверка чистая, 1 — записан,
-но проверка нашла ошибки, 2 — банк не записан.
+банк, 2 — папку не прочитать. import-json: 0 — банк записан целиком, со всеми рисунками из
+данных, и проверка чистая; 1 — записан, но без части рисунков или проверка нашла ошибки
+(последняя строка говорит, что не так); 2 — банк не записан (начатое удалено).
 )";
 
 const char kHelpEn[] = R"(Usage:
@@ -41,8 +43,9 @@ Options:
   -h, --help      print this help
   -v, --version   print the version
 Exit status of check: 0 the trainer loads the whole bank, 1 it would leave out something or
-refuse the bank, 2 the folder cannot be read. import-json: 0 the bank is written and checks
-clean, 1 written but the check found errors, 2 not written.
+refuse the bank, 2 the folder cannot be read. import-json: 0 the bank is written whole, with
+every picture the data names, and checks clean; 1 written, but without some pictures or with
+errors its check found (the last line says which); 2 not written (what was begun is removed).
 )";
 
 void Print(FILE *stream, const QString &text)
@@ -86,15 +89,19 @@ int Import(const TImportOptions &given, TLanguage language)
     QString error;
     if (!ImportJson(options, language, report, error)) {
         Print(stderr, QStringLiteral("mavoexam-bank: %1.\n").arg(error));
-        return kUsageError;
+        if (!report.Cleanup.isEmpty())
+            Print(stderr, report.Cleanup + QLatin1Char('\n'));
+        return kNotWritten;
     }
     Print(stdout, Tr(language, QStringLiteral("Банк записан в %1.\n"), QStringLiteral("The bank is written to %1.\n"))
                       .arg(QDir::toNativeSeparators(options.Output)));
     PrintLines(ImportReportLines(report, language));
     Print(stdout, Tr(language, QStringLiteral("Проверка записанного банка:\n"), QStringLiteral("Check of the written bank:\n")));
     const TCheckResult result = CheckBank(options.Output, language);
-    PrintLines(CheckReportLines(result, language));
-    return result.ExitStatus();
+    PrintLines(ImportCheckLines(result, options.Output, language));
+    const TImportVerdict verdict = ImportVerdict(report, result, options.Pictures, language);
+    Print(stdout, verdict.Line + QLatin1Char('\n'));
+    return verdict.Status;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -154,6 +155,138 @@ bool ImportWithDemoImages(const QString &src, const QString &out, TImportReport 
     return ImportJson(options, TLanguage::Russian, report, error);
 }
 
+// A ticket file of `count` questions "Вопрос N" with two answers, the first right, all under
+// one topic and without pictures.
+QByteArray PlainTicket(int first, int count, const QString &topic = u"Общие положения"_s)
+{
+    QJsonArray questions;
+    for (int i = 0; i < count; ++i)
+        questions.append(Question(u"Вопрос %1"_s.arg(first + i), {u"Да"_s, u"Нет"_s}, 0, topic, u"./images/no_image.jpg"_s));
+    return QJsonDocument(questions).toJson(QJsonDocument::Compact);
+}
+
+// A made-up set that stands at (or just past) one of the importer's caps: `kind` names the cap,
+// `n` how much of it the set holds.
+bool WriteCapSet(const QString &src, const QString &kind, int n)
+{
+    const QString tickets = src + u"/questions/A_B/tickets/"_s;
+    if (kind == u"answers") { // one question of n answers, the first right, and 19 plain ones
+        QStringList answers;
+        for (int k = 0; k < n; ++k)
+            answers << u"Ответ %1"_s.arg(k + 1);
+        QJsonArray questions{Question(u"Много ответов"_s, answers, 0, u"Общие положения"_s, QString())};
+        for (const QJsonValue &q : QJsonDocument::fromJson(PlainTicket(2, 19)).array())
+            questions.append(q);
+        return TestUtil::WriteFile(tickets + u"Билет 1.json"_s, Json(questions));
+    }
+    if (kind == u"topics" || kind == u"questions") { // n questions, 20 to a ticket, each with a topic of its own or all with one
+        for (int first = 0, t = 1; first < n; first += 20, ++t) {
+            QJsonArray questions;
+            for (int i = first; i < n && i < first + 20; ++i)
+                questions.append(Question(u"Вопрос %1"_s.arg(i + 1), {u"Да"_s, u"Нет"_s}, 0,
+                                          kind == u"topics" ? u"Тема %1"_s.arg(i + 1) : u"Общие положения"_s, QString()));
+            if (!TestUtil::WriteFile(tickets + u"Билет %1.json"_s.arg(t), QJsonDocument(questions).toJson(QJsonDocument::Compact)))
+                return false;
+        }
+        return true;
+    }
+    if (kind == u"files") { // n ticket files of one question
+        for (int t = 1; t <= n; ++t)
+            if (!TestUtil::WriteFile(tickets + u"Билет %1.json"_s.arg(t), PlainTicket(t, 1)))
+                return false;
+        return true;
+    }
+    if (kind == u"megabytes") { // two tickets of n/2 MB together, mostly blanks
+        for (int t = 1; t <= 2; ++t) {
+            QByteArray json = PlainTicket(t, 1);
+            json.insert(json.size() - 1, QByteArray(qsizetype(n) * 1024 * 1024 / 2 - json.size(), ' '));
+            if (!TestUtil::WriteFile(tickets + u"Билет %1.json"_s.arg(t), json))
+                return false;
+        }
+        return true;
+    }
+    if (kind == u"elements") { // a ticket whose first question carries an unknown array of n zeros
+        QByteArray extra = "\"extra\":[0";
+        extra.reserve(qsizetype(n) * 2 + 16);
+        for (int i = 1; i < n; ++i)
+            extra += ",0";
+        extra += "],";
+        QByteArray json = PlainTicket(1, 20);
+        json.insert(2, extra); // after "[{"
+        return TestUtil::WriteFile(tickets + u"Билет 1.json"_s, json);
+    }
+    return false;
+}
+
+// A picture that no JPEG encoder packs small: noise of the picture box's size.
+QImage NoisePicture()
+{
+    QImage picture(TBankFolder::PictureBoxWidth, TBankFolder::PictureBoxHeight, QImage::Format_RGB32);
+    quint32 seed = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            picture.setPixel(x, y, seed >> 8);
+        }
+    return picture;
+}
+
+// A set of one ticket of 20 questions; `named` of them name a picture "p<N>.png" under
+// images/A_B, of which the first `present` exist.
+bool WritePictureSet(const QString &src, int named, int present)
+{
+    QJsonArray questions;
+    for (int i = 0; i < 20; ++i)
+        questions.append(Question(u"Вопрос %1"_s.arg(i + 1), {u"Да"_s, u"Нет"_s}, 0, u"Общие положения"_s,
+                                  i < named ? u"./tmp/images/A_B/p%1.png"_s.arg(i + 1) : u"./images/no_image.jpg"_s));
+    if (!TestUtil::WriteFile(src + u"/questions/A_B/tickets/Билет 1.json"_s, Json(questions)) || !QDir().mkpath(src + u"/images/A_B"_s))
+        return false;
+    for (int i = 0; i < present; ++i)
+        if (!NoisePicture().save(src + u"/images/A_B/p%1.png"_s.arg(i + 1), "png"))
+            return false;
+    return true;
+}
+
+// The last line that a run of the tool printed on that stream.
+QString LastLine(const QByteArray &output)
+{
+    const QStringList lines = QString::fromUtf8(output).split(u'\n', Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last();
+}
+
+// Runs mavoexam-bank in `dir` with C.UTF-8 messages; the shell command runs it when given
+// ("$0" is the tool, "$@" the arguments).
+struct TRun {
+    int Status = -1;
+    QByteArray Out;
+    QByteArray Err;
+};
+TRun RunTool(const QString &dir, const QStringList &args, const QString &shell = QString())
+{
+    QProcess tool;
+    tool.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    tool.setProcessEnvironment(env);
+    if (shell.isEmpty())
+        tool.start(QStringLiteral(MAVO_BANK_TOOL), args);
+    else
+        tool.start(u"bash"_s, QStringList{u"-c"_s, shell, QStringLiteral(MAVO_BANK_TOOL)} + args);
+    TRun run;
+    if (!tool.waitForFinished(300000) || tool.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.Status = tool.exitCode();
+    run.Out = tool.readAllStandardOutput();
+    run.Err = tool.readAllStandardError();
+    return run;
+}
+
+// What a folder holds, its subfolders with "/", sorted.
+QStringList Entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+}
+
 } // namespace
 
 class TestBankImport : public QObject {
@@ -168,6 +301,18 @@ private slots:
     void outputNotEmpty();
     void twoTicketsWithPictures();
     void allTicketsWithoutPictures();
+    void caps_data();
+    void caps();
+    void links_data();
+    void links();
+    void imagesIntoItself_data();
+    void imagesIntoItself();
+    void reportLists_data();
+    void reportLists();
+    void commandLine_data();
+    void commandLine();
+    void failedWriteRemoved_data();
+    void failedWriteRemoved();
 };
 
 void TestBankImport::mapping_data()
@@ -458,6 +603,321 @@ void TestBankImport::allTicketsWithoutPictures()
     QCOMPARE(check.Cards, 40);
     for (const TCard &card : bank.Cards)
         QCOMPARE(card.QuestionIndexes.size(), 20);
+}
+
+// The caps the importer decides on before any work, each at its limit (taken) and one past it
+// (refused with a message that names the cap, nothing written): answers to a question, topics,
+// questions, ticket files, the ticket files' size together and the JSON elements in them.
+void TestBankImport::caps_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("n");
+    QTest::addColumn<QString>("told"); // what the refusal says; empty: the set is taken
+
+    QTest::newRow("20 answers") << u"answers"_s << 20 << QString();
+    QTest::newRow("21 answers") << u"answers"_s << 21 << u"билет 1, вопрос 1: 21 ответ, а импорт берёт вопросы не больше чем с 20 ответами"_s;
+    QTest::newRow("1000 topics") << u"topics"_s << 1000 << QString();
+    QTest::newRow("1001 topics") << u"topics"_s << 1001 << u"больше 1000 тем"_s;
+    QTest::newRow("10000 questions") << u"questions"_s << 10000 << QString();
+    QTest::newRow("10001 questions") << u"questions"_s << 10001 << u"больше 10000 вопросов"_s;
+    QTest::newRow("1000 ticket files") << u"files"_s << 1000 << QString();
+    QTest::newRow("1001 ticket files") << u"files"_s << 1001 << u"больше 1000 файлов билетов"_s;
+    QTest::newRow("15 MB of tickets") << u"megabytes"_s << 15 << QString();
+    QTest::newRow("17 MB of tickets") << u"megabytes"_s << 17 << u"больше 16 МБ"_s;
+    QTest::newRow("900 000 elements") << u"elements"_s << 900000 << QString();
+    QTest::newRow("1 100 000 elements") << u"elements"_s << 1100000 << u"больше 1000000 элементов JSON"_s;
+}
+
+void TestBankImport::caps()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, n);
+    QFETCH(QString, told);
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s), out = dir.filePath(u"out"_s);
+    QVERIFY(WriteCapSet(src, kind, n));
+    TImportReport report;
+    QString error;
+    TImportOptions options;
+    options.Source = src;
+    options.Output = out;
+    const bool taken = ImportJson(options, TLanguage::Russian, report, error);
+    if (told.isEmpty()) {
+        QVERIFY2(taken, qPrintable(error));
+        QVERIFY(QFileInfo::exists(out + u"/examdata.xml"_s));
+        if (kind == u"answers") { // the fifteen answers beyond five are told in one note
+            QCOMPARE(report.Changes.size(), 1);
+            QVERIFY2(report.Changes[0].Message.startsWith(u"20 ответов"_s), qPrintable(report.Changes[0].Message));
+        }
+        if (kind == u"topics")
+            QCOMPARE(report.Categories, n);
+        if (kind == u"questions")
+            QCOMPARE(report.Questions, n);
+        if (kind == u"files")
+            QCOMPARE(report.Tickets, n);
+        return;
+    }
+    QVERIFY(!taken);
+    QVERIFY2(error.contains(told), qPrintable(error));
+    QVERIFY2(!QFileInfo::exists(out), "the refused set left an output folder");
+}
+
+// Symbolic links inside the set that lead out of it are not followed, like "../" in a picture's
+// path: a ticket file or the folder of the tickets refuses the set, a picture counts as not
+// found. Links that stay inside the set are followed.
+void TestBankImport::links_data()
+{
+    QTest::addColumn<QString>("link");   // under src
+    QTest::addColumn<QString>("target"); // "outside/…" under the temporary folder, else under src
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("written");    // pictures written when taken
+
+    QTest::newRow("ticket file leads outside") << u"questions/A_B/tickets/Билет 2.json"_s << u"outside/Билет 2.json"_s << false << 0;
+    QTest::newRow("tickets folder leads outside") << u"questions/A_B/tickets"_s << u"outside/tickets"_s << false << 0;
+    QTest::newRow("picture leads outside") << u"images/A_B/p1.png"_s << u"outside/p1.png"_s << true << 0;
+    QTest::newRow("picture folder leads outside") << u"images/A_B"_s << u"outside/A_B"_s << true << 0;
+    QTest::newRow("picture leads inside") << u"images/A_B/p1.png"_s << u"kept/p1.png"_s << true << 1;
+}
+
+void TestBankImport::links()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(bool, taken);
+    QFETCH(int, written);
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s), out = dir.filePath(u"out"_s);
+    // The set as it would be without links: two tickets of 20 questions, the first naming p1.png.
+    QVERIFY(WritePictureSet(src, 1, 1));
+    QVERIFY(TestUtil::WriteFile(src + u"/questions/A_B/tickets/Билет 2.json"_s, PlainTicket(21, 20)));
+    // What the link names is moved to its target, and the link made in its place.
+    const QString from = src + u'/' + link;
+    const QString to = target.startsWith(u"outside/"_s) ? dir.filePath(target) : src + u'/' + target;
+    QVERIFY(QDir().mkpath(QFileInfo(to).absolutePath()));
+    QVERIFY(QDir().rename(from, to));
+    QVERIFY(QFile::link(to, from));
+
+    TImportReport report;
+    QString error;
+    const bool ok = ImportWithDemoImages(src, out, report, error);
+    QCOMPARE(ok, taken);
+    if (!taken) {
+        QVERIFY2(error.contains(u"ссылка"_s) && error.contains(QFileInfo(link).fileName()), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(out));
+        return;
+    }
+    QCOMPARE(report.PicturesWritten, written);
+    QCOMPARE(report.MissingPictures.size(), 1 - written);
+    QCOMPARE(QFileInfo::exists(out + u"/pictures/1.jpg"_s), written == 1);
+}
+
+// images/ is never copied into itself: the images folder and the bank folder nested one in the
+// other (or the same), also through links, are refused before anything is written.
+void TestBankImport::imagesIntoItself_data()
+{
+    QTest::addColumn<QString>("images"); // under the temporary folder
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("images is the bank folder") << u"out"_s << u"out"_s << false;
+    QTest::newRow("bank folder inside images") << u"img"_s << u"img/bank"_s << false;
+    QTest::newRow("bank folder deep inside images") << u"img"_s << u"img/a/b/bank"_s << false;
+    QTest::newRow("bank folder inside images through a link") << u"img"_s << u"imglink/bank"_s << false;
+    QTest::newRow("images through a link to the bank folder") << u"outlink"_s << u"out"_s << false;
+    QTest::newRow("images beside the bank folder") << u"img"_s << u"out"_s << true;
+    QTest::newRow("a name that only begins the same") << u"img"_s << u"img2"_s << true;
+}
+
+void TestBankImport::imagesIntoItself()
+{
+    QFETCH(QString, images);
+    QFETCH(QString, out);
+    QFETCH(bool, taken);
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    QVERIFY(TestUtil::WriteFile(src + u"/Билет 1.json"_s, PlainTicket(1, 20)));
+    QVERIFY(QDir().mkpath(dir.filePath(u"out"_s))); // an empty bank folder made beforehand
+    QVERIFY(TestUtil::WriteFile(dir.filePath(u"img/warning.png"_s), TestUtil::ReadFile(QStringLiteral(MAVO_SOURCE_DIR "/demo/images/warning.png"))));
+    QVERIFY(QFile::link(dir.filePath(u"img"_s), dir.filePath(u"imglink"_s)));
+    QVERIFY(QFile::link(dir.filePath(u"out"_s), dir.filePath(u"outlink"_s)));
+
+    TImportOptions options;
+    options.Source = src;
+    options.Output = dir.filePath(out);
+    options.ImagesDir = dir.filePath(images);
+    TImportReport report;
+    QString error;
+    const bool ok = ImportJson(options, TLanguage::Russian, report, error);
+    QCOMPARE(ok, taken);
+    if (taken) {
+        QCOMPARE(Entries(dir.filePath(out) + u"/images"_s), QStringList{u"warning.png"_s});
+        return;
+    }
+    QVERIFY2(error.contains(u"сама в себя"_s), qPrintable(error));
+    QCOMPARE(Entries(dir.filePath(u"out"_s)), QStringList());
+    QCOMPARE(Entries(dir.filePath(u"img"_s)), QStringList{u"warning.png"_s});
+}
+
+// Every list of the report stops after ten lines with "… and N more", in the tool's language,
+// and a text quoted in a line is cut to a readable length.
+void TestBankImport::reportLists_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("heading");
+    QTest::addColumn<QString>("more");
+
+    QTest::newRow("pictures not found") << u"missing"_s << false << u"Не найдены рисунки:"_s << u"  … и ещё 20"_s;
+    QTest::newRow("unreadable pictures") << u"unreadable"_s << true << u"Unreadable pictures:"_s << u"  … and 20 more"_s;
+    QTest::newRow("changes") << u"changes"_s << false << u"Изменено при импорте:"_s << u"  … и ещё 20"_s;
+    QTest::newRow("changes in English") << u"changes"_s << true << u"Changed while importing:"_s << u"  … and 20 more"_s;
+    QTest::newRow("characters") << u"characters"_s << false << u"Символов, которых нет в Windows-1251, заменено: 30."_s << u"  … и ещё 20"_s;
+}
+
+void TestBankImport::reportLists()
+{
+    QFETCH(QString, list);
+    QFETCH(bool, english);
+    QFETCH(QString, heading);
+    QFETCH(QString, more);
+
+    TImportReport report;
+    for (int i = 0; i < 30; ++i) {
+        // Each note quotes a text of a megabyte.
+        const TImportNote note{u"билет 1, вопрос %1"_s.arg(i + 1), u"текст %1 "_s.arg(i + 1) + QString(1024 * 1024, u'ж')};
+        if (list == u"missing")
+            report.MissingPictures.append(note);
+        else if (list == u"unreadable")
+            report.UnreadablePictures.append(note);
+        else if (list == u"changes")
+            report.Changes.append(note);
+        else
+            report.Characters.append(TMappedCharacter{char32_t(0x4E00 + i), u"?"_s, false, 1});
+    }
+    const QStringList lines = ImportReportLines(report, english ? TLanguage::English : TLanguage::Russian);
+    const qsizetype at = lines.indexOf(heading);
+    QVERIFY2(at >= 0, qPrintable(lines.join(u'\n').left(2000)));
+    QVERIFY(at + 11 < lines.size());
+    for (qsizetype i = at + 1; i <= at + 10; ++i) {
+        QVERIFY2(lines[i].startsWith(u"  "_s) && !lines[i].startsWith(u"  …"_s), qPrintable(lines[i].left(200)));
+        QVERIFY2(lines[i].size() <= 300, qPrintable(lines[i].left(200)));
+    }
+    QCOMPARE(lines[at + 11], more);
+    for (const QString &line : lines)
+        QVERIFY2(line.size() <= 300, qPrintable(line.left(200)));
+}
+
+// The tool's exit status and last line: 0 for a bank written whole with every picture, 1 for a
+// bank written without some of the pictures the data names or with errors its check finds, 2
+// when nothing is written; a refusal leaves the folders as they were.
+void TestBankImport::commandLine_data()
+{
+    QTest::addColumn<QString>("set");       // "pictures N M": N questions name a picture, M of them exist; "open": the published set; "none"
+    QTest::addColumn<QStringList>("args");  // run in the temporary folder; src, out and img are folders there
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("last");      // the last line printed (stdout, or stderr when nothing is written)
+    QTest::addColumn<QStringList>("outAfter"); // what out holds afterwards; "-" alone: there is no out
+
+    const QStringList bank{u"examdata.xml"_s, u"images"_s, u"pictures"_s};
+    QTest::newRow("every picture") << u"pictures 3 3"_s << QStringList{u"import-json"_s, u"src"_s, u"out"_s} << 0
+                                   << u"Итог: банк записан целиком."_s << bank;
+    QTest::newRow("pictures missing") << u"pictures 3 1"_s << QStringList{u"import-json"_s, u"src"_s, u"out"_s} << 1
+                                      << u"Итог: банк записан, но без 2 из 3 рисунков, названных в данных: 2 не найдены."_s << bank;
+    QTest::newRow("pictures missing, in English")
+        << u"pictures 3 1"_s << QStringList{u"--english"_s, u"import-json"_s, u"src"_s, u"out"_s} << 1
+        << u"Result: the bank is written, but without 2 of the 3 pictures the data names: 2 not found."_s << bank;
+    QTest::newRow("pictures left out on purpose") << u"pictures 3 1"_s << QStringList{u"import-json"_s, u"src"_s, u"out"_s, u"--no-pictures"_s}
+                                                  << 0 << u"Итог: банк записан целиком, без рисунков (--no-pictures)."_s << bank;
+    QTest::newRow("check finds errors") << u"small"_s << QStringList{u"import-json"_s, u"src"_s, u"out"_s} << 1
+                                        << u"Итог: банк записан, но проверка нашла в нём ошибок: 2."_s << bank;
+    QTest::newRow("no tickets") << u"none"_s << QStringList{u"import-json"_s, u"src"_s, u"out"_s} << 2
+                                << u"mavoexam-bank: в «src» нет файлов билетов (*.json или questions/A_B/tickets/*.json)."_s
+                                << QStringList{u"-"_s};
+    QTest::newRow("images is the bank folder")
+        << u"pictures 3 3"_s << QStringList{u"import-json"_s, u"src"_s, u"img"_s, u"--images"_s, u"img"_s} << 2
+        << u"mavoexam-bank: папка images «img» и папка банка «img» — одна и та же или одна внутри другой: images/ скопировалась бы сама в себя."_s
+        << QStringList{u"-"_s};
+    QTest::newRow("published set, pictures of two tickets")
+        << u"open"_s << QStringList{u"import-json"_s, u"src"_s, u"out"_s} << 1
+        << u"Итог: банк записан, но без 518 из 548 рисунков, названных в данных: 518 не найдены."_s << bank;
+}
+
+void TestBankImport::commandLine()
+{
+    QFETCH(QString, set);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, last);
+    QFETCH(QStringList, outAfter);
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    QVERIFY(QDir().mkpath(dir.filePath(u"img"_s)));
+    if (set.startsWith(u"pictures "_s))
+        QVERIFY(WritePictureSet(src, set.section(u' ', 1, 1).toInt(), set.section(u' ', 2, 2).toInt()));
+    else if (set == u"small")
+        QVERIFY(TestUtil::WriteFile(src + u"/Билет 1.json"_s, PlainTicket(1, 1)));
+    else if (set == u"open") {
+        const QString root = OpenJsonDir();
+        if (root.isEmpty())
+            QSKIP("no published set: ../shared/data/open-json/questions/A_B/tickets is missing beside the repository");
+        QVERIFY(QFile::link(root, src));
+    } else
+        QVERIFY(QDir().mkpath(src));
+
+    const TRun run = RunTool(dir.path(), args);
+    QCOMPARE(run.Status, status);
+    const QString got = LastLine(status == 2 ? run.Err : run.Out);
+    QVERIFY2(got == last, qPrintable(u"last line: "_s + got + u"\nstdout:\n"_s + QString::fromUtf8(run.Out.right(3000))
+                                     + u"\nstderr:\n"_s + QString::fromUtf8(run.Err.right(3000))));
+    if (outAfter == QStringList{u"-"_s})
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out"_s)));
+    else
+        QCOMPARE(Entries(dir.filePath(u"out"_s)), outAfter);
+    QCOMPARE(Entries(dir.filePath(u"img"_s)), QStringList());
+}
+
+// A failure after the first file is written (here a file-size limit on the process, as a full
+// disk would be) removes what the import wrote, and only that: a bank folder it made goes with
+// the folders made for it, one that was there before stays, empty as it was, and the last line
+// says which.
+void TestBankImport::failedWriteRemoved_data()
+{
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<QString>("last");
+
+    QTest::newRow("a new folder") << u"out"_s << false << u"Банк не записан: папка «out», начатая импортом, удалена."_s;
+    QTest::newRow("new folders in a new folder") << u"a/b/out"_s << false
+                                                << u"Банк не записан: папка «a/b/out», начатая импортом, удалена."_s;
+    QTest::newRow("an empty folder made before") << u"out"_s << true
+                                                << u"Банк не записан: записанное удалено, папка «out» пуста, как была до импорта."_s;
+}
+
+void TestBankImport::failedWriteRemoved()
+{
+    QFETCH(QString, out);
+    QFETCH(bool, existed);
+    QFETCH(QString, last);
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath(u"src"_s);
+    QVERIFY(WritePictureSet(src, 1, 1));
+    if (existed)
+        QVERIFY(QDir().mkpath(dir.filePath(out)));
+    const QStringList before = Entries(dir.path());
+
+    // 16 KB a file: examdata.xml of one ticket fits, the noise picture's JPEG does not.
+    const TRun run = RunTool(dir.path(), {u"import-json"_s, u"src"_s, out}, u"ulimit -f 16 && trap '' XFSZ && exec \"$0\" \"$@\""_s);
+    QCOMPARE(run.Status, 2);
+    QVERIFY2(run.Err.contains("рисунок"), run.Err.constData());
+    QVERIFY2(LastLine(run.Err) == last, run.Err.constData());
+    QCOMPARE(Entries(dir.path()), before);
+    if (existed)
+        QCOMPARE(Entries(dir.filePath(out)), QStringList());
 }
 
 QTEST_MAIN(TestBankImport)

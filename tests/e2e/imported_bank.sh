@@ -19,9 +19,18 @@ tool=${MAVO_BANK_TOOL:-$(dirname "$MAVOEXAM")/banktool/mavoexam-bank}
 [ -x "$tool" ] || fail "no mavoexam-bank at $tool"
 
 bank=$E2E_TMP/bank
-"$tool" import-json "$open" "$bank" >"$E2E_TMP/import.log" 2>&1 || { cat "$E2E_TMP/import.log" >&2; fail "import-json"; }
+status=0
+"$tool" import-json "$open" "$bank" >"$E2E_TMP/import.log" 2>&1 || status=$?
 grep -q '^Билетов: 40, вопросов: 800, категорий: 26\.$' "$E2E_TMP/import.log" || fail "import report: $(head -n 3 "$E2E_TMP/import.log")"
 grep -q 'Тренажёр загрузит банк целиком\.$' "$E2E_TMP/import.log" || fail "the imported bank does not check clean"
+# The set as shared holds the pictures of tickets 1 and 2 only: the bank is written without the
+# others' and says so (status 1); with every picture it would be whole (status 0).
+last=$(tail -n 1 "$E2E_TMP/import.log")
+case "$status:$last" in
+  "0:Итог: банк записан целиком.") ;;
+  1:"Итог: банк записан, но без "[0-9]*" из 548 рисунков, названных в данных: "[0-9]*" не найдены.") ;;
+  *) cat "$E2E_TMP/import.log" >&2; fail "import-json: status $status, last line: $last" ;;
+esac
 
 # The right answer of each question, from the written file (one element to a line): "ID K".
 iconv -f CP1251 -t UTF-8 "$bank/examdata.xml" | awk '
