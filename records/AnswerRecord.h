@@ -82,9 +82,9 @@ public:
     // The state of each recorded question, by key, in the order the answers were recorded;
     // empty when the record cannot be read.
     QHash<QByteArray, TQuestionState> States();
-    // The same for these keys alone (a bank's): looked up one by one, so that it takes as long
-    // for a record of a million questions as for one of a hundred. A key never answered has
-    // no entry.
+    // The same for these keys alone (a bank's): looked up by key, a few hundred at a time, so
+    // that it takes as long for a record of a million questions as for one of a hundred. A key
+    // never answered has no entry.
     QHash<QByteArray, TQuestionState> States(const QVector<QByteArray> &keys);
     // Moves the answers still kept under a text key (TextKey, recorded before the picture was
     // part of the key) to the key of their question, when that text key names one question of
@@ -131,10 +131,12 @@ public:
     // moving the answers of text keys to their questions. RunLong is given what is being done,
     // in words for the learner, and the work, and returns once the work is done; the program
     // runs the work on a thread of its own with a box that says so. The work uses a connection
-    // of its own and touches nothing of this object, so it may run on any thread; it is one
-    // transaction, never stopped half-way. Unset, the work runs at once on the caller's thread.
+    // of its own and touches nothing of this object, so it may run on any thread; its writing
+    // is one transaction, never stopped half-way. Unset, the work runs at once on the caller's
+    // thread.
     using TLongWork = std::function<void(const QString &what, const std::function<void()> &work)>;
     TLongWork RunLong;
+    // What each long work says it does.
     static QString UpgradeText();
     static QString ClearText();
     static QString MoveText();
