@@ -532,13 +532,15 @@ void TestHistoryStore::strayEntries()
 }
 
 // What the lock file leaves when a copy is killed while it takes a stale lock over: the next
-// load removes it, unless it is a directory, which is not the lock's.
+// load removes it, unless it is a directory, which is not the lock's and is never gone into.
+// A link goes, what it points to stays.
 void TestHistoryStore::lockLeftover_data()
 {
-    QTest::addColumn<QString>("kind"); // file, link, directory
+    QTest::addColumn<QString>("kind"); // file, link, folder link, directory
     QTest::addColumn<bool>("removed");
     QTest::newRow("a file") << QStringLiteral("file") << true;
     QTest::newRow("a dangling link") << QStringLiteral("link") << true;
+    QTest::newRow("a link to a folder") << QStringLiteral("folder link") << true;
     QTest::newRow("a directory") << QStringLiteral("directory") << false;
 }
 
@@ -548,18 +550,25 @@ void TestHistoryStore::lockLeftover()
     QFETCH(bool, removed);
     Put(QStringLiteral("mavohist.mav"), SummaryBytes(0, 20, 20, 1));
     const QString leftover = Path(QStringLiteral("mavohist.lock.rmlock"));
+    // What a folder holds, beside the data directory or in the leftover's place.
+    const QString folder = kind == QLatin1String("folder link") ? m_temp->filePath(QStringLiteral("folder")) : leftover;
+    const QString inner = folder + QStringLiteral("/inner.txt");
     if (kind == QLatin1String("file"))
         Put(QStringLiteral("mavohist.lock.rmlock"), "12345\nmavoexam\nhost\n");
     else if (kind == QLatin1String("link"))
         QVERIFY(QFile::link(Path(QStringLiteral("gone")), leftover));
     else
-        MakeDir(QStringLiteral("mavohist.lock.rmlock"));
+        QVERIFY(TestUtil::WriteFile(inner, "kept"));
+    if (kind == QLatin1String("folder link"))
+        QVERIFY(QFile::link(folder, leftover));
 
     THistoryStore store(m_dataDir);
     store.LoadHistory();
     QCOMPARE(store.Tests().size(), 1);
     const QFileInfo after(leftover);
     QCOMPARE(after.exists() || after.isSymLink(), !removed);
+    if (folder != leftover || !removed)
+        QCOMPARE(TestUtil::ReadFile(inner), QByteArray("kept"));
 }
 
 void TestHistoryStore::deleteWithoutDirectory()
