@@ -2,7 +2,9 @@
 // small made-up set with every awkward case, and the published set beside the repository
 // (../shared/data/open-json): tickets 1 and 2 with their pictures, and all 40 tickets without
 // pictures. The written bank is read back with the trainer's own reader and compared, question
-// by question, with the JSON files read here.
+// by question, with the JSON files read here. Then what bounds and guards the import: its caps,
+// links out of the set, images/ and the bank folder nested, the report's lists cut, and the
+// tool's exit status and last line, with what a failed write leaves behind.
 
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
