@@ -3,6 +3,7 @@
 #include "core/Errors.h"
 #include "core/FileRead.h"
 
+#include <QByteArrayList>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,12 +13,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <system_error>
 
 #ifdef Q_OS_UNIX
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -38,12 +43,18 @@
 //     that fail, it is undone. For every file the three places (data directory, staging
 //     folder, "old") tell how far it got, so finishing and undoing can be repeated after any
 //     interruption of their own.
+// Everything the store moves or deletes stays inside the data directory: it acts on a staging
+// folder, its "old" subfolder and the files in them only when they are regular files and real
+// directories, and reaches them from the data directory through real directories only, never
+// through a link. A cut-off save that holds anything else was not left by this program; it is
+// left as it is, and the load says so.
 
 struct THistoryEntry {
     QString Name;
     bool RealDirectory = false; // a directory, not a link to one
     bool SymLink = false;
     bool RegularFile = false;   // a regular file, or a link to one
+    bool PlainFile = false;     // a regular file itself
 };
 
 namespace {
@@ -51,6 +62,8 @@ namespace {
 constexpr qint64 MaxManifestBytes = 64 * 1024;
 
 QString LockFileName() { return QStringLiteral("mavohist.lock"); }
+// The lock file renames a stale lock to "<lock>.rmlock" before deleting it.
+QString LockLeftoverName() { return LockFileName() + QStringLiteral(".rmlock"); }
 QString ManifestName() { return QStringLiteral("commit"); }
 QString BackupFolderName() { return QStringLiteral("old"); }
 
@@ -90,26 +103,135 @@ QString FromFsName(const std::filesystem::path &name)
 #endif
 }
 
-bool IsRealDirectory(const QString &path)
-{
-    const QFileInfo entry(path);
-    return entry.isDir() && !entry.isSymLink();
-}
+// What stands at a path itself, a link never followed.
+enum class TEntryKind {
+    Missing,
+    RegularFile,
+    Directory,
+    Other,   // a link (to anything, or dangling), a FIFO, a socket, a device
+    Unknown, // the system could not tell
+};
 
-// Anything at the path but a directory: a file, a link (also a dangling one), a FIFO.
-bool IsNonDirectoryEntry(const QString &path)
+TEntryKind KindOf(const QString &path)
 {
-    const QFileInfo entry(path);
-    return (entry.exists() || entry.isSymLink()) && !(entry.isDir() && !entry.isSymLink());
-}
-
-bool Exists(const QString &path)
-{
-    const QFileInfo entry(path);
-    return entry.exists() || entry.isSymLink();
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(FsPath(path), ec);
+    switch (status.type()) {
+    case std::filesystem::file_type::not_found: return TEntryKind::Missing;
+    case std::filesystem::file_type::regular: return TEntryKind::RegularFile;
+    case std::filesystem::file_type::directory: return TEntryKind::Directory;
+    case std::filesystem::file_type::none: return TEntryKind::Unknown;
+    default: return TEntryKind::Other;
+    }
 }
 
 QString Join(const QString &dir, const QString &name) { return QDir(dir).filePath(name); }
+
+// How deep the store goes into a folder of the data directory; a save makes two levels (its
+// staging folder and "old").
+constexpr int MaxFolderDepth = 16;
+
+#ifdef Q_OS_UNIX
+// A directory descriptor, closed at the end of its scope.
+class TDirectoryFd {
+public:
+    explicit TDirectoryFd(int fd) : m_fd(fd) {}
+    ~TDirectoryFd()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    TDirectoryFd(const TDirectoryFd &) = delete;
+    TDirectoryFd &operator=(const TDirectoryFd &) = delete;
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Opens the folder that `steps` lead to from `dir`, each step a real directory: a link on the
+// way fails (O_NOFOLLOW) instead of leading elsewhere. -1 with errno set on failure.
+int OpenFolder(const QString &dir, const QStringList &steps)
+{
+    int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const QString &step : steps) {
+        if (fd < 0)
+            break;
+        const int next = ::openat(fd, QFile::encodeName(step).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        fd = next;
+    }
+    return fd;
+}
+
+// Deletes the entry `name` of the open folder: any kind of entry when `anyKind`, else only a
+// regular file or a real directory; a directory with what it holds, by the same rule at each
+// level, so that a link or a special file inside stays, and with it the folders that hold it.
+void RemoveAt(int folder, const QByteArray &name, int depth, bool anyKind)
+{
+    struct stat info {};
+    if (::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (!S_ISDIR(info.st_mode)) {
+        if (anyKind || S_ISREG(info.st_mode))
+            ::unlinkat(folder, name.constData(), 0);
+        return;
+    }
+    if (depth >= MaxFolderDepth)
+        return;
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    DIR *listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return;
+    }
+    QByteArrayList names;
+    while (const dirent *entry = ::readdir(listing))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names << QByteArray(entry->d_name);
+    for (const QByteArray &inner : names)
+        RemoveAt(::dirfd(listing), inner, depth + 1, false);
+    ::closedir(listing);
+    ::unlinkat(folder, name.constData(), AT_REMOVEDIR);
+}
+#else
+// Whether every step from `dir` is a real directory, not a link.
+bool RealFolders(QString dir, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        dir = Join(dir, step);
+        if (KindOf(dir) != TEntryKind::Directory)
+            return false;
+    }
+    return true;
+}
+
+// As RemoveAt on Unix, by paths.
+void RemovePath(const QString &path, int depth, bool anyKind)
+{
+    std::error_code ec;
+    const TEntryKind kind = KindOf(path);
+    if (kind != TEntryKind::Directory) {
+        if (anyKind || kind == TEntryKind::RegularFile)
+            std::filesystem::remove(FsPath(path), ec);
+        return;
+    }
+    if (depth >= MaxFolderDepth)
+        return;
+    QStringList names;
+    std::filesystem::directory_iterator it(FsPath(path), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        names << FromFsName(it->path().filename());
+    for (const QString &name : names)
+        RemovePath(Join(path, name), depth + 1, false);
+    std::filesystem::remove(FsPath(path), ec);
+}
+#endif
 
 } // namespace
 
@@ -126,6 +248,30 @@ QString THistoryStore::DefaultDataDirectory()
 
 QString THistoryStore::FilePath(const QString &name) const { return Join(m_dir, name); }
 
+// The names that lead from the data directory to a path made by FilePath and Join, the last
+// one the entry's own; nothing for a path elsewhere.
+std::optional<QStringList> THistoryStore::StepsTo(const QString &path) const
+{
+    const QString base = QDir(m_dir).path();
+    if (!path.startsWith(base))
+        return std::nullopt;
+    QStringView rest = QStringView(path).sliced(base.size());
+    if (!base.endsWith(QLatin1Char('/'))) {
+        if (!rest.startsWith(QLatin1Char('/')))
+            return std::nullopt;
+        rest = rest.sliced(1);
+    }
+    QStringList steps;
+    for (const QStringView step : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == u"." || step == u"..")
+            return std::nullopt;
+        steps << step.toString();
+    }
+    if (steps.isEmpty())
+        return std::nullopt;
+    return steps;
+}
+
 namespace {
 // The error a test's hook asks for, or 0.
 int Injected(const THistoryFaultHook &hook, THistoryOp operation, const QString &path)
@@ -136,6 +282,7 @@ int Injected(const THistoryFaultHook &hook, THistoryOp operation, const QString 
 
 // Every load, save and deletion holds this lock, so that two copies of the program never
 // work on the history at the same time. A lock left by a copy that was killed is taken over.
+// PrepareLockPlace runs first.
 class THistoryStore::TLock {
     static constexpr int StaleLockMs = 4000;
 
@@ -158,6 +305,46 @@ public:
 private:
     QLockFile m_file;
 };
+
+// QLockFile opens and reads whatever stands at the lock's place, and at the leftover's name
+// when it takes a stale lock over: a FIFO would block it for ever, a link to a device feed it
+// without end. Anything there but a regular file or a directory (a link to anything, a FIFO,
+// a socket, a device) is deleted before it looks: a link itself, never what it points to.
+// False when a directory stands at the lock's place, which is not deleted: the history is
+// then read-only for this run. A directory at the leftover's name is left to QLockFile.
+bool THistoryStore::PrepareLockPlace() const
+{
+    const QString lock = FilePath(LockFileName());
+    for (const QString &path : {lock, FilePath(LockLeftoverName())}) {
+        const TEntryKind kind = KindOf(path);
+        if (kind == TEntryKind::Directory && path == lock)
+            return false;
+        if (kind != TEntryKind::Other)
+            continue;
+        QFile entry(path);
+        if (!entry.remove() && path == lock)
+            Fail(QStringLiteral("удалить файл"), path, entry.errorString());
+    }
+    return true;
+}
+
+// Whether this run leaves the stored files as they are, because a directory stands at the
+// lock's place. The first time it is so, throws to tell the learner instead of answering.
+bool THistoryStore::ReadOnlyRun()
+{
+    if (!m_readOnly && PrepareLockPlace())
+        return false;
+    m_readOnly = true;
+    if (!m_readOnlyTold) {
+        m_readOnlyTold = true;
+        throw TMavoError(QStringLiteral("На месте файла блокировки \"%1\" стоит папка, поэтому до конца работы "
+                                        "программы история тестов только показывается: результаты новых тестов "
+                                        "не сохраняются, а очистить историю нельзя. Удалите эту папку и "
+                                        "перезапустите программу")
+                             .arg(Shown(FilePath(LockFileName()))));
+    }
+    return true;
+}
 
 void THistoryStore::MakeDirectory(const QString &dir) const
 {
@@ -187,6 +374,7 @@ QVector<THistoryEntry> THistoryStore::List() const
             const auto own = it->symlink_status(statusError);
             entry.SymLink = std::filesystem::is_symlink(own);
             entry.RealDirectory = std::filesystem::is_directory(own);
+            entry.PlainFile = std::filesystem::is_regular_file(own);
             entry.RegularFile = std::filesystem::is_regular_file(it->status(statusError));
             entries.append(entry);
         }
@@ -257,27 +445,98 @@ void THistoryStore::SyncDirectory(const QString &dir) const
 #endif
 }
 
-// Moves an entry within the data directory; an existing file at `to` is replaced.
+// Moves an entry within the data directory; an existing file at `to` is replaced. Both are
+// reached from the data directory through real directories only: should a folder on the way
+// be a link, the move fails instead of leading out of the data directory.
 void THistoryStore::Rename(const QString &from, const QString &to, const QString &shownPath) const
 {
     std::error_code ec;
-    if (const int injected = Injected(FaultHook, THistoryOp::Rename, from))
+    std::optional<QStringList> fromSteps = StepsTo(from);
+    std::optional<QStringList> toSteps = StepsTo(to);
+    if (const int injected = Injected(FaultHook, THistoryOp::Rename, from)) {
         ec = std::error_code(injected, std::generic_category());
-    else
-        std::filesystem::rename(FsPath(from), FsPath(to), ec);
+    } else if (!fromSteps || !toSteps) {
+        ec = std::make_error_code(std::errc::invalid_argument);
+    } else {
+        const QString fromName = fromSteps->takeLast();
+        const QString toName = toSteps->takeLast();
+#ifdef Q_OS_UNIX
+        const TDirectoryFd fromFolder(OpenFolder(m_dir, *fromSteps));
+        const TDirectoryFd toFolder(fromFolder.Fd() < 0 ? -1 : OpenFolder(m_dir, *toSteps));
+        const int moved = toFolder.Fd() < 0 ? -1
+                                            : ::renameat(fromFolder.Fd(), QFile::encodeName(fromName).constData(),
+                                                         toFolder.Fd(), QFile::encodeName(toName).constData());
+        if (moved != 0)
+            ec = std::error_code(errno, std::generic_category());
+#else
+        if (!RealFolders(m_dir, *fromSteps) || !RealFolders(m_dir, *toSteps))
+            ec = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        else
+            std::filesystem::rename(FsPath(from), FsPath(to), ec);
+#endif
+    }
     if (ec)
         Fail(QStringLiteral("заменить файл"), shownPath, Reason(ec));
 }
 
-// Deletes a file, a link or a whole folder; failures are ignored.
+// Deletes an entry of the data directory or of a folder in it: a file or a link itself, or a
+// real directory with the regular files and real directories it holds (a link or a special
+// file inside stays, and with it its folder). Reached as Rename reaches its files; failures
+// are ignored.
 void THistoryStore::RemoveTree(const QString &path) const
 {
     if (Injected(FaultHook, THistoryOp::Remove, path))
         return;
-    if (IsRealDirectory(path))
-        QDir(path).removeRecursively();
-    else
-        QFile::remove(path);
+    std::optional<QStringList> steps = StepsTo(path);
+    if (!steps)
+        return;
+    const QString name = steps->takeLast();
+#ifdef Q_OS_UNIX
+    const TDirectoryFd folder(OpenFolder(m_dir, *steps));
+    if (folder.Fd() >= 0)
+        RemoveAt(folder.Fd(), QFile::encodeName(name), 0, true);
+#else
+    if (RealFolders(m_dir, *steps))
+        RemovePath(path, 0, true);
+#endif
+}
+
+// Deletes a file or a link itself, never a directory; failures are ignored.
+void THistoryStore::RemoveEntry(const QString &path) const
+{
+    if (Injected(FaultHook, THistoryOp::Remove, path))
+        return;
+    QFile::remove(path);
+}
+
+// The entries of a staging folder that the store does not act on: anything but regular files
+// and real directories, at any depth, and folders deeper than it goes. Empty for what a save
+// of this program leaves.
+QStringList THistoryStore::Foreign(const QString &staging) const
+{
+    QStringList foreign;
+    const std::function<void(const QString &, int)> walk = [&](const QString &folder, int depth) {
+        std::error_code ec;
+        std::filesystem::directory_iterator it(FsPath(folder), ec);
+        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            const QString path = Join(folder, FromFsName(it->path().filename()));
+            switch (KindOf(path)) {
+            case TEntryKind::Missing:
+            case TEntryKind::RegularFile: break;
+            case TEntryKind::Directory:
+                if (depth < MaxFolderDepth)
+                    walk(path, depth + 1);
+                else
+                    foreign << path;
+                break;
+            default: foreign << path;
+            }
+        }
+        if (ec)
+            foreign << folder;
+    };
+    walk(staging, 1);
+    return foreign;
 }
 
 bool THistoryStore::CheckDataDirectory()
@@ -332,6 +591,24 @@ void THistoryStore::ReadStored(const QVector<THistoryEntry> &entries, QVector<TR
         DecodeHistoryFiles(*summary, read, into);
 }
 
+namespace {
+
+// Why a load or save leaves cut-off saves as they are: the entries in their place that are not
+// regular files or real directories.
+QString LeftInPlace(const QStringList &left)
+{
+    QStringList shown;
+    for (const QString &path : left)
+        shown << QLatin1Char('"') + Shown(path) + QLatin1Char('"');
+    return QStringLiteral("Прерванное сохранение истории тестов не завершено и не отменено, потому что на месте "
+                          "его файлов или папок стоят ссылки или особые файлы:\n%1\n\nПрограмма их не трогает, "
+                          "чтобы ничего не переместить и не удалить за пределами папки истории. Удалите их "
+                          "вручную; до тех пор результаты новых тестов в историю не записываются")
+        .arg(shown.join(QLatin1Char('\n')));
+}
+
+} // namespace
+
 void THistoryStore::LoadHistory()
 {
     m_tests.clear();
@@ -341,16 +618,29 @@ void THistoryStore::LoadHistory()
     m_failureReported = false;
     try {
         m_exists = CheckDataDirectory();
-        const TLock lock(*this);
-        const QVector<THistoryEntry> entries = ListAfterRecovery();
-        m_exists = IsRegular(entries, SummaryFileName());
-        ReadStored(entries, m_tests, nullptr);
+        m_readOnly = m_readOnly || !PrepareLockPlace();
+        if (m_readOnly) {
+            // Read only: no lock to take, and no cut-off save finished or undone.
+            const QVector<THistoryEntry> entries = List();
+            m_exists = IsRegular(entries, SummaryFileName());
+            ReadStored(entries, m_tests, nullptr);
+        } else {
+            const TLock lock(*this);
+            QStringList left;
+            const QVector<THistoryEntry> entries = ListAfterRecovery(left);
+            m_exists = IsRegular(entries, SummaryFileName());
+            ReadStored(entries, m_tests, nullptr);
+            if (!left.isEmpty())
+                throw TMavoError(LeftInPlace(left));
+        }
     } catch (const TMavoError &error) {
         m_loadedCount = m_tests.size();
         m_loadFailure = error.message();
         throw;
     }
     m_loadedCount = m_tests.size();
+    if (m_readOnly)
+        ReadOnlyRun(); // tells once
 }
 
 void THistoryStore::SaveHistory()
@@ -359,6 +649,8 @@ void THistoryStore::SaveHistory()
         return !r.CategoryResults.isEmpty() || !r.CardResults.isEmpty();
     });
     if (!anyTally)
+        return;
+    if (m_readOnly && ReadOnlyRun())
         return;
     if (!m_loadFailure.isEmpty()) {
         // What was not read cannot be written back: the stored files stay as they are.
@@ -373,8 +665,13 @@ void THistoryStore::SaveHistory()
         return;
     }
     CheckDataDirectory();
+    if (ReadOnlyRun())
+        return;
     const TLock lock(*this);
-    const QVector<THistoryEntry> entries = ListAfterRecovery();
+    QStringList left;
+    const QVector<THistoryEntry> entries = ListAfterRecovery(left);
+    if (!left.isEmpty())
+        throw TMavoError(LeftInPlace(left));
 
     // The stored history as it is now, with the tests of this run after it.
     QVector<TResultRecord> merged;
@@ -412,7 +709,9 @@ void THistoryStore::SaveHistory()
     m_loadedCount = m_tests.size();
 }
 
-// Puts the changed files of a committed save in place; on failure undoes it.
+// Puts the changed files of a committed save in place; on failure undoes it. Only a regular
+// file moves into "old" to be put back by an undo; a link or a special file at a history
+// file's name is replaced where it is.
 void THistoryStore::FinishSave(const QString &staging, const TSaveManifest &manifest)
 {
     const QString backup = Join(staging, BackupFolderName());
@@ -420,9 +719,9 @@ void THistoryStore::FinishSave(const QString &staging, const TSaveManifest &mani
         for (const QString &name : manifest.Changed) {
             const QString fresh = Join(staging, name);
             const QString target = FilePath(name);
-            if (!Exists(fresh))
+            if (KindOf(fresh) == TEntryKind::Missing)
                 continue; // already in place
-            if (IsNonDirectoryEntry(target) && !Exists(Join(backup, name))) {
+            if (KindOf(target) == TEntryKind::RegularFile && KindOf(Join(backup, name)) == TEntryKind::Missing) {
                 MakeDirectory(backup);
                 Rename(target, Join(backup, name), target);
             }
@@ -460,49 +759,60 @@ bool THistoryStore::UndoSave(const QString &staging, const TSaveManifest &manife
         const QString &name = manifest.Changed[i];
         const QString fresh = Join(staging, name);
         const QString target = FilePath(name);
-        if (!Exists(fresh) && IsNonDirectoryEntry(target) && !tryRename(target, fresh)) {
+        if (KindOf(fresh) == TEntryKind::Missing && KindOf(target) == TEntryKind::RegularFile
+            && !tryRename(target, fresh)) {
             restored = false;
             continue;
         }
-        if (Exists(Join(backup, name)) && !tryRename(Join(backup, name), target))
+        if (KindOf(Join(backup, name)) == TEntryKind::RegularFile && !tryRename(Join(backup, name), target))
             restored = false;
     }
     return restored;
 }
 
-// The data directory's entries, after finishing or dropping what saves that were cut off left.
-QVector<THistoryEntry> THistoryStore::ListAfterRecovery()
+// The data directory's entries, after finishing or dropping what saves that were cut off left;
+// `left` receives the entries in their place that are left as they are.
+QVector<THistoryEntry> THistoryStore::ListAfterRecovery(QStringList &left)
 {
     QVector<THistoryEntry> entries = List();
-    // The lock file renames a stale lock to "<lock>.rmlock" before deleting it; a copy killed in
-    // between leaves that name behind, which the holder of the lock removes.
-    const QString leftover = LockFileName() + QStringLiteral(".rmlock");
-    const auto isLeftover = [&](const THistoryEntry &e) {
-        return e.Name == leftover && !e.RealDirectory;
+    // A copy killed while its lock file took a stale lock over leaves the leftover's name behind,
+    // which the holder of the lock removes: a file or a link itself, never a directory.
+    const auto isLeftover = [](const THistoryEntry &e) {
+        return e.Name == LockLeftoverName() && (e.PlainFile || e.SymLink);
     };
     if (std::any_of(entries.cbegin(), entries.cend(), isLeftover)) {
-        RemoveTree(FilePath(leftover));
+        RemoveEntry(FilePath(LockLeftoverName()));
         entries.removeIf(isLeftover);
     }
     if (std::none_of(entries.cbegin(), entries.cend(), [](const THistoryEntry &e) { return IsStagingName(e.Name); }))
         return entries;
-    RecoverSaves(entries);
+    RecoverSaves(entries, left);
     return List();
 }
 
-// Finishes or drops what saves that were cut off left in the data directory.
-void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries)
+// Finishes or drops what saves that were cut off left in the data directory. A staging folder
+// that is not a real directory, or that holds anything but regular files and real directories,
+// is not this program's: it is left as it is, and its entries in question go to `left`.
+void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries, QStringList &left)
 {
     for (const THistoryEntry &entry : entries) {
         if (!IsStagingName(entry.Name))
             continue;
         const QString staging = FilePath(entry.Name);
-        if (!entry.RealDirectory) {
+        const TEntryKind kind = KindOf(staging);
+        if (kind == TEntryKind::RegularFile)
             RemoveTree(staging);
+        if (kind != TEntryKind::Directory) {
+            if (kind != TEntryKind::RegularFile && kind != TEntryKind::Missing)
+                left << staging;
+            continue;
+        }
+        if (const QStringList foreign = Foreign(staging); !foreign.isEmpty()) {
+            left += foreign;
             continue;
         }
         const QString manifestPath = Join(staging, ManifestName());
-        if (Exists(manifestPath)) {
+        if (KindOf(manifestPath) != TEntryKind::Missing) {
             const std::optional<TSaveManifest> manifest = DecodeSaveManifest(ReadFile(manifestPath, MaxManifestBytes));
             if (!manifest)
                 Fail(QStringLiteral("прочитать файл"), manifestPath, QStringLiteral("запись о сохранении повреждена"));
@@ -513,10 +823,11 @@ void THistoryStore::RecoverSaves(const QVector<THistoryEntry> &entries)
         // layout (mavosave.tmp) was cut off while it moved files; its old files are in "old"
         // then, and the summary file is missing until the end of its moves.
         const QString backup = Join(staging, BackupFolderName());
-        if (!Exists(FilePath(SummaryFileName())) && QFileInfo(Join(backup, SummaryFileName())).isFile()) {
+        if (KindOf(FilePath(SummaryFileName())) == TEntryKind::Missing
+            && KindOf(Join(backup, SummaryFileName())) == TEntryKind::RegularFile) {
             const QStringList old = QDir(backup).entryList(QDir::Files | QDir::Hidden | QDir::System);
             for (const QString &name : old)
-                if (IsHistoryFileName(name))
+                if (IsHistoryFileName(name) && KindOf(Join(backup, name)) == TEntryKind::RegularFile)
                     Rename(Join(backup, name), FilePath(name), FilePath(name));
         }
         RemoveTree(staging);
@@ -538,15 +849,21 @@ void THistoryStore::RemoveStale(const QStringList &keep)
 
 void THistoryStore::DeleteHistoryFiles()
 {
+    if (!QFileInfo(m_dir).isDir()) {
+        m_loadedCount = 0;
+        return;
+    }
+    if (ReadOnlyRun())
+        return;
     // Nothing in memory is stored any more: a save without a load in between writes it all.
     m_loadedCount = 0;
-    if (!QFileInfo(m_dir).isDir())
-        return;
     const TLock lock(*this);
-    // A save cut off half-way would otherwise bring its history back at the next load.
+    // A save cut off half-way would otherwise bring its history back at the next load. One
+    // that is not a real directory is left; of one that holds a link or a special file, what
+    // it holds but those goes, its manifest with it.
     try {
         for (const THistoryEntry &entry : List())
-            if (IsStagingName(entry.Name))
+            if (IsStagingName(entry.Name) && (entry.RealDirectory || entry.PlainFile))
                 RemoveTree(FilePath(entry.Name));
     } catch (const TMavoError &) {
     }

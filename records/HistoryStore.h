@@ -46,7 +46,13 @@ public:
     bool CheckDataDirectory();
     // Finishes or undoes a save that was cut off, then replaces the history in memory by the
     // stored one. Throws TMavoError on I/O failure, keeping the records read before it; until
-    // the next load succeeds, SaveHistory then leaves every stored file as it is.
+    // the next load succeeds, SaveHistory then leaves every stored file as it is. A cut-off save
+    // is acted on only where it holds regular files and real directories: one with a link or a
+    // special file in its place is left as it is, and the load, having read the history, fails
+    // naming every such entry.
+    // A directory at the lock file's place makes the history read-only for the rest of the
+    // run: loads read it without the lock, saves and deletions leave every file as it is, and
+    // the first of them to meet the directory throws TMavoError to say so, the others nothing.
     void LoadHistory();
     // Keeps the newest ten records and writes them; does nothing when no record holds a tally.
     // Records that another copy of the program stored meanwhile are kept (the stored history
@@ -69,17 +75,22 @@ public:
 private:
     class TLock;
     QString FilePath(const QString &name) const;
+    std::optional<QStringList> StepsTo(const QString &path) const;
+    bool PrepareLockPlace() const;
+    bool ReadOnlyRun();
+    QStringList Foreign(const QString &staging) const;
     void MakeDirectory(const QString &dir) const;
     QVector<THistoryEntry> List() const;
     QByteArray ReadFile(const QString &path, qint64 maxBytes) const;
     void ReadStored(const QVector<THistoryEntry> &entries, QVector<TResultRecord> &into,
                     QHash<QString, QByteArray> *bytes) const;
-    QVector<THistoryEntry> ListAfterRecovery();
-    void RecoverSaves(const QVector<THistoryEntry> &entries);
+    QVector<THistoryEntry> ListAfterRecovery(QStringList &left);
+    void RecoverSaves(const QVector<THistoryEntry> &entries, QStringList &left);
     void FinishSave(const QString &staging, const TSaveManifest &manifest);
     bool UndoSave(const QString &staging, const TSaveManifest &manifest) const;
     void RemoveStale(const QStringList &keep);
     void RemoveTree(const QString &path) const;
+    void RemoveEntry(const QString &path) const;
     void SyncDirectory(const QString &dir) const;
     void Rename(const QString &from, const QString &to, const QString &shownPath) const;
 
@@ -90,5 +101,7 @@ private:
     qsizetype m_loadedCount = 0;  // records of ResultHistory that the last load read
     QString m_loadFailure;        // why the last load failed
     bool m_failureReported = false;
+    bool m_readOnly = false;      // a directory stands at the lock file's place
+    bool m_readOnlyTold = false;
 };
 
