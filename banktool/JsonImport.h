@@ -33,6 +33,10 @@ struct TConvertedPicture {
 inline constexpr qint64 MaxImportPicturePixels = qint64(4096) * 4096;
 TConvertedPicture ConvertPicture(const QByteArray &bytes);
 
+// Files looked through for the pictures whose published path is wrong: the published set has
+// a few hundred; a source folder with far more is not the set, and a walk through it is cut.
+inline constexpr qsizetype MaxImportSourceFiles = 100000;
+
 // The folder that holds the ticket files: the source itself when it holds *.json files, else
 // questions/A_B/tickets, else the one questions/*/tickets there is. Empty when there is none.
 QString FindTicketsFolder(const QString &source);
