@@ -32,17 +32,6 @@ using namespace HistoryFiles;
 
 namespace {
 
-// Thrown by a hook to stop the store right before a file operation, as a crash would.
-struct TStop {};
-
-TResultRecord Test(int n, int categories = 1)
-{
-    QVector<TResultItem> tallies;
-    for (int c = 0; c < categories; ++c)
-        tallies.append({c + 1, 20 / categories, (n + c) % (20 / categories + 1)});
-    return TestUtil::Record(n % 7, 45000.25 + n, tallies, {{100 + n, 20, 20 - n % 5}});
-}
-
 // Everything under dir, links never followed: relative path -> the bytes of a file, "<dir>",
 // "link to <target>", or "<special>" for a FIFO, a socket or a device (never opened).
 QMap<QString, QByteArray> Tree(const QString &dir)

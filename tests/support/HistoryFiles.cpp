@@ -9,6 +9,14 @@
 
 namespace HistoryFiles {
 
+TResultRecord Test(int n, int categories)
+{
+    QVector<TResultItem> tallies;
+    for (int c = 0; c < categories; ++c)
+        tallies.append({c + 1, 20 / categories, (n + c) % (20 / categories + 1)});
+    return TestUtil::Record(n % 7, 45000.25 + n, tallies, {{100 + n, 20, 20 - n % 5}});
+}
+
 // Little-endian field bytes, built independently of the store's own codec.
 QByteArray Le32(qint32 value)
 {

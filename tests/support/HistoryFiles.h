@@ -13,6 +13,13 @@
 #include <optional>
 
 namespace HistoryFiles {
+
+// Thrown by a hook to stop the store right before a file operation, as a crash would.
+struct TStop {};
+
+// A stored test made from n: its status, start, category tallies (over `categories`
+// categories) and one card tally differ from those of other n.
+TResultRecord Test(int n, int categories = 1);
 QByteArray Le32(qint32 value);
 QByteArray Le64(quint64 value);
 QByteArray SummaryBytes(quint64 startedBits, qint32 answered, qint32 correct, qint32 status);
