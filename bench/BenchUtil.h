@@ -3,6 +3,7 @@
 // showing one question (decoding its JPEG, file read included), and the program's set-up on
 // the offscreen platform.
 
+#include "core/Boxes.h"
 #include "ui/Skin.h"
 
 #include <QApplication>
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace Bench {
+
+// Boxes that answer nothing and show nothing: a benchmark measures the screens, not a dialog.
+class TSilentBoxes : public IBoxes {
+public:
+    int AskYesNo(const QString &) override { return mrCancel; }
+    void ShowMessage(const QString &) override {}
+    void ShowError(const QString &) override {}
+};
 
 struct TStats {
     double median = 0, min = 0, max = 0;

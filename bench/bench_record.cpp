@@ -49,13 +49,6 @@ using namespace Bench;
 
 namespace {
 
-class TSilentBoxes : public IBoxes {
-public:
-    int AskYesNo(const QString &) override { return mrCancel; }
-    void ShowMessage(const QString &) override {}
-    void ShowError(const QString &) override {}
-};
-
 // Runs one statement on a connection of the benchmark's own; false, after saying why, on an
 // error.
 bool Exec(QSqlQuery &query, const QString &statement)

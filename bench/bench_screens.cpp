@@ -27,13 +27,6 @@
 using namespace Bench;
 
 namespace {
-class TSilentBoxes : public IBoxes {
-public:
-    int AskYesNo(const QString &) override { return mrCancel; }
-    void ShowMessage(const QString &) override {}
-    void ShowError(const QString &) override {}
-};
-
 // Lets the event loop run for ms milliseconds, as while the learner reads the question.
 void Read(int ms)
 {
