@@ -29,9 +29,9 @@ TMavoApp::~TMavoApp()
     m_startForm.reset();
 }
 
-void TMavoApp::Start()
+void TMavoApp::Start(TBankLoad *preloaded)
 {
-    m_startForm = std::make_unique<TStartForm>(Bank, Folder, History, m_boxes);
+    m_startForm = std::make_unique<TStartForm>(Bank, Folder, History, m_boxes, preloaded);
     StartForm = m_startForm.get();
     QObject::connect(StartForm, &TStartForm::moveRequested, StartForm,
                      [this](TScreenId to) { Move(StartForm, Screen(to)); });

@@ -15,6 +15,7 @@
 #include <memory>
 
 class IBoxes;
+class TBankLoad;
 class QWidget;
 class TStartForm;
 class TSelectModeForm;
@@ -30,9 +31,10 @@ public:
     TMavoApp(const TMavoApp &) = delete;
     TMavoApp &operator=(const TMavoApp &) = delete;
 
-    // Creates the start screen (its creation reads the question bank and the history) and
-    // shows it. The other screens are created when they are first shown.
-    void Start();
+    // Creates the start screen (its creation reads the question bank, or takes it from
+    // preloaded, and the history) and shows it. The other screens are created when they are
+    // first shown.
+    void Start(TBankLoad *preloaded = nullptr);
 
     IBoxes &Boxes() { return m_boxes; }
 

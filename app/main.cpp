@@ -3,6 +3,7 @@
 // taken here once, as a TBankFolder; nothing else looks at the working directory.
 
 #include "app/Application.h"
+#include "bank/BankLoad.h"
 #include "screens/Start.h"
 #include "ui/QtBoxes.h"
 #include "ui/FirstPaint.h"
@@ -167,16 +168,24 @@ int main(int argc, char **argv)
     if (const int status = TakeOptions(cl, args); status != kGoOn)
         return status;
 
+    // While the connection to the display is made: the fonts' configuration is read, and the
+    // question bank on a thread of its own.
+    Skin::BeginFonts();
+    TBankFolder folder = BankFolder(cl);
+    TBankLoad bank(folder.BankFile());
+
     QApplication app(argc, argv);
     if (const int status = LeftOver(cl, QApplication::arguments()); status != kGoOn)
         return status;
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    Skin::RegisterPictures();
+    Controls::PreloadResource(TStartForm::BackgroundPicture);
     Skin::Apply(app);
 
     TQtBoxes boxes;
-    TMavoApp mavo(boxes, BankFolder(cl), THistoryStore::DefaultDataDirectory());
-    mavo.Start();
+    TMavoApp mavo(boxes, std::move(folder), THistoryStore::DefaultDataDirectory());
+    mavo.Start(&bank);
     // The icon's pictures are decoded whole: not before the start screen is on view.
     FirstPaint::After(mavo.StartForm, [] { QApplication::setWindowIcon(Controls::ResourceIcon(QStringLiteral(":/pictures/app_icon.png"))); });
     FirstPaint::ReportOnFirstPaint(mavo.StartForm);

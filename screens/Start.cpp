@@ -1,6 +1,7 @@
 #include "screens/Start.h"
 
 #include "bank/BankFolder.h"
+#include "bank/BankLoad.h"
 #include "bank/ExamBank.h"
 #include "core/Boxes.h"
 #include "ui/Skin.h"
@@ -13,7 +14,10 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <utility>
+
 const char *const TStartForm::SiteHost = "mavo.example";
+const QString TStartForm::BackgroundPicture = QStringLiteral(":/pictures/start_bg.jpg");
 
 TLinkLabel::TLinkLabel(const QString &host, const QString &url, QWidget *parent)
     : QLabel(host, parent), m_url(url)
@@ -74,9 +78,10 @@ QString TStartForm::IntroText()
     return lines.join(QStringLiteral("\r\n"));
 }
 
-TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore &history, IBoxes &boxes)
+TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore &history, IBoxes &boxes,
+                       TBankLoad *preloaded)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_bank(bank), m_folder(folder), m_history(history),
-      m_boxes(boxes)
+      m_boxes(boxes), m_preloaded(preloaded)
 {
     setObjectName(QStringLiteral("StartForm"));
     setWindowTitle(QStringLiteral("Автошкола Маво: Экзамен ПДД"));
@@ -84,7 +89,7 @@ TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore
     setFont(Skin::Font(13));
     Controls::CentreOnScreen(*this);
 
-    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/start_bg.jpg"));
+    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), BackgroundPicture);
     const QColor white(Qt::white);
     introText = Controls::ShadowLabel(this, "introText", QRect(48, 168, 661, 199), IntroText(), Skin::Font(16, true),
                                       Skin::TextBrown, white, 5);
@@ -118,7 +123,10 @@ TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore
 
 void TStartForm::FormCreate()
 {
-    m_bank.LoadExamData(m_folder.BankFile());
+    if (m_preloaded)
+        std::exchange(m_preloaded, nullptr)->Into(m_bank);
+    else
+        m_bank.LoadExamData(m_folder.BankFile());
     m_history.LoadHistory();
     toHistoryBtn->setEnabled(m_history.HistoryExists());
 }

@@ -32,13 +32,19 @@ private:
     QString m_url;
 };
 
+class TBankLoad;
+
 class TStartForm : public QWidget {
     Q_OBJECT
 public:
-    // Creating the window reads the question bank and the history.
-    TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore &history, IBoxes &boxes);
+    // Creating the window reads the question bank and the history. With preloaded, the bank
+    // is the one that it has been reading since the program started.
+    TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore &history, IBoxes &boxes,
+               TBankLoad *preloaded = nullptr);
 
     static QString IntroText();
+    // The window's background picture.
+    static const QString BackgroundPicture;
     static const char *const SiteHost;
 
     void proceedBtnClick();
@@ -73,4 +79,5 @@ private:
     const TBankFolder &m_folder;
     THistoryStore &m_history;
     IBoxes &m_boxes;
+    TBankLoad *m_preloaded;
 };

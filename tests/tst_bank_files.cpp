@@ -1,5 +1,6 @@
 #include "core/Errors.h"
 #include "bank/BankFolder.h"
+#include "bank/BankLoad.h"
 #include "bank/ExamBank.h"
 #include "support/BankDump.h"
 #include "support/TestUtil.h"
@@ -32,6 +33,8 @@ private slots:
     void irregularFiles_data();
     void irregularFiles();
     void readsFromBankFolder();
+    void loadedAheadAsInPlace_data();
+    void loadedAheadAsInPlace();
 };
 
 void TestBankFiles::missingFile()
@@ -128,6 +131,52 @@ void TestBankFiles::readsFromBankFolder()
     bank.LoadExamData(folder.BankFile());
     QCOMPARE(bank.Questions.size(), 2);
     QCOMPARE(bank.Cards.at(0).QuestionIndexes, QVector<qint32>({0, 1}));
+}
+
+void TestBankFiles::loadedAheadAsInPlace_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: the example bank; "-": no file at all
+    QTest::addColumn<QString>("error");
+    QTest::newRow("whole bank") << QByteArray() << u"none"_s;
+    QTest::newRow("missing file") << QByteArray("-") << u"Cannot open file"_s;
+    QTest::newRow("no integer after two lists")
+        << QByteArray("<EXAMDATA><CATEGORIESLIST><CATEGORY id=\"1\">A</CATEGORY></CATEGORIESLIST>"
+                      "<CARDSLIST><CARD id=\"1\">B</CARD></CARDSLIST><QUESTIONSLIST>"
+                      "<QUESTION id=\"x\" cat=\"1\" card=\"1\">Q<ANSWER correct=\"YES\">a</ANSWER></QUESTION>"
+                      "</QUESTIONSLIST></EXAMDATA>")
+        << u"'x' is not a valid integer value"_s;
+}
+
+// The bank read on a thread of its own during start-up gives the start screen the same lists
+// and the same error as reading it there.
+void TestBankFiles::loadedAheadAsInPlace()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.path() + u"/examdata.xml"_s;
+    if (content.isEmpty()) {
+        QVERIFY(QFile::copy(TestUtil::Fixture(u"bank/example.xml"_s), path));
+    } else if (content != "-") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const auto load = [](const std::function<void(TExamBank &)> &how) {
+        TExamBank bank;
+        QString error = u"none"_s;
+        try {
+            how(bank);
+        } catch (const TMavoError &e) {
+            error = e.message();
+        }
+        return Dump(bank) + u"\n"_s + error;
+    };
+    const QString inPlace = load([&](TExamBank &bank) { bank.LoadExamData(path); });
+    TBankLoad ahead(path);
+    QCOMPARE(load([&](TExamBank &bank) { ahead.Into(bank); }), inPlace);
+    QVERIFY2(inPlace.contains(u"\n"_s + error), qPrintable(inPlace));
 }
 
 QTEST_GUILESS_MAIN(TestBankFiles)

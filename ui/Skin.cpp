@@ -8,6 +8,12 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 
+#include <future>
+
+#if MAVO_HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+#endif
+
 // The pictures are compiled into the UI library; a static library must register them itself.
 static void InitResources()
 {
@@ -15,6 +21,23 @@ static void InitResources()
 }
 
 namespace Skin {
+
+void RegisterPictures()
+{
+    static const bool once = (InitResources(), true);
+    Q_UNUSED(once);
+}
+
+namespace {
+std::future<void> g_fontsRead;
+} // namespace
+
+void BeginFonts()
+{
+#if MAVO_HAVE_FONTCONFIG
+    g_fontsRead = std::async(std::launch::async, [] { FcInit(); });
+#endif
+}
 
 
 namespace {
@@ -186,7 +209,9 @@ QColor ResultColour(TResultMeaning meaning)
 
 void Apply(QApplication &app)
 {
-    InitResources();
+    RegisterPictures();
+    if (g_fontsRead.valid())
+        g_fontsRead.get();
     ChooseFamily();
     app.setStyle(new TSkinStyle);
 

@@ -33,6 +33,11 @@ QString LinkStyle(bool hover);
 // A notice on a plate of its own, so that its lines read as one (the history screen's).
 QString NoticeStyle();
 
+// Starts reading the system's font configuration on another thread, so that the font
+// database that Apply fills finds it read. Call first thing, before the application object.
+void BeginFonts();
+// Makes the pictures compiled into the program readable (":/pictures/…"). Apply does it too.
+void RegisterPictures();
 // Chooses the font family (Tahoma or its stand-in), sets the palette and the style sheet on
 // the application. Call once, after the application object exists.
 void Apply(QApplication &app);

@@ -15,6 +15,9 @@
 #include <QImageReader>
 #include <QScreen>
 
+#include <future>
+#include <map>
+
 namespace Controls {
 
 QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
@@ -101,10 +104,28 @@ QImage ReadResourceImage(const QString &path)
     return reader.read();
 }
 
+// The pictures being read ahead, by path. Only the GUI thread uses it.
+std::map<QString, std::future<QImage>> &Preloads()
+{
+    static std::map<QString, std::future<QImage>> preloads;
+    return preloads;
+}
+
 } // namespace
+
+void PreloadResource(const QString &path)
+{
+    Preloads().emplace(path, std::async(std::launch::async, ReadResourceImage, path));
+}
 
 QPixmap ResourcePixmap(const QString &path)
 {
+    auto &preloads = Preloads();
+    if (const auto it = preloads.find(path); it != preloads.end()) {
+        QImage image = it->second.get();
+        preloads.erase(it);
+        return QPixmap::fromImage(std::move(image));
+    }
     return QPixmap::fromImage(ReadResourceImage(path));
 }
 

@@ -51,6 +51,9 @@ QImage LoadImage(const QString &path);
 // A picture compiled into the program (":/pictures/…", PNG or JPEG by its suffix), read with
 // its format named: guessing it would load every image format plugin of the system first.
 QPixmap ResourcePixmap(const QString &path);
+// Starts reading such a picture on another thread; the next ResourcePixmap(path) takes it from
+// there. For a big picture that the first window needs, read while the rest is set up.
+void PreloadResource(const QString &path);
 // The same as an icon. With a device pixel ratio above 1 the icon is made from the file, so
 // that its "@2x" picture is found.
 QIcon ResourceIcon(const QString &path);
