@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <limits>
+#include <utility>
 
 namespace {
 const QString kWrongAnswer = QStringLiteral("Вы дали неправильный ответ. ");
@@ -76,8 +77,30 @@ double TTestRun::ToOleDate(const QDateTime &local)
     return static_cast<double>(days) + local.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
+TTestRun::~TTestRun()
+{
+    // The program is ending: no box any more.
+    WriteAnswer();
+}
+
+QString TTestRun::WriteAnswer()
+{
+    if (!m_pendingAnswer)
+        return QString();
+    const TPendingAnswer answer = *std::exchange(m_pendingAnswer, std::nullopt);
+    return m_answerLog ? m_answerLog->Record(*answer.Question, answer.Right, answer.Mode) : QString();
+}
+
+void TTestRun::WritePendingAnswer()
+{
+    const QString problem = WriteAnswer();
+    if (!problem.isEmpty())
+        m_boxes.ShowMessage(problem);
+}
+
 void TTestRun::StartTest()
 {
+    WritePendingAnswer();
     if (m_screen)
         m_screen->ShowModeName(m_plan.ModeName());
     m_questions = m_plan.SessionQuestions;
@@ -131,6 +154,15 @@ TStripState StripState(const TAnswerMark &mark, bool current)
                                        : TStripState::Failed;
 }
 
+// The answers that the screen offers for a question.
+QStringList ShownOptions(const TQuestion &question)
+{
+    QStringList options;
+    for (int k = 0; k < MaxOptions && k < question.Answers.size(); ++k)
+        options << ShownText(question.Answers[k], TBankFolder::MaxShownOptionChars);
+    return options;
+}
+
 // The bank folder's pictures/<Id>.jpg when that file is there; empty otherwise.
 QString PicturePath(const TBankFolder &folder, const TQuestion &question)
 {
@@ -156,12 +188,14 @@ TQuestionView TTestRun::BuildView() const
                 v.InfoText += ShownText(m_bank.Categories[q->CategoryId - 1].Name, TBankFolder::MaxShownOptionChars);
         }
         v.QuestionText = ShownText(q->Text, TBankFolder::MaxShownQuestionChars);
-        for (int k = 0; k < MaxOptions && k < q->Answers.size(); ++k)
-            v.Options << ShownText(q->Answers[k], TBankFolder::MaxShownOptionChars);
+        v.Options = ShownOptions(*q);
         v.PicturePath = PicturePath(m_folder, *q);
     }
-    if (const TQuestion *next = QuestionAt(CurrentQuestionNo + 1))
+    if (const TQuestion *next = QuestionAt(CurrentQuestionNo + 1)) {
         v.NextPicturePath = PicturePath(m_folder, *next);
+        v.NextQuestionText = ShownText(next->Text, TBankFolder::MaxShownQuestionChars);
+        v.NextOptions = ShownOptions(*next);
+    }
     for (qsizetype k = 0; k < AddedMarks.size(); ++k)
         v.Added << StripState(AddedMarks[k], StripPlaces + 1 + k == CurrentQuestionNo);
     if (ExamStatus == esInProgress && ExtraRules() && CurrentQuestionNo > StripPlaces) {
@@ -205,6 +239,7 @@ void TTestRun::SetCommentErrors(bool on)
 
 void TTestRun::AnswerQuestion()
 {
+    WritePendingAnswer();
     const TQuestion *question = QuestionOnScreen();
     if (m_ended || !question || SelectedOption == 0)
         return;
@@ -222,9 +257,10 @@ void TTestRun::AnswerQuestion()
         if (!Practice())
             RecordAnswer(right);
         if (m_answerLog) {
-            const QString problem = m_answerLog->Record(*question, right, m_plan.TestMode);
-            if (!problem.isEmpty())
-                m_boxes.ShowMessage(problem);
+            m_pendingAnswer = TPendingAnswer{question, right, m_plan.TestMode};
+            // A wrong answer has boxes to come: it is written before them.
+            if (!right)
+                WritePendingAnswer();
         }
         ++AnswersGiven;
         if (!right) {
@@ -238,15 +274,22 @@ void TTestRun::AnswerQuestion()
             StopAndEnd();
             return;
         }
-        if (m_ended)
+        if (m_ended) {
+            WritePendingAnswer();
             return;
+        }
         if (CurrentQuestionNo < QuestionTotal()) {
             ++CurrentQuestionNo;
             ShowQuestion();
+            if (m_pendingAnswer && m_screen)
+                m_screen->AfterRepaint([this] { WritePendingAnswer(); });
+            else
+                WritePendingAnswer();
         } else if (Practice()) {
             EndTest(); // no verdict: the practice's result
             return;
         } else {
+            WritePendingAnswer();
             if (ExamStatus == esInProgress) {
                 ExamStatus = esPassed;
                 CheckVerdict();
@@ -356,12 +399,14 @@ void TTestRun::AddBlock(qint32 block)
 
 void TTestRun::StopAndEnd()
 {
+    WritePendingAnswer();
     m_boxes.ShowMessage(kTestStopped);
     EndTest();
 }
 
 void TTestRun::CancelTest()
 {
+    WritePendingAnswer();
     if (m_ended)
         return;
     {
@@ -417,6 +462,7 @@ void TTestRun::TimeOut()
 
 bool TTestRun::AskExit()
 {
+    WritePendingAnswer();
     const bool wasRunning = m_countdown;
     StopCountdown();
     const bool yes = m_boxes.ConfirmExit();
@@ -459,6 +505,7 @@ void TTestRun::RecordAnswer(bool right)
 
 void TTestRun::EndTest()
 {
+    WritePendingAnswer();
     if (m_ended)
         return;
     m_ended = true;

@@ -14,6 +14,7 @@
 #include <QVector>
 #include <array>
 #include <functional>
+#include <optional>
 
 class IBoxes;
 class TExamBank;
@@ -42,6 +43,8 @@ struct TQuestionView {
     QStringList Options;     // at most five (MaxOptions), the answers offered
     QString PicturePath;     // empty when the question has no picture file
     QString NextPicturePath; // the same for the question after it, to be read ahead
+    QString NextQuestionText; // the question after it, to be laid out ahead (empty: none)
+    QStringList NextOptions;
     QVector<TStripState> Added; // the added questions of the extra-questions exam, in order
     QString ProcessText;
     bool WarningIcon = false;
@@ -64,6 +67,9 @@ public:
     // Marks option k (1-based) as the right answer while its explanation is open; 0 takes the
     // mark away.
     virtual void MarkRightAnswer(int k) = 0;
+    // Calls work once, right after the screen has shown what has just changed on it; at once
+    // where the screen has no repaint to wait for.
+    virtual void AfterRepaint(std::function<void()> work) { work(); }
 };
 
 
@@ -71,6 +77,10 @@ class TTestRun {
 public:
     TTestRun(const TExamBank &bank, const TBankFolder &folder, TTestPlan &plan, THistoryStore &history,
              IBoxes &boxes);
+    // Writes an answer that still waits (WritePendingAnswer), without a box.
+    ~TTestRun();
+    TTestRun(const TTestRun &) = delete;
+    TTestRun &operator=(const TTestRun &) = delete;
 
     void SetScreen(ITestScreen *screen) { m_screen = screen; }
     void SetAnswerLog(IAnswerLog *log) { m_answerLog = log; }
@@ -136,6 +146,12 @@ public:
     // screen then leaves for the history, or after a practice for the selection.
     void EndTest();
 
+    // A right answer that moves on to the next question goes into the answer log right after
+    // the screen has shown that question, so that the learner does not wait for the writing.
+    // Writes it now if it still waits; every step of the test that follows calls this first.
+    // A problem with the log is told in a box, as at once.
+    void WritePendingAnswer();
+
     // "Правильный ответ — 2: Текст ответа", after an explanation in practice.
     static QString RightAnswerText(qint32 k, const QString &answer);
     // "Ошибка в блоке 2: добавлено 5 вопросов и 5 минут." (no minutes: the time is not counted).
@@ -174,6 +190,14 @@ private:
     IBoxes &m_boxes;
     ITestScreen *m_screen = nullptr;
     IAnswerLog *m_answerLog = nullptr;
+    struct TPendingAnswer {
+        const TQuestion *Question;
+        bool Right;
+        TTestMode Mode;
+    };
+    std::optional<TPendingAnswer> m_pendingAnswer;
+    // Writes the waiting answer; its problem, if any (empty when there was none or no answer).
+    QString WriteAnswer();
     bool m_countdown = false;
     bool m_ended = true;
     bool m_timeoutPending = false;

@@ -13,7 +13,7 @@ THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, const TE
 {
     setObjectName(QStringLiteral("HistoryForm"));
     const QColor brown = Skin::TextBrown;
-    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/history_bg.jpg"));
+    bgImage = Controls::Background(this, QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/history_bg.jpg"));
     historyTitleText = Controls::Label(this, "historyTitleText", QRect(368, 112, 265, 29),
                                        QStringLiteral("История Ваших тестов"), Skin::Font(19, true), brown);
     historyTitleText->setAlignment(Qt::AlignCenter);

@@ -87,7 +87,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
       m_history(history), m_plan(plan), m_answers(answers)
 {
     setObjectName(QStringLiteral("SelectModeForm"));
-    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), QStringLiteral(":/pictures/select_bg.jpg"));
+    bgImage = Controls::Background(this, QRect(0, 0, 800, 600), QStringLiteral(":/pictures/select_bg.jpg"));
     modeText = Controls::ShadowLabel(this, "modeText", QRect(22, 144, 278, 25), QStringLiteral("Выберите режим тестирования:"),
                                      Skin::Font(16, true), Skin::TextBrown, Qt::white, 5);
     listingText = Controls::ShadowLabel(this, "listingText", QRect(384, 144, 270, 25),

@@ -5,6 +5,7 @@
 #include "bank/ExamBank.h"
 #include "core/Boxes.h"
 #include "ui/Skin.h"
+#include "ui/ShadowedPicture.h"
 #include "ui/Widgets.h"
 #include "records/HistoryStore.h"
 
@@ -89,14 +90,24 @@ TStartForm::TStartForm(TExamBank &bank, const TBankFolder &folder, THistoryStore
     setFont(Skin::Font(13));
     Controls::CentreOnScreen(*this);
 
-    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 800, 600), BackgroundPicture);
     const QColor white(Qt::white);
-    introText = Controls::ShadowLabel(this, "introText", QRect(48, 168, 661, 199), IntroText(), Skin::Font(16, true),
-                                      Skin::TextBrown, white, 5);
-    introText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    introSignature = Controls::ShadowLabel(this, "introSignature", QRect(509, 392, 208, 32),
-                                           QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true), Skin::TextBrown,
-                                           white, 5);
+    const std::vector<Controls::TShadowedText> texts = {
+        {"introText", QRect(48, 168, 661, 199), IntroText(), Skin::Font(16, true), Skin::TextBrown, white, 5,
+         Qt::AlignLeft | Qt::AlignTop},
+        {"introSignature", QRect(509, 392, 208, 32), QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true),
+         Skin::TextBrown, white, 5},
+    };
+    // The texts never change: their shadows are drawn once, into the background, while the
+    // rest of the window is set up.
+    if (Controls::CanDrawIntoPicture()) {
+        bgImage = Controls::Background(this, rect(), Controls::DrawIntoPicture(BackgroundPicture, texts));
+        introText = Controls::TextInPicture(this, texts[0]);
+        introSignature = Controls::TextInPicture(this, texts[1]);
+    } else {
+        bgImage = Controls::Background(this, rect(), BackgroundPicture);
+        introText = Controls::ShadowLabel(this, texts[0]);
+        introSignature = Controls::ShadowLabel(this, texts[1]);
+    }
     gotoSiteLabel = new TLinkLabel(QLatin1String(SiteHost), QStringLiteral("https://") + QLatin1String(SiteHost) + QStringLiteral("/"), this);
     gotoSiteLabel->setObjectName(QStringLiteral("gotoSiteLabel"));
     gotoSiteLabel->setGeometry(580, 426, 129, 16);

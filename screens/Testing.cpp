@@ -4,6 +4,7 @@
 #include "core/Boxes.h"
 #include "ui/OptionBar.h"
 #include "screens/TestingLayout.h"
+#include "ui/FirstPaint.h"
 #include "ui/Skin.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kStripFiles[] = {
@@ -98,7 +100,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
 {
     setObjectName(QStringLiteral("TestingForm"));
     const QColor brown = Skin::TextBrown;
-    bgImage = Controls::Picture(this, "bgImage", QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/testing_bg.jpg"));
+    bgImage = Controls::Background(this, QRect(0, 0, 1000, 700), QStringLiteral(":/pictures/testing_bg.jpg"));
     questionImage = Controls::Picture(this, "questionImage", QRect(523, 217, 460, 176), QString(),
                                       QStringLiteral("Рисунок к вопросу"));
     questionImage->setAlignment(Qt::AlignCenter);
@@ -290,8 +292,14 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
     }
     infoText->setText(view.InfoText);
+    const bool picture = !view.PicturePath.isEmpty();
+    const TTextLayout layout = m_nextLayout && m_nextLayout->QuestionText == view.QuestionText
+                                       && m_nextLayout->Picture == picture && m_nextLayout->Options == view.Options
+                                   ? *std::move(m_nextLayout)
+                                   : LayOut(view.QuestionText, picture, view.Options);
+    m_nextLayout.reset();
     QWidget *const hadFocus = focusWidget();
-    ShowOptions(view.Options);
+    ShowOptions(layout);
     // A new question takes the keyboard back to its options when it was on the answer button
     // (about to be switched off) or on an option that is gone.
     if (!hadFocus || hadFocus == answerBtn || (IsOption(hadFocus) && hadFocus->isHidden()))
@@ -301,7 +309,7 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         ShowFocusFrame(m_focusFrame->property("option").toInt());
     // The picture decides the text's width, and the width its font.
     ShowPicture(view.PicturePath);
-    FitQuestionText(view.QuestionText, !view.PicturePath.isEmpty());
+    FitQuestionText(layout);
     settingComments->setChecked(view.CommentsChecked);
     processText->setText(view.ProcessText);
     if (view.WarningIcon) {
@@ -310,6 +318,11 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
     }
     ShowAdded(view.Added);
     ReadAhead(view.NextPicturePath);
+    if (!view.NextQuestionText.isEmpty()) {
+        // Once the question is on view, while the learner reads it.
+        FirstPaint::After(this, [this, text = view.NextQuestionText, picture = !view.NextPicturePath.isEmpty(),
+                                 options = view.NextOptions] { m_nextLayout = LayOut(text, picture, options); });
+    }
 }
 
 void TTestingForm::ShowAdded(const QVector<TStripState> &added)
@@ -346,11 +359,12 @@ void TTestingForm::ReadAhead(const QString &path)
     m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size());
 }
 
-void TTestingForm::FitQuestionText(const QString &text, bool picture)
+void TTestingForm::FitQuestionText(const TTextLayout &layout)
 {
     // The text keeps its box and gets a smaller font rather than being cut; a text too long
     // even for the smallest scrolls in the box.
-    const TextFit::TQuestionFit fit = TextFit::FitQuestion(text, picture, TestingLayout::MeasureText);
+    const TextFit::TQuestionFit &fit = layout.QuestionFit;
+    const QString &text = layout.QuestionText;
     questionArea->resize(fit.Width, TextFit::QuestionHeight);
     questionText->setFont(Skin::Font(fit.PixelSize, true));
     questionText->setText(text);
@@ -379,7 +393,7 @@ void TTestingForm::ShowPicture(const QString &path)
     } else {
         image = BoxedPicture(path, box);
     }
-    QPixmap picture = QPixmap::fromImage(image);
+    QPixmap picture = QPixmap::fromImage(std::move(image)); // no copy of the pixels
     if (picture.isNull()) {
         // The file is there but cannot be read: a quiet frame instead of the picture.
         picture = QPixmap(box);
@@ -423,6 +437,21 @@ void TTestingForm::SetCountdownTimer(bool running)
         countdownTimer->stop();
         countdownTimer->setInterval(0);
     }
+}
+
+void TTestingForm::AfterRepaint(std::function<void()> work)
+{
+    if (!isVisible()) {
+        work();
+        return;
+    }
+    m_afterRepaint.push_back(std::move(work));
+    if (m_afterRepaint.size() > 1)
+        return;
+    FirstPaint::After(this, [this] {
+        for (const auto &work : std::exchange(m_afterRepaint, {}))
+            Guarded(m_boxes, work);
+    });
 }
 
 void TTestingForm::LeaveToHistory()

@@ -5,12 +5,16 @@
 #include "ui/Widgets.h"
 #include "bank/BankFolder.h"
 #include "exam/TestRun.h"
+#include "bank/TextFit.h"
 
 #include <QHash>
 #include <QImage>
 #include <future>
 #include <QPixmap>
 #include <array>
+#include <functional>
+#include <optional>
+#include <vector>
 
 class QCheckBox;
 class QRadioButton;
@@ -39,6 +43,7 @@ public:
     void LeaveToHistory() override;
     void LeaveToSelection() override;
     void MarkRightAnswer(int k) override;
+    void AfterRepaint(std::function<void()> work) override;
 
     // The picture of a strip state or of the process icon: the file under the bank folder's
     // images/ (relativePath: "warning.png", "questions/qbg_new.png"…), or the built-in drawing
@@ -87,12 +92,24 @@ private:
     void ShowAdded(const QVector<TStripState> &added);
     // Starts reading the picture at path (the next question's) on another thread.
     void ReadAhead(const QString &path);
-    // The question text in the largest font that fits its box (bank/TextFit.h), scrolling when
-    // even the smallest does not.
-    void FitQuestionText(const QString &text, bool picture);
+    // How a question's texts are laid out on the screen (bank/TextFit.h): the work of
+    // measuring them, done for the next question while the learner reads the one on screen.
+    struct TTextLayout {
+        QString QuestionText; // what it is for
+        bool Picture = false;
+        QStringList Options;
+        TextFit::TQuestionFit QuestionFit;
+        TextFit::TAnswersFit AnswersFit;
+        QStringList OptionLines; // each answer broken into its lines in the fitted font
+    };
+    static TTextLayout LayOut(const QString &questionText, bool picture, const QStringList &options);
+    std::optional<TTextLayout> m_nextLayout;
+    // The question text in the largest font that fits its box, scrolling when even the
+    // smallest does not.
+    void FitQuestionText(const TTextLayout &layout);
     // The options of the question: the answers wrapped onto as many lines as they need, their
     // bars as high as their lines and one under the other, all in the largest font that fits.
-    void ShowOptions(const QStringList &answers);
+    void ShowOptions(const TTextLayout &layout);
     bool IsOption(const QWidget *w) const;
     // Gives the keyboard to the first option shown, or to the screen when none is.
     void FocusFirstOption();
@@ -111,4 +128,6 @@ private:
     // the question on screen.
     QString m_aheadPath;
     std::future<QImage> m_ahead;
+    // What waits for the next repaint (AfterRepaint), run one after the other.
+    std::vector<std::function<void()>> m_afterRepaint;
 };

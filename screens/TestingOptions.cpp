@@ -54,9 +54,20 @@ QSize TestingLayout::MeasureText(const QString &text, int pixelSize, bool bold, 
         .size();
 }
 
-void TTestingForm::ShowOptions(const QStringList &answers)
+TTestingForm::TTextLayout TTestingForm::LayOut(const QString &questionText, bool picture, const QStringList &options)
 {
-    const TextFit::TAnswersFit fit = TextFit::FitAnswers(answers, TestingLayout::MeasureText);
+    TTextLayout layout{questionText, picture, options, TextFit::FitQuestion(questionText, picture, TestingLayout::MeasureText),
+                       TextFit::FitAnswers(options, TestingLayout::MeasureText), {}};
+    const QFont font = Skin::Font(layout.AnswersFit.PixelSize);
+    for (const QString &answer : options)
+        layout.OptionLines << OptionLines(answer, font, TextFit::AnswerTextWidth);
+    return layout;
+}
+
+void TTestingForm::ShowOptions(const TTextLayout &layout)
+{
+    const QStringList &answers = layout.Options;
+    const TextFit::TAnswersFit &fit = layout.AnswersFit;
     const QFont font = Skin::Font(fit.PixelSize);
     int top = 0;
     for (int k = 0; k < MaxOptions; ++k) {
@@ -69,7 +80,7 @@ void TTestingForm::ShowOptions(const QStringList &answers)
         const QString text = shown ? answers[k] : QString();
         if (radio->font() != font)
             radio->setFont(font);
-        radio->setText(OptionLines(text, font, TextFit::AnswerTextWidth));
+        radio->setText(shown ? layout.OptionLines[k] : QString());
         radio->setAccessibleName(text);
         radio->adjustSize();
         const int height = shown ? fit.BarHeights[k] : TextFit::BarHeight;

@@ -72,6 +72,21 @@ public:
         MarkedNow = k;
         Marked << k;
     }
+    // With HoldRepaint, the work waiting for the repaint waits until Repaint().
+    bool HoldRepaint = false;
+    QVector<std::function<void()>> AfterRepaints;
+    void AfterRepaint(std::function<void()> work) override
+    {
+        if (HoldRepaint)
+            AfterRepaints << std::move(work);
+        else
+            work();
+    }
+    void Repaint()
+    {
+        for (const auto &work : std::exchange(AfterRepaints, {}))
+            work();
+    }
 };
 
 struct TBankEntry {
@@ -271,6 +286,8 @@ private slots:
     void recordKeepsTheLoadedHistory();
     void examCardBeyondTwentyQuestions();
     void answerLogProblemToldOnce();
+    void rightAnswerWrittenAfterTheRepaint_data();
+    void rightAnswerWrittenAfterTheRepaint();
     void practiceRun_data();
     void practiceRun();
     void wrongAnswerExplained_data();
@@ -969,6 +986,59 @@ void TestTestRun::answerLogProblemToldOnce()
     QCOMPARE(log.Entries.first(), QStringLiteral("101 right 1"));
     QCOMPARE(w.History.Tests().size(), 1);
     QCOMPARE(w.History.Tests()[0].AnsweredCount, 20);
+}
+
+// A right answer that moves on to the next question is written into the answer log once the
+// screen has shown that question, or before whatever step of the test comes first; a wrong one
+// at once, before its explanation.
+void TestTestRun::rightAnswerWrittenAfterTheRepaint_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("boxes");
+    const QString problem = QStringLiteral("Записать ответ не удалось.");
+    QTest::newRow("the repaint") << QStringLiteral("p") << QStringList{QStringLiteral("101 right 1")}
+                                 << QStringList{Msg(problem)};
+    QTest::newRow("the next answer, before it")
+        << QStringLiteral("w") << QStringList{QStringLiteral("101 right 1"), QStringLiteral("102 wrong 1")}
+        << QStringList{Msg(problem), Comment(2)};
+    QTest::newRow("«Завершить тест»") << QStringLiteral("c") << QStringList{QStringLiteral("101 right 1")}
+                                      << QStringList{Msg(problem), Ask(kCancel)};
+    QTest::newRow("the exit question") << QStringLiteral("x") << QStringList{QStringLiteral("101 right 1")}
+                                       << QStringList{Msg(problem), Ask(QStringLiteral("Завершить программу?"))};
+    QTest::newRow("the end of the program") << QStringLiteral("e") << QStringList{QStringLiteral("101 right 1")}
+                                            << QStringList{};
+}
+
+void TestTestRun::rightAnswerWrittenAfterTheRepaint()
+{
+    QFETCH(QString, then);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, boxes);
+    TFakeAnswerLog log;
+    log.Problem = QStringLiteral("Записать ответ не удалось.");
+    auto w = std::make_unique<TWorld>(Plain(20));
+    w->Run.SetAnswerLog(&log);
+    w->Plan.TestMode = TTestMode::KnowledgeCheck;
+    w->Screen.HoldRepaint = true;
+    w->Run.StartTest();
+    w->Answer(true);
+    QCOMPARE(w->Screen.Views.size(), 2); // the next question is on screen, the answer not written yet
+    QVERIFY(log.Entries.isEmpty());
+    QVERIFY(w->Boxes.Log.isEmpty());
+    switch (then.at(0).toLatin1()) {
+    case 'p': w->Screen.Repaint(); break;
+    case 'w': w->Answer(false); break;
+    case 'c': w->Boxes.Answers.enqueue(mrCancel); w->Run.CancelTest(); break;
+    case 'x': w->Boxes.Answers.enqueue(mrCancel); w->Run.AskExit(); break;
+    case 'e': boxes = w->Boxes.Log; w.reset(); break;
+    }
+    QCOMPARE(log.Entries, entries);
+    if (w) {
+        QCOMPARE(w->Boxes.Log, boxes);
+        w->Screen.Repaint(); // a repaint after the writing writes nothing again
+        QCOMPARE(log.Entries, entries);
+    }
 }
 
 // A practice run of open mistakes: every answer recorded with its mode, no verdict however

@@ -19,27 +19,35 @@ namespace FirstPaint {
 
 class TWatcher : public QObject {
 public:
-    TWatcher(QWidget *window, std::function<void()> then) : QObject(window), m_then(std::move(then)) {}
+    TWatcher(QWidget *window, std::function<void()> then) : QObject(window), m_window(window), m_then(std::move(then))
+    {
+        // The paint events of the window and of its controls alike: a window covered by an
+        // opaque picture gets none of its own.
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
+        if (event->type() == QEvent::Paint && m_then && watched->isWidgetType()
+            && static_cast<QWidget *>(watched)->window() == m_window) {
+            QCoreApplication::instance()->removeEventFilter(this);
             // The whole window is painted and flushed within this one repaint: go on right
             // after it.
-            QTimer::singleShot(0, parent(), std::move(m_then));
+            QTimer::singleShot(0, m_window, std::exchange(m_then, {}));
             deleteLater();
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
+    QWidget *m_window;
     std::function<void()> m_then;
 };
 
-// Calls then() once, right after window has been painted for the first time.
+// Calls then() once, right after window has been painted next (for the first time, when it
+// is not shown yet).
 inline void After(QWidget *window, std::function<void()> then)
 {
-    window->installEventFilter(new TWatcher(window, std::move(then)));
+    new TWatcher(window, std::move(then));
 }
 
 inline void ReportOnFirstPaint(QWidget *window)

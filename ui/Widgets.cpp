@@ -9,6 +9,8 @@
 #include <QFontMetrics>
 #include <algorithm>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QApplication>
 #include <QGuiApplication>
@@ -23,7 +25,13 @@ namespace Controls {
 QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
               const QFont &font, const QColor &color)
 {
-    auto *label = new QLabel(text, parent);
+    return Label(new QLabel(parent), name, geometry, text, font, color);
+}
+
+QLabel *Label(QLabel *label, const char *name, const QRect &geometry, const QString &text, const QFont &font,
+              const QColor &color)
+{
+    label->setText(text);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setFont(font);
@@ -118,6 +126,17 @@ void PreloadResource(const QString &path)
     Preloads().emplace(path, std::async(std::launch::async, ReadResourceImage, path));
 }
 
+std::future<QImage> TakeResourceImage(const QString &path)
+{
+    auto &preloads = Preloads();
+    if (const auto it = preloads.find(path); it != preloads.end()) {
+        std::future<QImage> image = std::move(it->second);
+        preloads.erase(it);
+        return image;
+    }
+    return std::async(std::launch::async, ReadResourceImage, path);
+}
+
 QPixmap ResourcePixmap(const QString &path)
 {
     auto &preloads = Preloads();
@@ -150,6 +169,57 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
         label->setPixmap(ResourcePixmap(path));
     if (!accessibleName.isEmpty())
         label->setAccessibleName(accessibleName);
+    return label;
+}
+
+namespace {
+// A picture of its own size with no transparency: it hides everything under it.
+class TBackground : public QLabel {
+public:
+    TBackground(QWidget *parent, const QRect &geometry) : QLabel(parent)
+    {
+        setObjectName(QStringLiteral("bgImage"));
+        setGeometry(geometry);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setProperty("picture", true); // no ground of its own: see the skin
+        setFocusPolicy(Qt::NoFocus);
+    }
+    QPixmap Picture;
+    std::future<QImage> Pending;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        if (Pending.valid())
+            Picture = QPixmap::fromImage(Pending.get());
+        // Rectangle by rectangle: a plain copy of each, where a clip of many rectangles would
+        // make the painter go through the whole picture line by line.
+        QPainter painter(this);
+        const qreal scale = Picture.devicePixelRatio();
+        for (const QRect &rect : event->region())
+            painter.drawPixmap(rect, Picture, QRectF(QPointF(rect.topLeft()) * scale, QSizeF(rect.size()) * scale));
+    }
+};
+} // namespace
+
+QLabel *Background(QWidget *parent, const QRect &geometry, const QString &path)
+{
+    const QPixmap picture = ResourcePixmap(path);
+    if (picture.deviceIndependentSize() != QSizeF(geometry.size()) || picture.hasAlphaChannel()) {
+        QLabel *label = Picture(parent, "bgImage", geometry, QString());
+        label->setPixmap(picture);
+        return label;
+    }
+    auto *label = new TBackground(parent, geometry);
+    label->Picture = picture;
+    label->setPixmap(picture);
+    return label;
+}
+
+QLabel *Background(QWidget *parent, const QRect &geometry, std::future<QImage> picture)
+{
+    auto *label = new TBackground(parent, geometry);
+    label->Pending = std::move(picture);
     return label;
 }
 

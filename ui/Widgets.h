@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <future>
+
 // The screens that the learner moves between after the start screen.
 enum class TScreenId { SelectMode, Testing, History };
 
@@ -18,12 +20,21 @@ namespace Controls {
 // A label at a fixed place. Transparent, in the given font and colour.
 QLabel *Label(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
               const QFont &font, const QColor &color);
+// The same for a label already made (of a class of its own).
+QLabel *Label(QLabel *label, const char *name, const QRect &geometry, const QString &text, const QFont &font,
+              const QColor &color);
 // A label with a soft drop shadow (glow) of the given colour and blur radius.
 QLabel *ShadowLabel(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
                     const QFont &font, const QColor &color, const QColor &shadow, qreal blur);
 // A picture from the resources (or a file), shown at its place.
 QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &path,
                 const QString &accessibleName = QString());
+// The screen's background picture (bgImage), filling geometry. It is drawn straight from the
+// pixmap and only where the window is repainted, and it is opaque: nothing under it is painted.
+QLabel *Background(QWidget *parent, const QRect &geometry, const QString &path);
+// The same for a picture still being made (of geometry's size, with no transparency): the
+// first paint waits for it.
+QLabel *Background(QWidget *parent, const QRect &geometry, std::future<QImage> picture);
 // A button with a picture at its left, bold Tahoma 13 px and a hand cursor.
 QPushButton *PictureButton(QWidget *parent, const char *name, const QRect &geometry, const QString &text,
                            const QString &iconPath, int iconSize);
@@ -51,9 +62,12 @@ QImage LoadImage(const QString &path);
 // A picture compiled into the program (":/pictures/…", PNG or JPEG by its suffix), read with
 // its format named: guessing it would load every image format plugin of the system first.
 QPixmap ResourcePixmap(const QString &path);
-// Starts reading such a picture on another thread; the next ResourcePixmap(path) takes it from
-// there. For a big picture that the first window needs, read while the rest is set up.
+// Starts reading such a picture on another thread; the next ResourcePixmap(path) or
+// TakeResourceImage(path) takes it from there. For a big picture that the first window needs,
+// read while the rest is set up.
 void PreloadResource(const QString &path);
+// The picture read ahead for path, or else one now being read on another thread.
+std::future<QImage> TakeResourceImage(const QString &path);
 // The same as an icon. With a device pixel ratio above 1 the icon is made from the file, so
 // that its "@2x" picture is found.
 QIcon ResourceIcon(const QString &path);
