@@ -1,7 +1,10 @@
 // The start screen: "Моя история" by the stored history and by start-up failures, the focus
 // and tab rules, and the link to the school's site.
 
+#include "ui/FirstPaint.h"
+#include "ui/ShadowedPicture.h"
 #include "ui/Skin.h"
+#include "ui/Widgets.h"
 #include "screens/Start.h"
 #include "screens/SelectMode.h"
 #include "support/AppFixture.h"
@@ -29,6 +32,8 @@ private slots:
     void tabOrder();
     void introduction();
     void siteLink();
+    void shadowedTextsDrawnOnce();
+    void afterThePaintOfAWindowUnderItsPicture();
 };
 
 namespace {
@@ -163,6 +168,76 @@ void TestStart::siteLink()
     QApplication::sendEvent(link, &leave);
     QVERIFY(!link->font().underline());
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+}
+
+namespace {
+// The pixels of a window as it paints itself, in the screen's format.
+QImage Painted(QWidget &window)
+{
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+qsizetype PixelsApart(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return -1;
+    qsizetype n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+} // namespace
+
+// The start screen's texts drawn once into its background give the very pixels that labels with
+// drop-shadow effects over the background give, and their labels then paint nothing over them.
+void TestStart::shadowedTextsDrawnOnce()
+{
+    const QString picture = TStartForm::BackgroundPicture;
+    const std::vector<Controls::TShadowedText> texts = {
+        {"introText", QRect(48, 168, 661, 199), TStartForm::IntroText(), Skin::Font(16, true), Skin::TextBrown,
+         Qt::white, 5, Qt::AlignLeft | Qt::AlignTop},
+        {"introSignature", QRect(509, 392, 208, 32), QStringLiteral("Автошкола \"Маво\""), Skin::Font(19, true),
+         Skin::TextBrown, Qt::white, 5},
+        {"darkOnLight", QRect(20, 20, 300, 60), QStringLiteral("Тень потемнее, размытие поменьше"), Skin::Font(13),
+         Qt::white, QColor(0x46, 0x34, 0x13), 3, Qt::AlignCenter},
+    };
+    QWidget withEffects;
+    withEffects.resize(800, 600);
+    Controls::Background(&withEffects, withEffects.rect(), picture);
+    for (const Controls::TShadowedText &text : texts)
+        Controls::ShadowLabel(&withEffects, text);
+
+    const QImage drawn = Controls::DrawIntoPicture(picture, texts).get();
+    QCOMPARE(PixelsApart(drawn, Painted(withEffects)), qsizetype(0));
+
+    QWidget drawnOnce;
+    drawnOnce.resize(800, 600);
+    Controls::Background(&drawnOnce, drawnOnce.rect(), Controls::DrawIntoPicture(picture, texts));
+    for (const Controls::TShadowedText &text : texts) {
+        QLabel *label = Controls::TextInPicture(&drawnOnce, text);
+        QCOMPARE(label->text(), text.Text);
+        QCOMPARE(label->geometry(), text.Geometry);
+    }
+    QCOMPARE(PixelsApart(drawn, Painted(drawnOnce)), qsizetype(0));
+}
+
+// The work that waits for a window's paint (the icon, the answer's writing, the next question's
+// layout) runs after it even when an opaque background leaves the window itself nothing to
+// paint, and once only.
+void TestStart::afterThePaintOfAWindowUnderItsPicture()
+{
+    QWidget window;
+    window.resize(800, 600);
+    Controls::Background(&window, window.rect(), TStartForm::BackgroundPicture);
+    int runs = 0;
+    FirstPaint::After(&window, [&runs] { ++runs; });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_COMPARE(runs, 1);
+    window.repaint();
+    QTest::qWait(20);
+    QCOMPARE(runs, 1);
 }
 
 int main(int argc, char **argv)
