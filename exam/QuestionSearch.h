@@ -1,0 +1,43 @@
+#pragma once
+// Finding questions of the bank in use by their words or by their place: the texts of every
+// question and its answers, folded once (letter case, «ё» as «е», runs of spaces), searched as
+// the learner types; «12 5», «Билет 12 вопрос 5» name a ticket's question, «Билет 12» a ticket.
+
+#include "bank/ExamBank.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TQuestionSearch {
+public:
+    // Folds the texts of bank's questions; the bank must outlive the search and not change.
+    explicit TQuestionSearch(const TExamBank &bank);
+
+    struct THit {
+        qint32 QuestionIndex = -1; // position in the bank's Questions
+        QString Place;             // «Билет 12, вопрос 5»; empty for a question in no ticket
+        QString Category;          // the category's name; empty when it has none
+    };
+
+    // The questions the query finds, in the order of the tickets and their places (questions in
+    // no ticket last, in the bank's order). Words: questions whose text or answers hold every
+    // word, each anywhere. A ticket and a place: that question alone; a ticket: its questions.
+    // An empty query, or a place that does not exist, finds nothing.
+    QVector<THit> Find(const QString &query) const;
+
+    // Lower case, «ё» as «е», every run of white space as one space, none at the ends.
+    static QString Fold(const QString &text);
+
+private:
+    struct TEntry {
+        qint32 QuestionIndex;
+        QString Folded; // the question's text and answers, folded, one per line
+    };
+    THit Hit(qint32 questionIndex) const;
+
+    const TExamBank &m_bank;
+    QVector<TEntry> m_entries;       // in the order results are given
+    QVector<qint32> m_placeInTicket; // by question index: 1-based place in its ticket, 0 for none
+    QVector<qint32> m_ticketOf;      // by question index: position of its ticket in Cards, -1 for none
+};
