@@ -30,6 +30,10 @@ E2E_TMP=$(mktemp -d)
 export HOME=$E2E_TMP/home
 export XDG_DATA_HOME=$HOME/.local/share
 export XDG_RUNTIME_DIR=$E2E_TMP/run
+# A script without a session bus of its own gives the program none: looking for one, the
+# program would start one through dbus-launch, forked from one of its threads, and a child forked
+# that way can hang for good in the sanitizers' allocator before it runs anything.
+[ -n "${MAVO_A11Y_BUS:-}" ] || export DBUS_SESSION_BUS_ADDRESS=unix:path=$E2E_TMP/no-session-bus
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export ASAN_OPTIONS=detect_leaks=0
 HISTORY_DIR=$XDG_DATA_HOME/MavoData
