@@ -5,6 +5,7 @@
 #include "ui/OptionBar.h"
 #include "screens/TestingLayout.h"
 #include "ui/FirstPaint.h"
+#include "ui/PictureWindow.h"
 #include "ui/Skin.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPainter>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <QTimer>
@@ -104,6 +106,10 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     questionImage = Controls::Picture(this, "questionImage", QRect(523, 217, 460, 176), QString(),
                                       QStringLiteral("Рисунок к вопросу"));
     questionImage->setAlignment(Qt::AlignCenter);
+    questionImage->setCursor(Qt::PointingHandCursor);
+    questionImage->setToolTip(QStringLiteral("Рисунок в полный размер: щелчок или клавиша Z"));
+    questionImage->setAccessibleDescription(QStringLiteral("Щелчок или клавиша Z открывает рисунок в полный размер"));
+    questionImage->installEventFilter(this);
     iconInfo = Controls::Picture(this, "iconInfo", QRect(46, 217, 24, 24), QStringLiteral(":/pictures/icon_info.png"));
     infoText = Controls::Label(this, "infoText", QRect(79, 217, 438, 40), QString(), Skin::Font(13, true), brown);
     infoText->setWordWrap(true);
@@ -280,6 +286,7 @@ void TTestingForm::ShowModeName(const QString &name)
 
 void TTestingForm::ShowQuestionView(const TQuestionView &view)
 {
+    ClosePictureWindow(); // it showed the last question's picture
     // Only the places that change are set, so that only they are painted again. A practice
     // run of fewer questions shows only its own places.
     for (int n = 0; n < StripPlaces; ++n) {
@@ -380,6 +387,7 @@ void TTestingForm::FitQuestionText(const TTextLayout &layout)
 
 void TTestingForm::ShowPicture(const QString &path)
 {
+    m_picturePath = path;
     if (path.isEmpty()) {
         questionImage->hide();
         questionImage->clear();
@@ -454,12 +462,31 @@ void TTestingForm::AfterRepaint(std::function<void()> work)
     });
 }
 
+void TTestingForm::questionImageClick()
+{
+    const QPixmap picture = m_picturePath.isEmpty() ? QPixmap() : Controls::LoadPixmap(m_picturePath);
+    if (picture.isNull())
+        return;
+    if (!m_pictureWindow)
+        m_pictureWindow = new TPictureWindow(this);
+    const QScreen *screen = this->screen();
+    m_pictureWindow->ShowPicture(picture, screen ? screen->availableGeometry().size() : picture.size());
+}
+
+void TTestingForm::ClosePictureWindow()
+{
+    if (m_pictureWindow)
+        m_pictureWindow->close();
+}
+
 void TTestingForm::LeaveToHistory()
 {
+    ClosePictureWindow();
     emit moveRequested(TScreenId::History);
 }
 
 void TTestingForm::LeaveToSelection()
 {
+    ClosePictureWindow();
     emit moveRequested(TScreenId::SelectMode);
 }

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <future>
 #include <QPixmap>
+#include <QPointer>
 #include <array>
 #include <functional>
 #include <optional>
@@ -20,6 +21,7 @@ class QCheckBox;
 class QRadioButton;
 class QScrollArea;
 class QTimer;
+class TPictureWindow;
 
 class TTestingForm : public TScreen, public ITestScreen {
     Q_OBJECT
@@ -33,6 +35,9 @@ public:
     void settingCommentsClick();
     void optionClick(int k);
     void raiseTimer();
+    // A click on the question's picture, or the key Z: the picture at its own size, in a window
+    // of its own (nothing when the question has no picture that can be read).
+    void questionImageClick();
 
     // ITestScreen
     void ShowModeName(const QString &name) override;
@@ -104,6 +109,9 @@ private:
     };
     static TTextLayout LayOut(const QString &questionText, bool picture, const QStringList &options);
     std::optional<TTextLayout> m_nextLayout;
+    QString m_picturePath;                    // the question's picture file; empty: none
+    QPointer<TPictureWindow> m_pictureWindow; // the picture at its own size, while it is open
+    void ClosePictureWindow();
     // The question text in the largest font that fits its box, scrolling when even the
     // smallest does not.
     void FitQuestionText(const TTextLayout &layout);

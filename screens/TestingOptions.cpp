@@ -10,6 +10,7 @@
 
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -142,6 +143,12 @@ void TTestingForm::MarkRightAnswer(int k)
 
 bool TTestingForm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == questionImage) {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+            && questionImage->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            Guarded(m_boxes, [this] { questionImageClick(); });
+        return TScreen::eventFilter(watched, event);
+    }
     const auto it = std::find(option.begin(), option.end(), watched);
     if (it == option.end())
         return TScreen::eventFilter(watched, event);
@@ -211,6 +218,12 @@ void TTestingForm::ShowFocusFrame(int k)
 
 void TTestingForm::keyPressEvent(QKeyEvent *event)
 {
+    // Z, or the key where Z is on a Russian keyboard (Я): the picture at its own size.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && (event->key() == Qt::Key_Z || event->key() == 0x042F)) {
+        questionImageClick();
+        return;
+    }
     // Keys 1 to 5, on the main keyboard or the keypad, choose the options shown.
     const int k = event->key() - Qt::Key_1 + 1;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
