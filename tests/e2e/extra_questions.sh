@@ -9,6 +9,8 @@ reader=$(dirname "$0")/screen_question.py
 start_x
 work=$E2E_TMP/work
 real_bank_work "$work"
+# The added questions are drawn: any of them may be one that only its picture tells apart.
+distinct_texts "$work"
 /usr/bin/python3 "$reader" --start-bus || fail "no accessibility bus"
 start_app "$work"
 wait_window "Автошкола Маво: Экзамен ПДД" >/dev/null || fail "no start screen"
@@ -24,7 +26,7 @@ added_seen=
 shown=
 for q in $(seq 25); do
   # The next question, once it is on screen (its number is in the process line).
-  out=$(/usr/bin/python3 "$reader" "$APP_PID" "$REAL_BANK/examdata.xml" "$shown") || fail "question $q not found on screen"
+  out=$(/usr/bin/python3 "$reader" "$APP_PID" "$work/examdata.xml" "$shown") || fail "question $q not found on screen"
   right=$(sed -n 1p <<<"$out")
   process=$(sed -n 2p <<<"$out")
   shown=$(sed -n 2p <<<"$out")

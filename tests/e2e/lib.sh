@@ -186,6 +186,36 @@ real_bank_work() {
   cp -r "$SOURCE_DIR/demo/images" "$1/"
 }
 
+# distinct_texts DIR: makes DIR's examdata.xml (a link to the real bank's, from real_bank_work) a
+# copy in which a question that another one has the same text and answers as, with another
+# right answer (told apart only by their pictures), ends its text with its number, so that the
+# question on screen can be found in the bank by its texts alone.
+distinct_texts() {
+  local bank
+  bank=$(realpath "$1/examdata.xml")
+  rm "$1/examdata.xml"
+  /usr/bin/python3 - "$bank" "$1/examdata.xml" <<'PY' || fail "no copy of the bank"
+import re, sys
+text = open(sys.argv[1], "rb").read().decode("cp1251")
+question = re.compile(r"(<QUESTION\b[^>]*\bid\s*=\s*\"(\d+)\"[^>]*>)([^<]*)(.*?</QUESTION>)", re.S)
+def key(m):
+    answers = tuple(a.strip() for a in re.findall(r"<ANSWER\b[^>]*>(.*?)</ANSWER>", m.group(4), re.S))
+    right = [i for i, a in enumerate(re.findall(r"<ANSWER\b([^>]*)>", m.group(4))) if re.search(r'correct\s*=\s*"YES"', a, re.I)]
+    return (m.group(3).strip(), answers), tuple(right)
+rights = {}
+for m in question.finditer(text):
+    k, r = key(m)
+    rights.setdefault(k, set()).add(r)
+def mark(m):
+    k, _ = key(m)
+    if len(rights[k]) < 2:
+        return m.group(0)
+    own = m.group(3).rstrip()
+    return m.group(1) + own + " (№" + m.group(2) + ")" + m.group(3)[len(own):] + m.group(4)
+open(sys.argv[2], "wb").write(question.sub(mark, text).encode("cp1251"))
+PY
+}
+
 # close_boxes [N]: answers the next N boxes (one by default) with Enter ("OK", or "Да" for a
 # question).
 close_boxes() { boxes Return "${1:-1}"; }
