@@ -327,8 +327,8 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
     ReadAhead(view.NextPicturePath);
     if (!view.NextQuestionText.isEmpty()) {
         // Once the question is on view, while the learner reads it.
-        FirstPaint::After(this, [this, text = view.NextQuestionText, picture = !view.NextPicturePath.isEmpty(),
-                                 options = view.NextOptions] { m_nextLayout = LayOut(text, picture, options); });
+        AfterRepaint([this, text = view.NextQuestionText, picture = !view.NextPicturePath.isEmpty(),
+                      options = view.NextOptions] { m_nextLayout = LayOut(text, picture, options); });
     }
 }
 

@@ -44,22 +44,6 @@ void WritePictures(const TAppFixture &f, const QString &kind, QSize size)
     }
 }
 
-TTestingForm *StartTest(TAppFixture &f, bool timed)
-{
-    f.Start();
-    TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
-    TSelectModeForm *s = f.App->SelectModeScreen();
-    if (timed) {
-        auto *timing = TestUtil::Child<QCheckBox>(s, "settingTiming");
-        QTest::mouseClick(timing, Qt::LeftButton, {}, QPoint(8, timing->height() / 2));
-    }
-    auto *all = TestUtil::Child<TMouseUpCheckBox>(s, "selectAll");
-    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
-    TestUtil::Child<QPushButton>(s, "toExamBtn")->click();
-    QCoreApplication::processEvents();
-    return f.App->TestingScreen();
-}
-
 TPictureWindow *Shown(TTestingForm *t)
 {
     auto *window = t->findChild<TPictureWindow *>(QStringLiteral("pictureWindow"));
@@ -117,7 +101,7 @@ void TestPictureWindow::closesAndLetsTheCountdownRun()
 {
     TAppFixture f(TestUtil::BankXml(20, 1, 1));
     WritePictures(f, QStringLiteral("picture"), QSize(600, 300));
-    TTestingForm *t = StartTest(f, true);
+    TTestingForm *t = StartTest(f, false, true);
     auto *countdown = t->findChild<QTimer *>(QStringLiteral("countdownTimer"));
     QVERIFY(countdown && countdown->isActive());
 

@@ -125,21 +125,6 @@ QRect InWindow(const QWidget *w)
     return QRect(w->mapTo(w->window(), QPoint()), w->size());
 }
 
-// From the start screen into an exam over every card.
-TTestingForm *StartTest(TAppFixture &f)
-{
-    f.Start();
-    TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
-    TSelectModeForm *s = f.App->SelectModeScreen();
-    auto *exam = TestUtil::Child<QRadioButton>(s, "modeExam");
-    QTest::mouseClick(exam, Qt::LeftButton, {}, QPoint(8, exam->height() / 2));
-    auto *all = TestUtil::Child<TMouseUpCheckBox>(s, "selectAll");
-    QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(5, all->height() / 2));
-    TestUtil::Child<QPushButton>(s, "toExamBtn")->click();
-    QCoreApplication::processEvents();
-    return f.App->TestingScreen();
-}
-
 // The question ids of which the check of the folder has a finding of that kind.
 QSet<qint32> Warned(const TCheckResult &check, const TBankSourceMap &map, const QString &code)
 {
@@ -198,7 +183,7 @@ void TestScreenFit::everyQuestionFits()
             if (made[i].Picture)
                 QVERIFY(picture.save(f.WorkDir() + QStringLiteral("/pictures/%1.jpg").arg(i + 1), "JPG"));
     }
-    TTestingForm *t = StartTest(f);
+    TTestingForm *t = StartTest(f, true);
     QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
 
     // The check of the same folder, with the place of each question in the file.

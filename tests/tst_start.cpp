@@ -236,7 +236,8 @@ void TestStart::afterThePaintOfAWindowUnderItsPicture()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QTRY_COMPARE(runs, 1);
     window.repaint();
-    QTest::qWait(20);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(runs, 1);
 }
 

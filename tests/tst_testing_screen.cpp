@@ -136,28 +136,6 @@ QImage Solid(QSize size, QColor colour)
     return img;
 }
 
-// From the start screen through the selection screen into a test over every item.
-TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comments = true)
-{
-    if (!f.App->StartForm)
-        f.Start();
-    if (f.App->StartForm->isVisible())
-        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
-    TSelectModeForm *s = f.App->SelectModeScreen();
-    if (exam)
-        QTest::mouseClick(TestUtil::Child<QRadioButton>(s, "modeExam"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QRadioButton>(s, "modeExam")->height() / 2));
-    if (timed)
-        QTest::mouseClick(TestUtil::Child<QCheckBox>(s, "settingTiming"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(s, "settingTiming")->height() / 2));
-    if (!comments)
-        QTest::mouseClick(TestUtil::Child<QCheckBox>(s, "settingComments"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(s, "settingComments")->height() / 2));
-    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(s, "selectAll"), Qt::LeftButton, {}, QPoint(5, TestUtil::Child<TMouseUpCheckBox>(s, "selectAll")->height() / 2));
-    TestUtil::Child<QPushButton>(s, "toExamBtn")->click();
-    // The platform activates the shown screen through its event queue; keys go where the
-    // focus is only in the active window.
-    QCoreApplication::processEvents();
-    return f.App->TestingScreen();
-}
-
 void Choose(TTestingForm *t, int k)
 {
     QRadioButton *o = TestUtil::Child<QRadioButton>(t, "option", k - 1);

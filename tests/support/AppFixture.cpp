@@ -6,7 +6,11 @@
 #include "support/TestUtil.h"
 #include "screens/Testing.h"
 
+#include <QCheckBox>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStringList>
+#include <QTest>
 
 TAppFixture::TAppFixture(const QByteArray &bank)
 {
@@ -33,4 +37,25 @@ QString TAppFixture::Visible() const
         if (w && w->isVisible())
             shown << w->objectName();
     return shown.join(QLatin1Char(','));
+}
+
+TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed, bool comments)
+{
+    if (!f.App->StartForm)
+        f.Start();
+    if (f.App->StartForm->isVisible())
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
+    TSelectModeForm *s = f.App->SelectModeScreen();
+    if (exam)
+        QTest::mouseClick(TestUtil::Child<QRadioButton>(s, "modeExam"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QRadioButton>(s, "modeExam")->height() / 2));
+    if (timed)
+        QTest::mouseClick(TestUtil::Child<QCheckBox>(s, "settingTiming"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(s, "settingTiming")->height() / 2));
+    if (!comments)
+        QTest::mouseClick(TestUtil::Child<QCheckBox>(s, "settingComments"), Qt::LeftButton, {}, QPoint(8, TestUtil::Child<QCheckBox>(s, "settingComments")->height() / 2));
+    QTest::mouseClick(TestUtil::Child<TMouseUpCheckBox>(s, "selectAll"), Qt::LeftButton, {}, QPoint(5, TestUtil::Child<TMouseUpCheckBox>(s, "selectAll")->height() / 2));
+    TestUtil::Child<QPushButton>(s, "toExamBtn")->click();
+    // The platform activates the shown screen through its event queue; keys go where the
+    // focus is only in the active window.
+    QCoreApplication::processEvents();
+    return f.App->TestingScreen();
 }

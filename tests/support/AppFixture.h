@@ -29,3 +29,9 @@ public:
 private:
     QTemporaryDir m_work;
 };
+
+class TTestingForm;
+// From the start screen (started when it is not yet) through the selection screen into a test
+// over every item: the exam mode when exam, with the countdown when timed, without the
+// explanations unless comments.
+TTestingForm *StartTest(TAppFixture &f, bool exam, bool timed = false, bool comments = true);
