@@ -12,9 +12,10 @@
 
 TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
     : Folder(std::move(folder)), History(historyDir), Answers(Bank, Folder, historyDir),
-      Run(Bank, Folder, Plan, History, boxes), m_boxes(boxes)
+      Study(Bank, [this]() -> const QVector<QByteArray> & { return Answers.Keys(); }, historyDir), Run(Bank, Folder, Plan, History, boxes), m_boxes(boxes)
 {
     Run.SetAnswerLog(&Answers);
+    Run.SetStudy(&Study);
     // Upgrading or clearing a big record of answers takes seconds: off the GUI thread, with a
     // box over the screen in view.
     Answers.Store().RunLong = [](const QString &what, const std::function<void()> &work) {
@@ -51,6 +52,7 @@ TSelectModeForm *TMavoApp::SelectModeScreen()
 {
     if (!m_selectModeForm) {
         m_selectModeForm = new TSelectModeForm(Bank, History, Plan, Answers, m_boxes, StartForm);
+        m_selectModeForm->SetStudy(&Study);
         Connect(m_selectModeForm);
     }
     return m_selectModeForm;
@@ -60,6 +62,7 @@ TTestingForm *TMavoApp::TestingScreen()
 {
     if (!m_testingForm) {
         m_testingForm = new TTestingForm(Run, Folder, m_boxes, StartForm);
+        m_testingForm->SetStudy(&Study);
         Connect(m_testingForm);
     }
     return m_testingForm;
@@ -69,6 +72,7 @@ THistoryForm *TMavoApp::HistoryScreen()
 {
     if (!m_historyForm) {
         m_historyForm = new THistoryForm(History, Answers, Bank, m_boxes, StartForm);
+        m_historyForm->SetStudy(&Study, &Run, &Folder);
         Connect(m_historyForm);
         // Each show of the history saves it, with the test that has just ended.
         QObject::connect(m_historyForm, &THistoryForm::shown, m_historyForm,

@@ -7,6 +7,7 @@
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 #include "exam/TestPlan.h"
+#include "exam/Study.h"
 #include "exam/TestRun.h"
 #include "records/AnswerLog.h"
 #include "records/HistoryStore.h"
@@ -42,6 +43,7 @@ public:
     TExamBank Bank;
     THistoryStore History;
     TAnswerLog Answers; // every answer, for the work on mistakes
+    TStudy Study;       // the learning modes: favourites, the marathon
     TTestPlan Plan;
     TTestRun Run;
 

@@ -19,6 +19,17 @@ void TTestPlan::Reset()
     CommentErrors = true;
     CountTime = false;
     ExtraQuestions = false;
+    Marathon.reset();
+}
+
+void TTestPlan::PlanPractice(TTestMode mode, QVector<qint32> questions)
+{
+    TestMode = mode;
+    CountTime = false;
+    ExtraQuestions = false;
+    SessionQuestions = std::move(questions);
+    if (mode != TTestMode::Marathon)
+        Marathon.reset();
 }
 
 QString TTestPlan::ModeName(TTestMode mode)
@@ -26,6 +37,10 @@ QString TTestPlan::ModeName(TTestMode mode)
     switch (mode) {
     case TTestMode::Exam: return QStringLiteral("Экзамен");
     case TTestMode::Mistakes: return QStringLiteral("Работа над ошибками");
+    case TTestMode::Marathon: return QStringLiteral("Марафон");
+    case TTestMode::TicketHint: return QStringLiteral("Билет с подсказкой");
+    case TTestMode::Favourites: return QStringLiteral("Избранное");
+    case TTestMode::Found: return QStringLiteral("Вопрос из поиска");
     case TTestMode::KnowledgeCheck: break;
     }
     return QStringLiteral("Проверка знаний");
@@ -38,7 +53,7 @@ TExamModeData TTestPlan::ModeData(TTestMode mode)
         return {QStringLiteral("Выберите экзаменационные билеты:"), QStringLiteral("Отметить все билеты")};
     case TTestMode::Mistakes:
         return {QStringLiteral("Выберите категории с ошибками:"), QStringLiteral("Отметить все категории")};
-    case TTestMode::KnowledgeCheck: break;
+    default: break;
     }
     return {QStringLiteral("Выберите категории вопросов:"), QStringLiteral("Отметить все категории")};
 }

@@ -5,6 +5,7 @@
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 #include "core/TestMode.h"
+#include "records/StudyRecord.h"
 
 #include <QString>
 #include <QVector>
@@ -34,6 +35,13 @@ public:
     // draws; set by the selection screen.
     QVector<qint32> OpenMistakes;
     static constexpr qint32 MinMistakes = 1;
+    // The marathon under way, in the marathon mode: SessionQuestions is its order, and the test
+    // goes on from its position.
+    std::optional<TMarathonState> Marathon;
+
+    // Sets up a learning mode's practice over questions (positions in Questions, in the order
+    // they are asked): no countdown, no extra questions.
+    void PlanPractice(TTestMode mode, QVector<qint32> questions);
 
     // The name and the selection texts of a mode, and of the mode chosen.
     static QString ModeName(TTestMode mode);

@@ -4,6 +4,7 @@
 #include "core/OleDate.h"
 #include "bank/ExamBank.h"
 #include "exam/Draws.h"
+#include "exam/Study.h"
 #include "exam/TestPlan.h"
 #include "records/HistoryStore.h"
 
@@ -21,6 +22,9 @@ const QString kGoOnAfterErrors = QStringLiteral("Продолжить тести
 const QString kGoOnAfterTimeout = QStringLiteral("Продолжить тестирование, несмотря на истекшее время?");
 const QString kPracticeCancelQuestion =
     QStringLiteral("Закончить работу над ошибками? Ответы, которые Вы уже дали, сохранены.");
+const QString kMarathonCancelQuestion =
+    QStringLiteral("Остановить марафон? Вы сможете продолжить его с этого места, даже после перезапуска программы.");
+const QString kStudyCancelQuestion = QStringLiteral("Закончить тренировку? Ответы, которые Вы уже дали, сохранены.");
 const QString kCancelQuestion = QStringLiteral(
     "Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
 
@@ -124,6 +128,18 @@ void TTestRun::StartTest()
     AnswerMarks.fill(TAnswerMark{});
     WrongAnswers = 0;
     AnswersGiven = 0;
+    Review.clear();
+    ReviewTitle = m_plan.ModeName();
+    m_awaitNext = false;
+    if (m_plan.TestMode == TTestMode::Marathon && m_plan.Marathon && !m_ended) {
+        // Goes on from where the marathon stopped, its block of the strip as it was left.
+        const TMarathonState &marathon = *m_plan.Marathon;
+        CurrentQuestionNo = qMin(marathon.Position() + 1, QuestionTotal());
+        WrongAnswers = marathon.Errors();
+        const qint32 blockStart = CurrentQuestionNo - 1 - StripPlace(CurrentQuestionNo);
+        for (qint32 no = blockStart + 1; no < CurrentQuestionNo; ++no)
+            AnswerMarks[size_t(StripPlace(no))] = TAnswerMark{m_questions[no - 1], marathon.Answers[no - 1] != '\0'};
+    }
     if (!m_ended)
         ShowQuestion();
 }
@@ -174,10 +190,12 @@ QString PicturePath(const TBankFolder &folder, const TQuestion &question)
 TQuestionView TTestRun::BuildView() const
 {
     TQuestionView v;
+    // A practice longer than the strip shows the block of twenty that holds the question.
+    const qint32 blockStart = Practice() ? CurrentQuestionNo - 1 - StripPlace(CurrentQuestionNo) : 0;
     if (Practice())
-        v.StripInUse = static_cast<int>(qBound(qsizetype(1), m_questions.size(), qsizetype(StripPlaces)));
+        v.StripInUse = static_cast<int>(qBound(qsizetype(1), m_questions.size() - blockStart, qsizetype(StripPlaces)));
     for (int n = 1; n <= StripPlaces; ++n)
-        v.Strip[n - 1] = StripState(AnswerMarks[n - 1], n == CurrentQuestionNo);
+        v.Strip[n - 1] = StripState(AnswerMarks[n - 1], blockStart + n == CurrentQuestionNo);
     if (const TQuestion *q = QuestionOnScreen()) {
         if (m_plan.TestMode == TTestMode::Exam) {
             if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
@@ -202,6 +220,8 @@ TQuestionView TTestRun::BuildView() const
         v.ProcessText = StatusTexts[0] + QStringLiteral(": дополнительный вопрос ")
             + QString::number(CurrentQuestionNo - StripPlaces) + QStringLiteral(" из ")
             + QString::number(AddedMarks.size());
+    } else if (ExamStatus == esInProgress && Practice() && m_plan.TestMode != TTestMode::Mistakes) {
+        v.ProcessText = TStudy::ProgressText(CurrentQuestionNo, QuestionTotal(), WrongAnswers);
     } else if (ExamStatus == esInProgress) {
         v.ProcessText = StatusTexts[0] + QStringLiteral(": вопрос ") + QString::number(CurrentQuestionNo)
             + QStringLiteral(" из ") + QString::number(ExtraRules() ? StripPlaces : QuestionTotal());
@@ -225,7 +245,7 @@ void TTestRun::ShowQuestion()
 void TTestRun::ChooseOption(qint32 k)
 {
     const TQuestion *q = QuestionOnScreen();
-    if (m_ended || !q || k < 1 || k > MaxOptions || k > q->Answers.size())
+    if (m_ended || m_awaitNext || !q || k < 1 || k > MaxOptions || k > q->Answers.size())
         return;
     SelectedOption = k;
     if (m_screen)
@@ -240,6 +260,14 @@ void TTestRun::SetCommentErrors(bool on)
 void TTestRun::AnswerQuestion()
 {
     WritePendingAnswer();
+    if (m_awaitNext && !m_ended) {
+        // The ticket with hints: the answer has been seen with the right one; on to the next.
+        m_awaitNext = false;
+        if (m_screen)
+            m_screen->MarkRightAnswer(0);
+        MoveOn();
+        return;
+    }
     const TQuestion *question = QuestionOnScreen();
     if (m_ended || !question || SelectedOption == 0)
         return;
@@ -250,12 +278,17 @@ void TTestRun::AnswerQuestion()
         const qint32 q = m_questions[CurrentQuestionNo - 1];
         const bool right = static_cast<qint64>(question->CorrectAnswer) + 1 == SelectedOption;
         // The strip and the marks have 20 places; answers further on are tallied only.
-        if (CurrentQuestionNo <= StripPlaces)
+        if (Practice())
+            AnswerMarks[size_t(StripPlace(CurrentQuestionNo))] = TAnswerMark{q, right};
+        else if (CurrentQuestionNo <= StripPlaces)
             AnswerMarks[size_t(CurrentQuestionNo - 1)] = TAnswerMark{q, right};
         else if (CurrentQuestionNo - StripPlaces <= AddedMarks.size())
             AddedMarks[CurrentQuestionNo - StripPlaces - 1] = TAnswerMark{q, right};
         if (!Practice())
             RecordAnswer(right);
+        Review.append(TReviewItem{q, SelectedOption, right});
+        if (m_plan.TestMode == TTestMode::Marathon && m_plan.Marathon && m_study)
+            m_study->MarathonAnswered(*m_plan.Marathon, right);
         if (m_answerLog) {
             m_pendingAnswer = TPendingAnswer{question, right, m_plan.TestMode};
             // A wrong answer has boxes to come: it is written before them.
@@ -263,9 +296,15 @@ void TTestRun::AnswerQuestion()
                 WritePendingAnswer();
         }
         ++AnswersGiven;
+        const bool hints = m_plan.TestMode == TTestMode::TicketHint;
+        if (hints && m_screen) {
+            // The right answer is marked at once and stays until the learner moves on.
+            WritePendingAnswer();
+            m_screen->MarkRightAnswer(question->CorrectAnswer + 1);
+        }
         if (!right) {
             ++WrongAnswers;
-            if (m_plan.CommentErrors)
+            if (m_plan.CommentErrors || hints)
                 ExplainWrongAnswer(*question);
             if (ExtraRules() && ExamStatus == esInProgress)
                 ApplyExtraRules();
@@ -278,8 +317,21 @@ void TTestRun::AnswerQuestion()
             WritePendingAnswer();
             return;
         }
+        if (hints) {
+            m_awaitNext = true;
+            if (m_screen) {
+                TQuestionView view = BuildView();
+                view.ProcessText += right ? QStringLiteral(" — верно. Дальше: Enter") : QStringLiteral(" — неверно. Дальше: Enter");
+                m_screen->ShowProgress(view);
+                m_screen->SetAnswerEnabled(true);
+            }
+            return;
+        }
         if (CurrentQuestionNo < QuestionTotal()) {
             ++CurrentQuestionNo;
+            // A new block of twenty of a long practice starts with an empty strip.
+            if (StripPlace(CurrentQuestionNo) == 0)
+                AnswerMarks.fill(TAnswerMark{});
             ShowQuestion();
             if (m_pendingAnswer && m_screen)
                 m_screen->AfterRepaint([this] { WritePendingAnswer(); });
@@ -354,7 +406,7 @@ void TTestRun::ExplainWrongAnswer(const TQuestion &question)
     if (m_screen)
         m_screen->MarkRightAnswer(right + 1);
     m_boxes.ShowMessage(text);
-    if (m_screen)
+    if (m_screen && m_plan.TestMode != TTestMode::TicketHint)
         m_screen->MarkRightAnswer(0);
 }
 
@@ -411,7 +463,11 @@ void TTestRun::CancelTest()
         return;
     {
         TBusy busy(*this);
-        if (m_boxes.AskYesNo(Practice() ? kPracticeCancelQuestion : kCancelQuestion) == mrYes) {
+        const QString &question = m_plan.TestMode == TTestMode::Marathon ? kMarathonCancelQuestion
+            : m_plan.TestMode == TTestMode::Mistakes                      ? kPracticeCancelQuestion
+            : Practice()                                                  ? kStudyCancelQuestion
+                                                                          : kCancelQuestion;
+        if (m_boxes.AskYesNo(question) == mrYes) {
             ExamStatus = esAborted;
             StopCountdown();
             EndTest();
@@ -512,12 +568,7 @@ void TTestRun::EndTest()
     m_timeoutPending = false;
     StopCountdown();
     if (Practice()) {
-        // Not one of the stored tests: the history is left as it is; its result, then the
-        // selection screen.
-        const qint32 left = m_answerLog ? m_answerLog->OpenMistakes() : 0;
-        m_boxes.ShowMessage(PracticeResultText(AnswersGiven - WrongAnswers, AnswersGiven, left));
-        if (m_screen)
-            m_screen->LeaveToSelection();
+        EndPractice();
         return;
     }
     if (AnswersGiven > 0) {
@@ -528,14 +579,4 @@ void TTestRun::EndTest()
     }
     if (m_screen)
         m_screen->LeaveToHistory();
-}
-
-bool TTestRun::Practice() const
-{
-    return m_plan.TestMode == TTestMode::Mistakes;
-}
-
-QString TTestRun::PracticeResultText(qint32 right, qint32 answered, qint32 openLeft)
-{
-    return QStringLiteral("Правильных ответов: %1 из %2. Осталось ошибок: %3.").arg(right).arg(answered).arg(openLeft);
 }

@@ -18,6 +18,7 @@
 
 class IBoxes;
 class TExamBank;
+class TStudy;
 class TTestPlan;
 class THistoryStore;
 struct TQuestion;
@@ -25,6 +26,13 @@ struct TQuestion;
 struct TAnswerMark {
     qint32 QuestionIndex = -1; // position in Questions; -1 while unanswered
     bool IsCorrect = false;
+};
+
+// One answer of a test or practice, for its review.
+struct TReviewItem {
+    qint32 Question = -1; // position in Questions
+    qint32 Chosen = 0;    // the option chosen, 1-based
+    bool Right = false;
 };
 
 enum class TStripState { New, Current, Passed, Failed };
@@ -70,6 +78,12 @@ public:
     // Calls work once, right after the screen has shown what has just changed on it; at once
     // where the screen has no repaint to wait for.
     virtual void AfterRepaint(std::function<void()> work) { work(); }
+    // Opens the review of the answers just given (TTestRun::Review) and returns when the
+    // learner has closed it.
+    virtual void ShowReview() {}
+    // Shows the strip and the line of progress of view alone, leaving the question, the answer
+    // chosen and the marks as they are.
+    virtual void ShowProgress(const TQuestionView &view) { (void)view; }
 };
 
 
@@ -84,10 +98,25 @@ public:
 
     void SetScreen(ITestScreen *screen) { m_screen = screen; }
     void SetAnswerLog(IAnswerLog *log) { m_answerLog = log; }
-    // A practice run of the open mistakes: no verdict, no countdown, no stored test.
+    // Where the marathon's place is kept after each of its answers.
+    void SetStudy(TStudy *study) { m_study = study; }
+    // A practice run (the work on mistakes or a learning mode): no verdict, no countdown, no
+    // stored test.
     bool Practice() const;
+    // The answers of the test or practice under way or last ended in this run, in the order
+    // given; empty before the first.
+    QVector<TReviewItem> Review;
+    QString ReviewTitle; // the name of its mode
+    const TExamBank &Bank() const { return m_bank; }
+    // The question on screen (position in Questions); -1 when none.
+    qint32 QuestionIndexOnScreen() const;
+    // In the ticket with hints: an answer is shown with the right one marked, and the next
+    // step (the answer button, Enter) moves on.
+    bool AwaitingNext() const { return m_awaitNext; }
     // "Правильных ответов: 2 из 3. Осталось ошибок: 1."
     static QString PracticeResultText(qint32 right, qint32 answered, qint32 openLeft);
+    // The result of a learning mode's practice that ended (or, for the marathon, stopped).
+    QString StudyResultText() const;
     // The clock for StartedAt; tests replace it.
     std::function<QDateTime()> Now = [] { return QDateTime::currentDateTime(); };
 
@@ -163,6 +192,12 @@ public:
 
 private:
     TQuestionView BuildView() const;
+    // The strip's place (0-based) of a question of the test: a practice longer than the strip
+    // shows it twenty at a time.
+    qint32 StripPlace(qint32 questionNo) const;
+    // Moves on from an answered question: the next one, or the end.
+    void MoveOn();
+    void EndPractice();
     const TQuestion *QuestionOnScreen() const;
     const TQuestion *QuestionAt(qint32 questionNo) const;
     void StopAndEnd();
@@ -190,6 +225,8 @@ private:
     IBoxes &m_boxes;
     ITestScreen *m_screen = nullptr;
     IAnswerLog *m_answerLog = nullptr;
+    TStudy *m_study = nullptr;
+    bool m_awaitNext = false;
     struct TPendingAnswer {
         const TQuestion *Question;
         bool Right;

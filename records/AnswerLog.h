@@ -51,9 +51,10 @@ public:
     QString TakeProblem() { return m_record.TakeProblem(); }
 
     TAnswerRecord &Store() { return m_record; }
+    // The key of each question of the bank, by position, made on first use.
+    const QVector<QByteArray> &Keys();
 
 private:
-    const QVector<QByteArray> &Keys();
 
     const TExamBank &m_bank;
     const TBankFolder &m_folder;

@@ -1,5 +1,9 @@
 #include "screens/History.h"
 
+#include "exam/Study.h"
+#include "exam/TestRun.h"
+#include "screens/ReviewWindow.h"
+
 #include "bank/ExamBank.h"
 #include "core/Boxes.h"
 #include "ui/Skin.h"
@@ -86,8 +90,34 @@ THistoryForm::THistoryForm(THistoryStore &history, TAnswerLog &answers, const TE
     Controls::OnSignal(resetHistoryBtn, &QPushButton::clicked, this, boxes, [this] { resetHistoryBtnClick(); });
 }
 
+void THistoryForm::SetStudy(TStudy *study, const TTestRun *run, const TBankFolder *folder)
+{
+    m_study = study;
+    m_run = run;
+    m_folder = folder;
+    if (!reviewBtn) {
+        reviewBtn = Controls::PictureButton(this, "reviewBtn", QRect(330, 615, 170, 33), QStringLiteral("Разбор теста"),
+                                            QStringLiteral(":/pictures/icon_reply.png"), 22);
+        reviewBtn->setAccessibleName(QStringLiteral("Разбор теста"));
+        reviewBtn->setToolTip(QStringLiteral("Вопросы последнего теста с Вашими и правильными ответами"));
+        setTabOrder(resetHistoryBtn, reviewBtn);
+        Controls::OnSignal(reviewBtn, &QPushButton::clicked, this, m_boxes, [this] { reviewBtnClick(); });
+    }
+    reviewBtn->setEnabled(m_run && !m_run->Review.isEmpty());
+}
+
+void THistoryForm::reviewBtnClick()
+{
+    if (!m_run || !m_folder || m_run->Review.isEmpty())
+        return;
+    TReviewWindow window(m_run->Bank(), *m_folder, m_run->ReviewTitle, m_run->Review, this);
+    window.exec();
+}
+
 void THistoryForm::FormShow()
 {
+    if (reviewBtn)
+        reviewBtn->setEnabled(m_run && !m_run->Review.isEmpty());
     resetHistoryBtn->setEnabled(m_history.HistoryExists());
     BuildTables();
     emit shown();
@@ -173,6 +203,9 @@ void THistoryForm::resetHistoryBtnClick()
     m_answers.Clear();
     if (const QString problem = m_answers.TakeProblem(); !problem.isEmpty())
         m_boxes.ShowMessage(problem);
+    // The marathon's place goes with the answers; the favourites stay, as the learner's choice.
+    if (m_study)
+        m_study->HistoryCleared();
     m_history.LoadHistory();
     BuildTables();
 }

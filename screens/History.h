@@ -9,6 +9,9 @@
 #include "records/HistoryStore.h"
 
 class TExamBank;
+class TBankFolder;
+class TStudy;
+class TTestRun;
 
 class THistoryForm : public TScreen {
     Q_OBJECT
@@ -16,6 +19,11 @@ public:
     THistoryForm(THistoryStore &history, TAnswerLog &answers, const TExamBank &bank, IBoxes &boxes, QWidget *mainWindow);
 
     THistoryTables Tables;
+
+    // The learning modes' parts: the review of the last test of this run (its button in free
+    // space, enabled once there is one), and the study that clearing the history resets.
+    void SetStudy(TStudy *study, const TTestRun *run, const TBankFolder *folder);
+    void reviewBtnClick();
 
     void BuildTables();
     void FillTables();
@@ -58,6 +66,10 @@ private:
     QPushButton *exitBtn;
     QPushButton *toExamBtn;
     QPushButton *resetHistoryBtn;
+    QPushButton *reviewBtn = nullptr;
+    TStudy *m_study = nullptr;
+    const TTestRun *m_run = nullptr;
+    const TBankFolder *m_folder = nullptr;
 
     THistoryStore &m_history;
     TAnswerLog &m_answers;

@@ -5,6 +5,9 @@
 #include "bank/ExamBank.h"
 #include "records/HistoryStore.h"
 #include "exam/TestPlan.h"
+#include "exam/Study.h"
+#include "screens/SearchWindow.h"
+#include "screens/StudyModes.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -12,6 +15,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QStyledItemDelegate>
 #include <functional>
 
@@ -164,6 +168,13 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     exitBtn = Controls::PictureButton(this, "exitBtn", QRect(692, 515, 92, 33), QStringLiteral("Выход"),
                                       QStringLiteral(":/pictures/btn_exit.png"), 20);
     SetDefaultButton(toExamBtn);
+    // The learning modes, in free space left of the buttons; the search also by Ctrl+F.
+    studyBtn = Controls::PictureButton(this, "studyBtn", QRect(196, 515, 168, 33), QStringLiteral("Учебные режимы"),
+                                       QStringLiteral(":/pictures/btn_proceed.png"), 20);
+    studyBtn->setAccessibleName(QStringLiteral("Учебные режимы"));
+    studyBtn->setToolTip(QStringLiteral("Марафон по всем вопросам, билет с подсказкой, избранное и поиск вопросов (Ctrl+F)"));
+    auto *search = new QShortcut(QKeySequence::Find, this);
+    Controls::OnSignal(search, &QShortcut::activated, this, boxes, [this] { OpenSearch(); });
 
     setTabOrder(modeCheck, modeExam);
     setTabOrder(modeExam, modeMistakes);
@@ -175,6 +186,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     setTabOrder(settingExtra, toExamBtn);
     setTabOrder(toExamBtn, toHistoryBtn);
     setTabOrder(toHistoryBtn, exitBtn);
+    setTabOrder(exitBtn, studyBtn);
 
     Controls::OnSignal(modeCheck, &QRadioButton::clicked, this, boxes, [this] { modeCheckClick(); });
     Controls::OnSignal(modeExam, &QRadioButton::clicked, this, boxes, [this] { modeExamClick(); });
@@ -189,6 +201,7 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     Controls::OnSignal(toExamBtn, &QPushButton::clicked, this, boxes, [this] { toExamBtnClick(); });
     Controls::OnSignal(toHistoryBtn, &QPushButton::clicked, this, boxes, [this] { toHistoryBtnClick(); });
     Controls::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
+    Controls::OnSignal(studyBtn, &QPushButton::clicked, this, boxes, [this] { studyBtnClick(); });
 }
 
 void TSelectModeForm::FormShow()
@@ -357,4 +370,44 @@ void TSelectModeForm::toHistoryBtnClick()
 void TSelectModeForm::exitBtnClick()
 {
     ExitOnConfirm();
+}
+
+QVector<qint32> TSelectModeForm::TickedCategoryIds() const
+{
+    QVector<qint32> ids;
+    if (m_plan.TestMode != TTestMode::KnowledgeCheck)
+        return ids;
+    for (const qint32 item : m_sel.CheckedItems())
+        ids.append(item + 1);
+    return ids;
+}
+
+void TSelectModeForm::studyBtnClick()
+{
+    if (!m_study)
+        return;
+    const TTestMode before = m_plan.TestMode;
+    TStudyModesWindow window(m_bank, *m_study, m_plan, TickedCategoryIds(), m_boxes, this);
+    window.exec();
+    if (window.Outcome() == TStudyModesWindow::TOutcome::Started) {
+        emit moveRequested(TScreenId::Testing);
+        return;
+    }
+    m_plan.TestMode = before;
+    if (window.Outcome() == TStudyModesWindow::TOutcome::Search)
+        OpenSearch();
+}
+
+void TSelectModeForm::OpenSearch()
+{
+    if (!m_study)
+        return;
+    TSearchWindow window(m_bank, *m_study, m_boxes, this);
+    qint32 chosen = -1;
+    connect(&window, &TSearchWindow::practiseRequested, this, [&chosen](qint32 question) { chosen = question; });
+    window.exec();
+    if (chosen < 0 || chosen >= m_bank.Questions.size())
+        return;
+    m_plan.PlanPractice(TTestMode::Found, {chosen});
+    emit moveRequested(TScreenId::Testing);
 }

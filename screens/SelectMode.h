@@ -12,6 +12,7 @@ class QGroupBox;
 class TExamBank;
 class THistoryStore;
 class TTestPlan;
+class TStudy;
 class QListWidget;
 class QListWidgetItem;
 class QRadioButton;
@@ -40,6 +41,9 @@ public:
     TSelectModeForm(const TExamBank &bank, const THistoryStore &history, TTestPlan &plan, TAnswerLog &answers,
                     IBoxes &boxes, QWidget *mainWindow);
 
+    // The learning modes (their button, the search's Ctrl+F) work once the study is given.
+    void SetStudy(TStudy *study) { m_study = study; }
+
     const TSelection &Selection() const { return m_sel; }
     qint32 SelectedCount() const { return m_sel.SelectedCount; }
 
@@ -57,6 +61,11 @@ public:
     void settingTimingClick();
     void settingExtraClick();
     void toExamBtnClick();
+    void studyBtnClick();
+    // Ctrl+F: the search over the bank's questions.
+    void OpenSearch();
+    // The categories ticked in the list while it lists categories (ids), for a new marathon.
+    QVector<qint32> TickedCategoryIds() const;
     void toHistoryBtnClick();
     void exitBtnClick();
 
@@ -82,12 +91,14 @@ private:
     QPushButton *toExamBtn;
     QPushButton *toHistoryBtn;
     QPushButton *exitBtn;
+    QPushButton *studyBtn; // the learning modes' window
 
     void SyncItems();
     const TExamBank &m_bank;
     const THistoryStore &m_history;
     TTestPlan &m_plan;
     TAnswerLog &m_answers;
+    TStudy *m_study = nullptr;
     void ShowRecordProblem();
     qint32 ListCount() const;
     TSelection m_sel;

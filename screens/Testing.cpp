@@ -141,6 +141,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     questionText = Controls::Label(this, "questionText", QRect(0, 0, TextFit::QuestionWidth, TextFit::QuestionHeight),
                                    QString(), Skin::Font(TextFit::QuestionLargestPx, true), brown);
     questionText->setWordWrap(true);
+    questionText->setAccessibleDescription(QStringLiteral("Текст вопроса"));
     questionText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     questionArea = PlainScrollArea(this, "questionArea",
                                    QRect(TextFit::QuestionLeft, TextFit::QuestionTop, TextFit::QuestionWidth,
@@ -205,6 +206,7 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     setTabOrder(answerBtn, exitBtn);
     setTabOrder(exitBtn, cancelTestBtn);
     setTabOrder(cancelTestBtn, settingComments);
+    MakeFavouriteStar();
 
     Controls::OnSignal(answerBtn, &QPushButton::clicked, this, boxes, [this] { answerBtnClick(); });
     Controls::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });
@@ -289,15 +291,7 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
     ClosePictureWindow(); // it showed the last question's picture
     // Only the places that change are set, so that only they are painted again. A practice
     // run of fewer questions shows only its own places.
-    for (int n = 0; n < StripPlaces; ++n) {
-        qImage[n]->setVisible(n < view.StripInUse);
-        qLabel[n]->setVisible(n < view.StripInUse);
-        if (m_stripShown[n] == view.Strip[n] && !qImage[n]->pixmap().isNull())
-            continue;
-        m_stripShown[n] = view.Strip[n];
-        qImage[n]->setPixmap(CachedPicture(StripFile(view.Strip[n])));
-        qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
-    }
+    ShowStrip(view);
     infoText->setText(view.InfoText);
     const bool picture = !view.PicturePath.isEmpty();
     const TTextLayout layout = m_nextLayout && m_nextLayout->QuestionText == view.QuestionText
@@ -324,11 +318,25 @@ void TTestingForm::ShowQuestionView(const TQuestionView &view)
         iconProcess->setAccessibleName(QStringLiteral("Предупреждение"));
     }
     ShowAdded(view.Added);
+    ShowFavourite();
     ReadAhead(view.NextPicturePath);
     if (!view.NextQuestionText.isEmpty()) {
         // Once the question is on view, while the learner reads it.
         AfterRepaint([this, text = view.NextQuestionText, picture = !view.NextPicturePath.isEmpty(),
                       options = view.NextOptions] { m_nextLayout = LayOut(text, picture, options); });
+    }
+}
+
+void TTestingForm::ShowStrip(const TQuestionView &view)
+{
+    for (int n = 0; n < StripPlaces; ++n) {
+        qImage[n]->setVisible(n < view.StripInUse);
+        qLabel[n]->setVisible(n < view.StripInUse);
+        if (m_stripShown[n] == view.Strip[n] && !qImage[n]->pixmap().isNull())
+            continue;
+        m_stripShown[n] = view.Strip[n];
+        qImage[n]->setPixmap(CachedPicture(StripFile(view.Strip[n])));
+        qImage[n]->setAccessibleName(QStringLiteral("Вопрос %1: %2").arg(n + 1).arg(StripStateName(view.Strip[n])));
     }
 }
 

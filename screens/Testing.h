@@ -22,6 +22,7 @@ class QRadioButton;
 class QScrollArea;
 class QTimer;
 class TPictureWindow;
+class TStudy;
 
 class TTestingForm : public TScreen, public ITestScreen {
     Q_OBJECT
@@ -38,6 +39,10 @@ public:
     // A click on the question's picture, or the key Z: the picture at its own size, in a window
     // of its own (nothing when the question has no picture that can be read).
     void questionImageClick();
+    // The star, or Ctrl+D: marks the question on screen as a favourite, or unmarks it.
+    void favouriteBtnClick();
+    // The favourites' star works once the study is given.
+    void SetStudy(TStudy *study);
 
     // ITestScreen
     void ShowModeName(const QString &name) override;
@@ -49,6 +54,8 @@ public:
     void LeaveToSelection() override;
     void MarkRightAnswer(int k) override;
     void AfterRepaint(std::function<void()> work) override;
+    void ShowReview() override;
+    void ShowProgress(const TQuestionView &view) override;
 
     // The picture of a strip state or of the process icon: the file under the bank folder's
     // images/ (relativePath: "warning.png", "questions/qbg_new.png"…), or the built-in drawing
@@ -92,6 +99,13 @@ private:
     QPushButton *cancelTestBtn;
     QCheckBox *settingComments;
     QTimer *countdownTimer;
+
+    QPushButton *favouriteBtn; // the star of the favourites, in free space right of the comments box
+    TStudy *m_study = nullptr;
+    // The star as the question on screen is marked.
+    void ShowFavourite();
+    void MakeFavouriteStar();
+    void ShowStrip(const TQuestionView &view);
 
     void ShowPicture(const QString &path);
     void ShowAdded(const QVector<TStripState> &added);

@@ -610,7 +610,9 @@ void TestSelectMode::mistakesRunReturnsToTheMode()
         TestUtil::Child<QRadioButton>(testing, "option", 0)->click(); // "Да", the right answer
         TestUtil::Child<QPushButton>(testing, "answerBtn")->click();
     }
-    QCOMPARE(t.f.Boxes.Take(), QStringList{QStringLiteral("msg: ") + TTestRun::PracticeResultText(2, 2, 0)});
+    // The review is offered; "Нет" (the default answer) goes straight back.
+    QCOMPARE(t.f.Boxes.Take(), (QStringList{QStringLiteral("msg: ") + TTestRun::PracticeResultText(2, 2, 0),
+                                           QStringLiteral("ask: Посмотреть разбор ответов?")}));
     QCOMPARE(t.f.Visible(), QStringLiteral("SelectModeForm"));
     QVERIFY(TestUtil::Child<QRadioButton>(t.s, "modeMistakes")->isChecked());
     QCOMPARE(t.list->count(), 0);

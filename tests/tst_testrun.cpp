@@ -23,6 +23,7 @@ const QString kStopped = QStringLiteral("Тестирование окончен
 const QString kQuestionsOver = QStringLiteral("Вопросы закончились, экзамен не сдан.");
 const QString kCancel = QStringLiteral("Вы уверены, что хотите преврать тестирование? Экзамен будет считаться не сданным.");
 const QString kPracticeCancel = QStringLiteral("Закончить работу над ошибками? Ответы, которые Вы уже дали, сохранены.");
+const QString kReviewOffer = QStringLiteral("Посмотреть разбор ответов?");
 const QString kContinuedAfterErrors =
     QStringLiteral("Экзамен не сдан! Тестирование было продолжено, несмотря на ошибки.");
 const QString kContinuedAfterTimeout =
@@ -1051,11 +1052,15 @@ void TestTestRun::practiceRun_data()
     QTest::addColumn<QStringList>("boxes");
 
     QTest::newRow("one of three right") << 3 << QStringLiteral("wrw") << QString()
-                                        << QStringList{Msg(TTestRun::PracticeResultText(1, 3, 2))};
+                                        << QStringList{Msg(TTestRun::PracticeResultText(1, 3, 2)), Ask(kReviewOffer)};
     QTest::newRow("five errors: no verdict") << 5 << QStringLiteral("wwwww") << QString()
-                                             << QStringList{Msg(TTestRun::PracticeResultText(0, 5, 5))};
+                                             << QStringList{Msg(TTestRun::PracticeResultText(0, 5, 5)), Ask(kReviewOffer)};
     QTest::newRow("ended with «Завершить тест»") << 4 << QStringLiteral("rc") << QStringLiteral("y")
-                                                  << QStringList{Ask(kPracticeCancel), Msg(TTestRun::PracticeResultText(1, 1, 0))};
+                                                  << QStringList{Ask(kPracticeCancel), Msg(TTestRun::PracticeResultText(1, 1, 0)),
+                                                                 Ask(kReviewOffer)};
+    QTest::newRow("ended before any answer: nothing to review")
+        << 4 << QStringLiteral("c") << QStringLiteral("y")
+        << QStringList{Ask(kPracticeCancel), Msg(TTestRun::PracticeResultText(0, 0, 0))};
 }
 
 void TestTestRun::practiceRun()

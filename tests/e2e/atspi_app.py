@@ -4,6 +4,11 @@
 # Usage: atspi_app.py point APP_PID WINDOW NAME
 #   prints "X Y", the screen point where a click works the control called NAME (a button's text)
 #   on the program's shown window titled WINDOW; waits up to 10 s for it to be shown and enabled.
+#        atspi_app.py names APP_PID WINDOW
+#   prints "role<TAB>name<TAB>description" for every shown control of that window, items of
+#   lists included.
+#        atspi_app.py settext APP_PID WINDOW NAME TEXT
+#   puts TEXT into the editable field called NAME, as typing would.
 import sys
 import time
 
@@ -71,9 +76,63 @@ def click_point(control):
     return r.x + r.width // 2, r.y + r.height // 2
 
 
+def shown_window(pid, window):
+    app = application(pid)
+    for i in range(app.get_child_count() if app is not None else 0):
+        top = app.get_child_at_index(i)
+        if top is not None and top.get_name() == window and showing(top):
+            return top
+    return None
+
+
+def _names(node, depth, out):
+    for i in range(node.get_child_count() if depth < 20 else 0):
+        child = node.get_child_at_index(i)
+        if child is None or not showing(child):
+            continue
+        out.append("\t".join([child.get_role_name(), child.get_name() or "",
+                              (child.get_description() or "").replace("\n", " ")]))
+        _names(child, depth + 1, out)
+
+
+def names(pid, window):
+    deadline = time.time() + 10
+    while True:
+        top = shown_window(pid, window)
+        if top is not None:
+            out = []
+            _names(top, 0, out)
+            print("\n".join(out).replace("\u2028", " "))
+            return 0
+        if time.time() > deadline:
+            print(f"no shown window «{window}»", file=sys.stderr)
+            return 1
+        time.sleep(0.2)
+
+
+def set_text(pid, window, name, text):
+    deadline = time.time() + 10
+    while True:
+        control = find_control(pid, window, name)
+        if control is not None:
+            editable = control.get_editable_text_iface()
+            if editable is None or not editable.set_text_contents(text):
+                print(f"«{name}» takes no text", file=sys.stderr)
+                return 1
+            return 0
+        if time.time() > deadline:
+            print(f"no enabled control «{name}» on the shown window «{window}»", file=sys.stderr)
+            return 1
+        time.sleep(0.2)
+
+
 def main(argv):
+    if len(argv) == 4 and argv[1] == "names":
+        return names(int(argv[2]), argv[3])
+    if len(argv) == 6 and argv[1] == "settext":
+        return set_text(int(argv[2]), argv[3], argv[4], argv[5])
     if len(argv) != 5 or argv[1] != "point":
-        print("usage: atspi_app.py point APP_PID WINDOW NAME", file=sys.stderr)
+        print("usage: atspi_app.py point|names|settext APP_PID WINDOW [NAME [TEXT]]", file=sys.stderr)
         return 2
     pid, window, name = int(argv[2]), argv[3], argv[4]
     deadline = time.time() + 10

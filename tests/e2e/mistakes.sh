@@ -53,6 +53,7 @@ answer "$testing" 2                          # wrong
 close_boxes
 answer "$testing" 2                          # wrong
 close_boxes 2                                # the explanation, then the result
+boxes Escape                                 # «Нет» to the review of the answers
 select=$(wait_window SelectModeForm) || fail "not back on the selection screen"
 [ "$(record | tr '\n' ' ')" = "2 1 20 3 3 " ] || fail "after the practice: $(record | tr '\n' ' ')"
 sleep 0.5

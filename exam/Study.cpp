@@ -1,0 +1,120 @@
+#include "exam/Study.h"
+
+#include "bank/ExamBank.h"
+
+#include <QCryptographicHash>
+#include <QtEndian>
+
+TStudy::TStudy(const TExamBank &bank, std::function<const QVector<QByteArray> &()> keys, const QString &dataDir)
+    : m_bank(bank), m_keys(std::move(keys)), m_record(dataDir)
+{
+}
+
+const QSet<QByteArray> &TStudy::Favourites()
+{
+    if (!m_favourites)
+        m_favourites = m_record.Favourites();
+    return *m_favourites;
+}
+
+bool TStudy::IsFavourite(qint32 question)
+{
+    const QVector<QByteArray> &keys = m_keys();
+    return question >= 0 && question < keys.size() && Favourites().contains(keys[question]);
+}
+
+bool TStudy::SetFavourite(qint32 question, bool on)
+{
+    const QVector<QByteArray> &keys = m_keys();
+    if (question < 0 || question >= keys.size())
+        return false;
+    Favourites();
+    if (!m_record.SetFavourite(keys[question], on))
+        return false;
+    if (on)
+        m_favourites->insert(keys[question]);
+    else
+        m_favourites->remove(keys[question]);
+    return true;
+}
+
+QVector<qint32> TStudy::FavouriteQuestions()
+{
+    const QVector<QByteArray> &keys = m_keys();
+    const QSet<QByteArray> &marked = Favourites();
+    QVector<qint32> found;
+    for (qint32 i = 0; i < keys.size(); ++i) {
+        if (marked.contains(keys[i]))
+            found.append(i);
+    }
+    return found;
+}
+
+QByteArray TStudy::MarathonBankId(const QVector<QByteArray> &keys)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QByteArray &key : keys)
+        hash.addData(key);
+    return hash.result();
+}
+
+std::optional<TMarathonState> TStudy::SavedMarathon(bool *bankChanged)
+{
+    if (bankChanged)
+        *bankChanged = false;
+    std::optional<TMarathonState> saved = m_record.Marathon();
+    if (!saved)
+        return std::nullopt;
+    const qint32 questions = static_cast<qint32>(m_bank.Questions.size());
+    bool fits = saved->Bank == MarathonBankId(m_keys());
+    for (const qint32 q : saved->Order)
+        fits = fits && q >= 0 && q < questions;
+    if (!fits) {
+        // Another bank, or this one changed: its places no longer name the same questions.
+        m_record.ForgetMarathon();
+        if (bankChanged)
+            *bankChanged = true;
+        return std::nullopt;
+    }
+    if (saved->Finished() || saved->Order.isEmpty()) {
+        m_record.ForgetMarathon();
+        return std::nullopt;
+    }
+    return saved;
+}
+
+TMarathonState TStudy::NewMarathon(const QVector<qint32> &categoryIds, const std::function<qint32(qint32)> &pick)
+{
+    TMarathonState state;
+    state.Bank = MarathonBankId(m_keys());
+    for (qint32 i = 0; i < m_bank.Questions.size(); ++i) {
+        if (categoryIds.isEmpty() || categoryIds.contains(m_bank.Questions[i].CategoryId))
+            state.Order.append(i);
+    }
+    // Fisher–Yates.
+    for (qint32 i = static_cast<qint32>(state.Order.size()) - 1; i > 0; --i)
+        std::swap(state.Order[i], state.Order[pick(i + 1)]);
+    m_record.SaveMarathon(state);
+    return state;
+}
+
+void TStudy::MarathonAnswered(TMarathonState &state, bool right)
+{
+    if (state.Finished())
+        return;
+    state.Answers.append(right ? '\1' : '\0');
+    if (state.Finished())
+        m_record.ForgetMarathon();
+    else
+        m_record.SaveMarathon(state);
+}
+
+void TStudy::ForgetMarathon()
+{
+    m_record.ForgetMarathon();
+}
+
+QString TStudy::ProgressText(qint32 questionNo, qint32 total, qint32 errors)
+{
+    return QStringLiteral("Вопрос %1 из %2 · ошибок %3").arg(questionNo).arg(total).arg(errors);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The learning modes' state over the bank in use: the favourites and the marathon, known by the
+// questions' keys in the study record (TStudyRecord), handed out as positions in the bank's
+// Questions. Also what each learning mode asks of the test plan.
+
+#include "records/StudyRecord.h"
+
+#include <QSet>
+#include <QString>
+#include <QVector>
+#include <functional>
+#include <optional>
+
+class TAnswerLog;
+class TExamBank;
+
+class TStudy {
+public:
+    // keys: the question keys of the bank, by position (made on first use).
+    TStudy(const TExamBank &bank, std::function<const QVector<QByteArray> &()> keys, const QString &dataDir);
+
+    // Favourites.
+    bool IsFavourite(qint32 question);
+    // Marks or unmarks; false when it could not be kept (TakeProblem says why).
+    bool SetFavourite(qint32 question, bool on);
+    // The positions of the marked questions, in bank order (every copy of a marked question).
+    QVector<qint32> FavouriteQuestions();
+
+    // The marathon. Saved(): the one kept for this bank, unfinished; when one is kept for a
+    // bank that has changed since, it is forgotten and bankChanged is set.
+    std::optional<TMarathonState> SavedMarathon(bool *bankChanged = nullptr);
+    // A new marathon over the questions of the given categories (ids; empty: the whole bank),
+    // in an order shuffled with pick (0..n-1), saved at once.
+    TMarathonState NewMarathon(const QVector<qint32> &categoryIds, const std::function<qint32(qint32)> &pick);
+    // Keeps one more answer of the marathon under way.
+    void MarathonAnswered(TMarathonState &state, bool right);
+    void ForgetMarathon();
+    // The learner cleared the history: the marathon goes, the favourites stay.
+    void HistoryCleared() { ForgetMarathon(); }
+
+    // The fingerprint of a bank for the marathon: SHA-256 over its question keys in order.
+    static QByteArray MarathonBankId(const QVector<QByteArray> &keys);
+    // «Вопрос 312 из 800 · ошибок 17»
+    static QString ProgressText(qint32 questionNo, qint32 total, qint32 errors);
+
+    QString TakeProblem() { return m_record.TakeProblem(); }
+    TStudyRecord &Record() { return m_record; }
+
+private:
+    const TExamBank &m_bank;
+    std::function<const QVector<QByteArray> &()> m_keys;
+    TStudyRecord m_record;
+    std::optional<QSet<QByteArray>> m_favourites; // read on first use
+    const QSet<QByteArray> &Favourites();
+};

@@ -1,0 +1,194 @@
+#include "records/StudyRecord.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtEndian>
+
+// The file's schema (PRAGMA user_version 1):
+//   favourites(question BLOB PRIMARY KEY, marked_at INTEGER NOT NULL)  -- ms since 1970 UTC
+//   marathon(id INTEGER PRIMARY KEY CHECK (id = 1), bank BLOB NOT NULL, question_order BLOB NOT NULL,
+//            answers BLOB NOT NULL)
+// question_order: the positions, each a 32-bit little-endian number.
+
+namespace {
+constexpr int StudySchemaVersion = 1;
+
+QByteArray PackOrder(const QVector<qint32> &order)
+{
+    QByteArray bytes(order.size() * 4, Qt::Uninitialized);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        qToLittleEndian<qint32>(order[i], bytes.data() + i * 4);
+    return bytes;
+}
+
+std::optional<QVector<qint32>> UnpackOrder(const QByteArray &bytes)
+{
+    if (bytes.size() % 4 != 0)
+        return std::nullopt;
+    QVector<qint32> order(bytes.size() / 4);
+    for (qsizetype i = 0; i < order.size(); ++i)
+        order[i] = qFromLittleEndian<qint32>(bytes.constData() + i * 4);
+    return order;
+}
+} // namespace
+
+TStudyRecord::TStudyRecord(QString dataDir)
+    : m_dir(std::move(dataDir)),
+      m_connection(QStringLiteral("mavostudy-%1").arg(reinterpret_cast<quintptr>(this), 0, 16))
+{
+}
+
+TStudyRecord::~TStudyRecord()
+{
+    if (!QSqlDatabase::contains(m_connection))
+        return;
+    QSqlDatabase::database(m_connection, false).close();
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+QString TStudyRecord::FileName()
+{
+    return QStringLiteral("mavostudy.sqlite");
+}
+
+QString TStudyRecord::FilePath() const
+{
+    return QDir(m_dir).filePath(FileName());
+}
+
+bool TStudyRecord::Fail(const QString &detail)
+{
+    if (!m_failed)
+        m_problem = QStringLiteral("Избранное и место в марафоне не сохраняются: файл «%1» недоступен (%2).")
+                        .arg(QDir::toNativeSeparators(FilePath()), detail);
+    m_failed = true;
+    return false;
+}
+
+QString TStudyRecord::TakeProblem()
+{
+    if (m_told || m_problem.isEmpty())
+        return QString();
+    m_told = true;
+    return m_problem;
+}
+
+bool TStudyRecord::Open()
+{
+    if (m_open)
+        return true;
+    if (m_failed)
+        return false;
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        return Fail(QStringLiteral("нет драйвера SQLite"));
+    if (!QDir().mkpath(m_dir))
+        return Fail(QStringLiteral("нельзя создать папку"));
+    const QFileInfo info(FilePath());
+    // A link or anything but a file in its place is not followed or written through.
+    if (info.isSymLink() || (info.exists() && !info.isFile()))
+        return Fail(QStringLiteral("это не обычный файл"));
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+    database.setDatabaseName(FilePath());
+    database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=1500"));
+    if (!database.open())
+        return Fail(database.lastError().text());
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return Fail(query.lastError().text());
+    const int version = query.value(0).toInt();
+    query.finish();
+    if (version > StudySchemaVersion)
+        return Fail(QStringLiteral("его записала более новая версия программы"));
+    if (version < StudySchemaVersion) {
+        const char *const statements[] = {
+            "CREATE TABLE IF NOT EXISTS favourites(question BLOB PRIMARY KEY, marked_at INTEGER NOT NULL) WITHOUT ROWID",
+            "CREATE TABLE IF NOT EXISTS marathon(id INTEGER PRIMARY KEY CHECK (id = 1), bank BLOB NOT NULL,"
+            " question_order BLOB NOT NULL, answers BLOB NOT NULL)",
+            "PRAGMA user_version = 1",
+        };
+        for (const char *statement : statements) {
+            if (!query.exec(QString::fromLatin1(statement)))
+                return Fail(query.lastError().text());
+        }
+    }
+    m_open = true;
+    return true;
+}
+
+QSet<QByteArray> TStudyRecord::Favourites()
+{
+    QSet<QByteArray> keys;
+    if (!Open())
+        return keys;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT question FROM favourites"))) {
+        Fail(query.lastError().text());
+        return keys;
+    }
+    while (query.next())
+        keys.insert(query.value(0).toByteArray());
+    return keys;
+}
+
+bool TStudyRecord::SetFavourite(const QByteArray &key, bool on)
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (on) {
+        query.prepare(QStringLiteral("INSERT OR IGNORE INTO favourites(question, marked_at) VALUES(?, ?)"));
+        query.addBindValue(key);
+        query.addBindValue(QDateTime::currentMSecsSinceEpoch());
+    } else {
+        query.prepare(QStringLiteral("DELETE FROM favourites WHERE question = ?"));
+        query.addBindValue(key);
+    }
+    return query.exec() || Fail(query.lastError().text());
+}
+
+std::optional<TMarathonState> TStudyRecord::Marathon()
+{
+    if (!Open())
+        return std::nullopt;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT bank, question_order, answers FROM marathon WHERE id = 1"))) {
+        Fail(query.lastError().text());
+        return std::nullopt;
+    }
+    if (!query.next())
+        return std::nullopt;
+    TMarathonState state;
+    state.Bank = query.value(0).toByteArray();
+    const std::optional<QVector<qint32>> order = UnpackOrder(query.value(1).toByteArray());
+    state.Answers = query.value(2).toByteArray();
+    if (!order || state.Answers.size() > order->size())
+        return std::nullopt;
+    state.Order = *order;
+    return state;
+}
+
+bool TStudyRecord::SaveMarathon(const TMarathonState &state)
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO marathon(id, bank, question_order, answers) VALUES(1, ?, ?, ?)"));
+    query.addBindValue(state.Bank);
+    query.addBindValue(PackOrder(state.Order));
+    // An empty QByteArray binds as NULL: the column takes an empty blob.
+    query.addBindValue(state.Answers.isNull() ? QByteArray("") : state.Answers);
+    return query.exec() || Fail(query.lastError().text());
+}
+
+bool TStudyRecord::ForgetMarathon()
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    return query.exec(QStringLiteral("DELETE FROM marathon")) || Fail(query.lastError().text());
+}

@@ -1,0 +1,59 @@
+#pragma once
+// What the learner keeps of the learning modes: the questions marked as favourites and the
+// marathon under way, in an SQLite file of its own beside the answer record
+// (mavostudy.sqlite). Clearing the history forgets the marathon but keeps the favourites: they
+// are the learner's choice, not a record of answers. Questions are known by their keys
+// (QuestionKey), as in the answer record.
+
+#include <QByteArray>
+#include <QSet>
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// A marathon: every question of a set, once each, in a shuffled order.
+struct TMarathonState {
+    QByteArray Bank;       // the fingerprint of the bank it was drawn from (MarathonBankId)
+    QVector<qint32> Order; // positions in the bank's Questions, in the order they are asked
+    QByteArray Answers;    // one byte per question answered so far, in order: 1 right, 0 wrong
+
+    qint32 Position() const { return static_cast<qint32>(Answers.size()); }
+    qint32 Errors() const { return static_cast<qint32>(Answers.count('\0')); }
+    bool Finished() const { return Answers.size() >= Order.size(); }
+};
+
+class TStudyRecord {
+public:
+    explicit TStudyRecord(QString dataDir);
+    ~TStudyRecord();
+    TStudyRecord(const TStudyRecord &) = delete;
+    TStudyRecord &operator=(const TStudyRecord &) = delete;
+
+    static QString FileName();
+    QString FilePath() const;
+
+    // The keys of the favourites; empty when there are none or the file cannot be read.
+    QSet<QByteArray> Favourites();
+    // Marks or unmarks a question; false when the file cannot be written.
+    bool SetFavourite(const QByteArray &key, bool on);
+
+    // The marathon kept, if any (a stored one that does not read back whole counts as none).
+    std::optional<TMarathonState> Marathon();
+    bool SaveMarathon(const TMarathonState &state);
+    bool ForgetMarathon();
+
+    // One message in Russian the first time something went wrong, then empty.
+    QString TakeProblem();
+
+private:
+    bool Open();
+    bool Fail(const QString &detail);
+
+    QString m_dir;
+    QString m_connection;
+    bool m_open = false;
+    bool m_failed = false;
+    bool m_told = false;
+    QString m_problem;
+};

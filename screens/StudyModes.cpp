@@ -1,0 +1,250 @@
+#include "screens/StudyModes.h"
+
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "core/Boxes.h"
+#include "exam/Draws.h"
+#include "exam/Study.h"
+#include "exam/TestPlan.h"
+#include "ui/Skin.h"
+#include "ui/Widgets.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QVBoxLayout>
+
+namespace {
+// One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
+QFrame *ModePlate(QWidget *parent, const QString &name, const QString &about, QLayout *controls)
+{
+    auto *plate = new QFrame(parent);
+    plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
+    auto *layout = new QVBoxLayout(plate);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(4);
+    auto *title = new QLabel(name, plate);
+    title->setFont(Skin::Font(15, true));
+    auto *text = new QLabel(about, plate);
+    text->setFont(Skin::Font(12));
+    text->setWordWrap(true);
+    layout->addWidget(title);
+    layout->addWidget(text);
+    layout->addLayout(controls);
+    return plate;
+}
+
+QPushButton *Button(QWidget *parent, const char *name, const QString &text, const QString &accessible = QString())
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(28);
+    if (!accessible.isEmpty())
+        button->setAccessibleName(accessible);
+    return button;
+}
+
+QString QuestionsWord(qint64 n)
+{
+    const qint64 tens = n % 100;
+    const qint64 ones = n % 10;
+    return tens >= 11 && tens <= 14 ? QStringLiteral("вопросов")
+        : ones == 1                 ? QStringLiteral("вопрос")
+        : ones >= 2 && ones <= 4    ? QStringLiteral("вопроса")
+                                    : QStringLiteral("вопросов");
+}
+} // namespace
+
+TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTestPlan &plan, QVector<qint32> categoryIds,
+                                     IBoxes &boxes, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_bank(bank), m_study(study), m_plan(plan), m_categoryIds(std::move(categoryIds)), m_boxes(boxes)
+{
+    setObjectName(QStringLiteral("studyModesWindow"));
+    setWindowTitle(QStringLiteral("Учебные режимы"));
+    setStyleSheet(QStringLiteral("QDialog#studyModesWindow { background: #F5E9C8; }"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(10);
+
+    auto *marathonRow = new QHBoxLayout;
+    marathonState = new QLabel(this);
+    marathonState->setObjectName(QStringLiteral("marathonState"));
+    marathonState->setFont(Skin::Font(12, true));
+    marathonGoOnBtn = Button(this, "marathonGoOnBtn", QStringLiteral("Продолжить"), QStringLiteral("Продолжить марафон"));
+    marathonNewBtn = Button(this, "marathonNewBtn", QStringLiteral("Начать"), QStringLiteral("Начать марафон"));
+    marathonRow->addWidget(marathonState, 1);
+    marathonRow->addWidget(marathonGoOnBtn);
+    marathonRow->addWidget(marathonNewBtn);
+    layout->addWidget(ModePlate(this, QStringLiteral("Марафон"),
+                                QStringLiteral("Все вопросы отмеченных категорий (или всего банка) по одному разу, в случайном "
+                                               "порядке. Можно остановиться в любой момент и продолжить позже — "
+                                               "даже после перезапуска программы."),
+                                marathonRow));
+
+    auto *ticketRow = new QHBoxLayout;
+    ticketChoice = new QComboBox(this);
+    ticketChoice->setObjectName(QStringLiteral("ticketChoice"));
+    ticketChoice->setAccessibleName(QStringLiteral("Билет"));
+    for (const TCard &card : bank.Cards)
+        ticketChoice->addItem(ShownText(card.Name, TBankFolder::MaxShownOptionChars));
+    ticketBtn = Button(this, "ticketBtn", QStringLiteral("Начать"), QStringLiteral("Начать билет с подсказкой"));
+    ticketRow->addWidget(ticketChoice, 1);
+    ticketRow->addWidget(ticketBtn);
+    layout->addWidget(ModePlate(this, QStringLiteral("Билет с подсказкой"),
+                                QStringLiteral("Выбранный билет по порядку. После каждого ответа сразу отмечается "
+                                               "правильный, а к ошибке показывается пояснение."),
+                                ticketRow));
+
+    auto *favouritesRow = new QHBoxLayout;
+    favouritesState = new QLabel(this);
+    favouritesState->setObjectName(QStringLiteral("favouritesState"));
+    favouritesState->setFont(Skin::Font(12, true));
+    favouritesCount = new QComboBox(this);
+    favouritesCount->setObjectName(QStringLiteral("favouritesCount"));
+    favouritesCount->setAccessibleName(QStringLiteral("Сколько вопросов из избранного"));
+    favouritesCount->addItems({QStringLiteral("до 20 вопросов"), QStringLiteral("все")});
+    favouritesBtn = Button(this, "favouritesBtn", QStringLiteral("Начать"), QStringLiteral("Тренировать избранное"));
+    favouritesRow->addWidget(favouritesState, 1);
+    favouritesRow->addWidget(favouritesCount);
+    favouritesRow->addWidget(favouritesBtn);
+    layout->addWidget(ModePlate(this, QStringLiteral("Избранное"),
+                                QStringLiteral("Вопросы, отмеченные звёздочкой «В избранное» на экране теста (или Ctrl+D), "
+                                               "в случайном порядке. Очистка истории избранное не удаляет."),
+                                favouritesRow));
+
+    auto *searchRow = new QHBoxLayout;
+    searchBtn = Button(this, "searchBtn", QStringLiteral("Найти вопрос…"), QStringLiteral("Поиск"));
+    searchRow->addStretch(1);
+    searchRow->addWidget(searchBtn);
+    layout->addWidget(ModePlate(this, QStringLiteral("Поиск"),
+                                QStringLiteral("По словам вопроса и ответов или по номеру («12 5» — билет 12, вопрос 5). "
+                                               "Найденный вопрос можно сразу решить или добавить в избранное. "
+                                               "На экране выбора режима — Ctrl+F."),
+                                searchRow));
+
+    auto *closeRow = new QHBoxLayout;
+    auto *closeBtn = Button(this, "closeBtn", QStringLiteral("Закрыть"));
+    closeRow->addStretch(1);
+    closeRow->addWidget(closeBtn);
+    layout->addLayout(closeRow);
+
+    Controls::OnSignal(marathonGoOnBtn, &QPushButton::clicked, this, boxes, [this] { marathonGoOnClick(); });
+    Controls::OnSignal(marathonNewBtn, &QPushButton::clicked, this, boxes, [this] { marathonNewClick(); });
+    Controls::OnSignal(ticketBtn, &QPushButton::clicked, this, boxes, [this] { ticketClick(); });
+    Controls::OnSignal(favouritesBtn, &QPushButton::clicked, this, boxes, [this] { favouritesClick(); });
+    Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
+    connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedWidth(560);
+    Refresh();
+}
+
+QString TStudyModesWindow::MarathonText() const
+{
+    bool changed = false;
+    const std::optional<TMarathonState> saved = m_study.SavedMarathon(&changed);
+    if (saved)
+        return QStringLiteral("Пройдено %1 из %2, ошибок %3").arg(saved->Position()).arg(saved->Order.size()).arg(saved->Errors());
+    qint64 questions = 0;
+    for (const TQuestion &q : m_bank.Questions)
+        questions += m_categoryIds.isEmpty() || m_categoryIds.contains(q.CategoryId) ? 1 : 0;
+    QString text = QStringLiteral("%1 %2 (%3)").arg(questions).arg(QuestionsWord(questions),
+                                                     m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
+                                                                             : QStringLiteral("отмеченные категории"));
+    if (changed)
+        text = QStringLiteral("Банк вопросов изменился, прежний марафон сброшен. ") + text;
+    return text;
+}
+
+void TStudyModesWindow::Refresh()
+{
+    bool changed = false;
+    const bool saved = m_study.SavedMarathon(&changed).has_value();
+    if (changed) // said once, here: the marathon kept no longer fits this bank
+        m_boxes.ShowMessage(QStringLiteral("Банк вопросов изменился с прошлого марафона. Марафон начнётся заново."));
+    marathonState->setText(MarathonText());
+    marathonGoOnBtn->setVisible(saved);
+    marathonNewBtn->setText(saved ? QStringLiteral("Начать заново") : QStringLiteral("Начать"));
+    marathonNewBtn->setEnabled(!m_bank.Questions.isEmpty());
+    ticketBtn->setEnabled(!m_bank.Cards.isEmpty());
+    const qsizetype favourites = m_study.FavouriteQuestions().size();
+    favouritesState->setText(favourites == 0 ? QStringLiteral("Пока ничего не отмечено")
+                                             : QStringLiteral("Отмечено: %1 %2").arg(favourites).arg(QuestionsWord(favourites)));
+    favouritesBtn->setEnabled(favourites > 0);
+    favouritesCount->setEnabled(favourites > 0);
+    if (const QString problem = m_study.TakeProblem(); !problem.isEmpty())
+        m_boxes.ShowMessage(problem);
+}
+
+void TStudyModesWindow::Start()
+{
+    m_outcome = TOutcome::Started;
+    accept();
+}
+
+void TStudyModesWindow::marathonGoOnClick()
+{
+    std::optional<TMarathonState> saved = m_study.SavedMarathon();
+    if (!saved) {
+        Refresh();
+        return;
+    }
+    m_plan.PlanPractice(TTestMode::Marathon, saved->Order);
+    m_plan.Marathon = std::move(saved);
+    Start();
+}
+
+void TStudyModesWindow::marathonNewClick()
+{
+    if (m_study.SavedMarathon()
+        && m_boxes.AskYesNo(QStringLiteral("Начать марафон заново? Место, где Вы остановились, будет забыто.")) != mrYes)
+        return;
+    TMarathonState state = m_study.NewMarathon(m_categoryIds, [this](qint32 n) { return m_plan.Pick(n); });
+    if (state.Order.isEmpty())
+        return;
+    m_plan.PlanPractice(TTestMode::Marathon, state.Order);
+    m_plan.Marathon = std::move(state);
+    Start();
+}
+
+void TStudyModesWindow::ticketClick()
+{
+    const int card = ticketChoice->currentIndex();
+    if (card < 0 || card >= m_bank.Cards.size())
+        return;
+    // The ticket's questions in their order in it.
+    QVector<qint32> questions;
+    for (qint32 i = 0; i < m_bank.Questions.size(); ++i) {
+        if (m_bank.Questions[i].CardId == card + 1)
+            questions.append(i);
+    }
+    if (questions.isEmpty()) {
+        m_boxes.ShowMessage(QStringLiteral("В этом билете нет вопросов."));
+        return;
+    }
+    m_plan.PlanPractice(TTestMode::TicketHint, questions);
+    Start();
+}
+
+void TStudyModesWindow::favouritesClick()
+{
+    const QVector<qint32> favourites = m_study.FavouriteQuestions();
+    if (favourites.isEmpty())
+        return;
+    const int count = favouritesCount->currentIndex() == 0 ? TTestPlan::MinQuestions : int(favourites.size());
+    m_plan.PlanPractice(TTestMode::Favourites,
+                        DrawMistakes(favourites, count, nullptr));
+    Start();
+}
+
+void TStudyModesWindow::searchClick()
+{
+    m_outcome = TOutcome::Search;
+    accept();
+}

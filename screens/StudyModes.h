@@ -1,0 +1,59 @@
+#pragma once
+// The learning modes' window, opened from the mode selection screen: the marathon, a ticket with
+// hints, the favourites and the search. It prepares the test plan for the mode the learner
+// starts; the selection screen then opens the testing screen.
+
+#include <QDialog>
+#include <QVector>
+
+class IBoxes;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TExamBank;
+class TStudy;
+class TTestPlan;
+
+class TStudyModesWindow : public QDialog {
+    Q_OBJECT
+public:
+    // categoryIds: the categories ticked on the selection screen, over which a new marathon runs
+    // (empty: the whole bank).
+    TStudyModesWindow(const TExamBank &bank, TStudy &study, TTestPlan &plan, QVector<qint32> categoryIds, IBoxes &boxes,
+                      QWidget *parent);
+
+    // What the learner did: started a mode (the plan holds it), asked for the search, or
+    // nothing.
+    enum class TOutcome { None, Started, Search };
+    TOutcome Outcome() const { return m_outcome; }
+
+    void marathonGoOnClick();
+    void marathonNewClick();
+    void ticketClick();
+    void favouritesClick();
+    void searchClick();
+
+    // «Вопросов: 800 (все категории)» or the place of the marathon kept.
+    QString MarathonText() const;
+
+private:
+    void Refresh();
+    void Start();
+
+    const TExamBank &m_bank;
+    TStudy &m_study;
+    TTestPlan &m_plan;
+    QVector<qint32> m_categoryIds;
+    IBoxes &m_boxes;
+    TOutcome m_outcome = TOutcome::None;
+
+    QLabel *marathonState;
+    QPushButton *marathonGoOnBtn;
+    QPushButton *marathonNewBtn;
+    QComboBox *ticketChoice;
+    QPushButton *ticketBtn;
+    QLabel *favouritesState;
+    QComboBox *favouritesCount;
+    QPushButton *favouritesBtn;
+    QPushButton *searchBtn;
+};

@@ -1,0 +1,270 @@
+// The learning modes' controls on the screens: the selection screen's «Учебные режимы» and
+// Ctrl+F, the learning modes' window, the favourites' star (and Ctrl+D) on the testing screen,
+// the history screen's «Разбор теста», and a cleared history that keeps the favourites. None of
+// them covers a control that was there before.
+
+#include "exam/Study.h"
+#include "screens/History.h"
+#include "screens/ReviewWindow.h"
+#include "screens/SearchWindow.h"
+#include "screens/SelectMode.h"
+#include "screens/Start.h"
+#include "screens/StudyModes.h"
+#include "screens/Testing.h"
+#include "support/AppFixture.h"
+#include "support/TestUtil.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+TSelectModeForm *ToSelection(TAppFixture &f)
+{
+    if (!f.App->StartForm)
+        f.Start();
+    if (f.App->StartForm->isVisible())
+        TestUtil::Child<QPushButton>(f.App->StartForm, "proceedBtn")->click();
+    QCoreApplication::processEvents();
+    return f.App->SelectModeScreen();
+}
+
+// Runs work on the modal window of that class as soon as it is open, then opens it by open.
+template <typename Window>
+void WithModal(const std::function<void(Window *)> &work, const std::function<void()> &open)
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+        auto *window = qobject_cast<Window *>(QApplication::activeModalWidget());
+        QVERIFY2(window, "the window did not open");
+        work(window);
+        ran = true;
+        if (window->isVisible())
+            window->reject();
+    });
+    open();
+    QVERIFY(ran);
+}
+
+QString ProcessText(TTestingForm *t)
+{
+    return TestUtil::Child<QLabel>(t, "processText")->text();
+}
+
+void AnswerFirst(TTestingForm *t)
+{
+    TestUtil::Child<QRadioButton>(t, "option", 0)->click();
+    TestUtil::Child<QPushButton>(t, "answerBtn")->click();
+}
+} // namespace
+
+class TestStudyScreens : public QObject {
+    Q_OBJECT
+private slots:
+    void newControlsCoverNoControl();
+    void marathonFromTheLearningModes();
+    void ticketWithHintsOnTheScreen();
+    void favouriteStarAndCtrlD();
+    void favouritesPractice();
+    void searchPractisesTheQuestionFound();
+    void historyReviewOfTheLastTest();
+    void clearedHistoryKeepsTheFavourites();
+};
+
+// The added buttons stand in free space: each is on view and overlaps no other control of its
+// screen.
+void TestStudyScreens::newControlsCoverNoControl()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TTestingForm *t = StartTest(f, false);
+    AnswerFirst(t);
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click(); // «Завершить тест»: "Нет" by default
+    f.Boxes.Yes();
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    const struct {
+        QWidget *screen;
+        const char *control;
+    } added[] = {{f.App->SelectModeScreen(), "studyBtn"}, {t, "favouriteBtn"}, {f.App->HistoryScreen(), "reviewBtn"}};
+    for (const auto &a : added) {
+        QWidget *control = TestUtil::Child<QWidget>(a.screen, a.control);
+        QVERIFY2(!control->isHidden(), a.control);
+        QVERIFY(QRect(QPoint(), a.screen->size()).contains(control->geometry()));
+        for (QWidget *other : a.screen->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == control || other->isHidden() || other->objectName() == QStringLiteral("bgImage"))
+                continue;
+            QVERIFY2(!other->geometry().intersects(control->geometry()),
+                     qPrintable(QStringLiteral("%1 covers %2").arg(QLatin1String(a.control), other->objectName())));
+        }
+    }
+}
+
+void TestStudyScreens::marathonFromTheLearningModes()
+{
+    TAppFixture f(TestUtil::BankXml(45, 3, 3, 15));
+    TSelectModeForm *s = ToSelection(f);
+    auto *studyBtn = TestUtil::Child<QPushButton>(s, "studyBtn");
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        QCOMPARE(TestUtil::Child<QLabel>(w, "marathonState")->text(), QStringLiteral("45 вопросов (весь банк)"));
+        QVERIFY(TestUtil::Child<QPushButton>(w, "marathonGoOnBtn")->isHidden());
+        QVERIFY(!TestUtil::Child<QPushButton>(w, "favouritesBtn")->isEnabled()); // nothing marked yet
+        TestUtil::Child<QPushButton>(w, "marathonNewBtn")->click();
+    }, [&] { studyBtn->click(); });
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    TTestingForm *t = f.App->TestingScreen();
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Марафон"));
+    QCOMPARE(ProcessText(t), QStringLiteral("Вопрос 1 из 45 · ошибок 0"));
+    AnswerFirst(t);
+    AnswerFirst(t);
+    QCOMPARE(ProcessText(t), QStringLiteral("Вопрос 3 из 45 · ошибок 0"));
+    f.Boxes.Yes(); // «Остановить марафон?»
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    // The mode chosen before is shown again as it was: the learning modes are not on the list.
+    QVERIFY(TestUtil::Child<QRadioButton>(s, "modeCheck")->isChecked());
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        QCOMPARE(TestUtil::Child<QLabel>(w, "marathonState")->text(), QStringLiteral("Пройдено 2 из 45, ошибок 0"));
+        QVERIFY(!TestUtil::Child<QPushButton>(w, "marathonGoOnBtn")->isHidden());
+        QCOMPARE(TestUtil::Child<QPushButton>(w, "marathonNewBtn")->text(), QStringLiteral("Начать заново"));
+        TestUtil::Child<QPushButton>(w, "marathonGoOnBtn")->click();
+    }, [&] { studyBtn->click(); });
+    QCOMPARE(ProcessText(t), QStringLiteral("Вопрос 3 из 45 · ошибок 0"));
+}
+
+void TestStudyScreens::ticketWithHintsOnTheScreen()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        auto *choice = TestUtil::Child<QComboBox>(w, "ticketChoice");
+        QCOMPARE(choice->count(), 2);
+        choice->setCurrentIndex(1);
+        TestUtil::Child<QPushButton>(w, "ticketBtn")->click();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    TTestingForm *t = f.App->TestingScreen();
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Билет с подсказкой"));
+    QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 20); // the second ticket, from its first question
+    AnswerFirst(t); // the first answer is the right one in this bank
+    QLabel *mark = TestUtil::Child<QLabel>(t, "rightAnswerMark");
+    QVERIFY(mark->isVisible());
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    QVERIFY(ProcessText(t).contains(QStringLiteral("— верно")));
+    TestUtil::Child<QPushButton>(t, "answerBtn")->click();
+    QVERIFY(!mark->isVisible());
+    QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 21);
+}
+
+void TestStudyScreens::favouriteStarAndCtrlD()
+{
+    TAppFixture f(TestUtil::BankXml(20, 1, 1));
+    TTestingForm *t = StartTest(f, false, false, false);
+    auto *star = TestUtil::Child<QPushButton>(t, "favouriteBtn");
+    QCOMPARE(star->accessibleName(), QStringLiteral("Избранное"));
+    QVERIFY(!star->isChecked());
+    QCOMPARE(star->text(), QStringLiteral("☆ В избранное"));
+    const qint32 first = f.App->Run.QuestionIndexOnScreen();
+    star->click();
+    QVERIFY(star->isChecked());
+    QCOMPARE(star->text(), QStringLiteral("★ В избранном"));
+    QCOMPARE(f.App->Study.FavouriteQuestions(), QVector<qint32>{first});
+    AnswerFirst(t);
+    QVERIFY(!star->isChecked()); // the next question is not marked
+    QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
+    const qint32 second = f.App->Run.QuestionIndexOnScreen();
+    QVERIFY(star->isChecked());
+    QTest::keyClick(t, Qt::Key_D, Qt::ControlModifier);
+    QVERIFY(!star->isChecked());
+    QCOMPARE(f.App->Study.FavouriteQuestions(), QVector<qint32>{first});
+    QVERIFY(second != first);
+}
+
+void TestStudyScreens::favouritesPractice()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    for (const qint32 q : {3, 11, 30})
+        QVERIFY(f.App->Study.SetFavourite(q, true));
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        QCOMPARE(TestUtil::Child<QLabel>(w, "favouritesState")->text(), QStringLiteral("Отмечено: 3 вопроса"));
+        TestUtil::Child<QPushButton>(w, "favouritesBtn")->click();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    TTestingForm *t = f.App->TestingScreen();
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Избранное"));
+    QVector<qint32> asked = f.App->Run.Questions();
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked, (QVector<qint32>{3, 11, 30}));
+    QVERIFY(TestUtil::Child<QLabel>(t, "qImage4")->isHidden()); // three places on the strip
+    QVERIFY(TestUtil::Child<QPushButton>(t, "favouriteBtn")->isChecked());
+}
+
+void TestStudyScreens::searchPractisesTheQuestionFound()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    WithModal<TSearchWindow>([](TSearchWindow *w) {
+        TestUtil::Child<QLineEdit>(w, "searchEdit")->setText(QStringLiteral("2 5"));
+        QCOMPARE(TestUtil::Child<QListWidget>(w, "searchResults")->count(), 1);
+        TestUtil::Child<QPushButton>(w, "practiseBtn")->click();
+    }, [&] { QTest::keyClick(s, Qt::Key_F, Qt::ControlModifier); });
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    TTestingForm *t = f.App->TestingScreen();
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Вопрос из поиска"));
+    QCOMPARE(f.App->Run.Questions(), QVector<qint32>{24}); // ticket 2, question 5
+    AnswerFirst(t);
+    QCOMPARE(f.Boxes.Take(), (QStringList{QStringLiteral("msg: Правильных ответов: 1 из 1."),
+                                         QStringLiteral("ask: Посмотреть разбор ответов?")}));
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+}
+
+void TestStudyScreens::historyReviewOfTheLastTest()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TestUtil::StoreOneTest(f.HistoryDir());
+    f.Start();
+    TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    auto *review = TestUtil::Child<QPushButton>(h, "reviewBtn");
+    QVERIFY(!review->isEnabled()); // no test in this run yet
+    TestUtil::Child<QPushButton>(h, "toExamBtn")->click();
+    TTestingForm *t = StartTest(f, false, false, false);
+    AnswerFirst(t);
+    TestUtil::Child<QRadioButton>(t, "option", 1)->click(); // a wrong one
+    TestUtil::Child<QPushButton>(t, "answerBtn")->click();
+    f.Boxes.Yes();
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
+    QCOMPARE(f.Visible(), QStringLiteral("HistoryForm"));
+    QVERIFY(review->isEnabled());
+    WithModal<TReviewWindow>([](TReviewWindow *w) {
+        QCOMPARE(TestUtil::Child<QListWidget>(w, "reviewList")->count(), 2);
+    }, [&] { review->click(); });
+}
+
+void TestStudyScreens::clearedHistoryKeepsTheFavourites()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TestUtil::StoreOneTest(f.HistoryDir()); // a stored history, which «Очистить историю» clears
+    TTestingForm *t = StartTest(f, false, false, false);
+    TestUtil::Child<QPushButton>(t, "favouriteBtn")->click();
+    AnswerFirst(t);
+    f.App->Study.NewMarathon({}, [](qint32) { return 0; });
+    f.Boxes.Yes();
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
+    THistoryForm *h = f.App->HistoryScreen();
+    f.Boxes.Yes(); // «Очистить историю тестирований?»
+    QVERIFY(TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->isEnabled());
+    TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->click();
+    QVERIFY(f.App->History.Tests().isEmpty());
+    QCOMPARE(f.App->Study.FavouriteQuestions().size(), 1);
+    QVERIFY(!f.App->Study.SavedMarathon());
+}
+
+QTEST_MAIN(TestStudyScreens)
+#include "tst_study_screens.moc"
