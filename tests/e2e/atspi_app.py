@@ -115,8 +115,7 @@ def set_text(pid, window, name, text):
     while True:
         control = find_control(pid, window, name)
         if control is not None:
-            editable = control.get_editable_text_iface()
-            if editable is None or not editable.set_text_contents(text):
+            if not Atspi.EditableText.set_text_contents(control, text):
                 print(f"«{name}» takes no text", file=sys.stderr)
                 return 1
             return 0
@@ -129,6 +128,8 @@ def set_text(pid, window, name, text):
 def main(argv):
     if len(argv) == 4 and argv[1] == "names":
         return names(int(argv[2]), argv[3])
+    # Arguments in UTF-8 whatever the locale says.
+    argv = [a.encode("utf-8", "surrogateescape").decode("utf-8") for a in argv]
     if len(argv) == 6 and argv[1] == "settext":
         return set_text(int(argv[2]), argv[3], argv[4], argv[5])
     if len(argv) != 5 or argv[1] != "point":

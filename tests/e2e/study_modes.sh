@@ -6,6 +6,7 @@
 MAVO_E2E_A11Y=1
 source "$(dirname "$0")/lib.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
+export LC_ALL=C.UTF-8 # the question's words are cut by letters, not bytes
 start_x
 work=$E2E_TMP/work
 mkdir -p "$work" && cp -r "$SOURCE_DIR/demo/." "$work/"
@@ -24,11 +25,12 @@ to_study() {
   wait_window "Учебные режимы" >/dev/null || fail "no learning modes' window"
 }
 
-# stop_marathon: «Завершить тест», «Да» to stop, the result, «Нет» to the review.
+# stop_marathon [answered]: «Завершить тест», «Да» to stop, the result, and after answers given
+# «Нет» to the review of them.
 stop_marathon() {
   press TestingForm "Завершить тест"
   boxes Return 2
-  boxes Escape
+  [ "${1:-}" = answered ] && boxes Escape
   wait_window SelectModeForm >/dev/null || fail "not back on the selection screen"
 }
 
@@ -56,7 +58,7 @@ atspi names "$APP_PID" TestingForm | grep -q $'\t★ В избранном\t\|\t
 answer "$testing" 1
 errors=$(atspi names "$APP_PID" TestingForm | grep -oP 'Вопрос 4 из 60 · ошибок \K[0-9]+') ||
   fail "not on question 4 after three answers"
-stop_marathon
+stop_marathon answered
 end_program
 
 # Started again: the marathon goes on at question 4 with its errors.
@@ -74,10 +76,10 @@ stop_marathon
 select=$(wait_window SelectModeForm)
 key "$select" ctrl+f
 wait_window "Поиск вопросов" >/dev/null || fail "Ctrl+F opened no search"
-words=$(echo "$question" | tr -d '.,:;?!«»()' | cut -d' ' -f1-4)
+words=$(echo "$question" | sed 's/[[:punct:]«»]//g' | cut -d' ' -f1-4)
 atspi settext "$APP_PID" "Поиск вопросов" "Строка поиска" "$words" || fail "cannot type into the search"
 sleep 0.5
 atspi names "$APP_PID" "Поиск вопросов" >"$E2E_TMP/found.txt"
-grep -F "★" "$E2E_TMP/found.txt" | grep -qF "${question:0:30}" ||
+grep -F "В избранном" "$E2E_TMP/found.txt" | grep -qF "${question:0:30}" ||
   { cat "$E2E_TMP/found.txt" >&2; fail "the favourite was not found with its star by «$words»"; }
 echo "e2e study modes: passed (marathon stopped at 4 of 60 with $errors errors and resumed there; favourite found)"
