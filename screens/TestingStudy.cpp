@@ -13,11 +13,11 @@
 
 void TTestingForm::MakeFavouriteStar()
 {
-    // In free space at the right of the answers' heading; hidden until the study is given.
+    // In free space of the row of buttons, between the car and «Ответить на вопрос», where no
+    // picture or answer ever reaches; hidden until the study is given.
     favouriteBtn = new QPushButton(this);
     favouriteBtn->setObjectName(QStringLiteral("favouriteBtn"));
-    favouriteBtn->setGeometry(826, 371, 164, 27);
-    favouriteBtn->setFont(Skin::Font(12, true));
+    favouriteBtn->setGeometry(262, 615, 180, 33);
     favouriteBtn->setCheckable(true);
     favouriteBtn->setCursor(Qt::PointingHandCursor);
     favouriteBtn->setFocusPolicy(Qt::TabFocus);

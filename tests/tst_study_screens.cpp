@@ -79,7 +79,7 @@ private slots:
 };
 
 // The added buttons stand in free space: each is on view and overlaps no other control of its
-// screen.
+// screen, shown or not (a question's picture or its fifth answer comes and goes).
 void TestStudyScreens::newControlsCoverNoControl()
 {
     TAppFixture f(TestUtil::BankXml(40, 2, 2));
@@ -98,7 +98,8 @@ void TestStudyScreens::newControlsCoverNoControl()
         QVERIFY2(!control->isHidden(), a.control);
         QVERIFY(QRect(QPoint(), a.screen->size()).contains(control->geometry()));
         for (QWidget *other : a.screen->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (other == control || other->isHidden() || other->objectName() == QStringLiteral("bgImage"))
+            if (other == control || other->objectName() == QStringLiteral("bgImage")
+                || other->testAttribute(Qt::WA_TransparentForMouseEvents)) // the marks drawn over the answers
                 continue;
             QVERIFY2(!other->geometry().intersects(control->geometry()),
                      qPrintable(QStringLiteral("%1 covers %2").arg(QLatin1String(a.control), other->objectName())));
