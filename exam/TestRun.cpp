@@ -321,6 +321,8 @@ void TTestRun::AnswerQuestion()
             m_awaitNext = true;
             if (m_screen) {
                 TQuestionView view = BuildView();
+                // The place of the question answered shows how, while it stays on screen.
+                view.Strip[size_t(StripPlace(CurrentQuestionNo))] = right ? TStripState::Passed : TStripState::Failed;
                 view.ProcessText += right ? QStringLiteral(" — верно. Дальше: Enter") : QStringLiteral(" — неверно. Дальше: Enter");
                 m_screen->ShowProgress(view);
                 m_screen->SetAnswerEnabled(true);

@@ -19,11 +19,15 @@
 #include <QVBoxLayout>
 
 namespace {
+constexpr int WindowWidth = 560;
+constexpr int PlateTextWidth = WindowWidth - 2 * 16 - 2 * 14 - 2;
+
 // One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
 QFrame *ModePlate(QWidget *parent, const QString &name, const QString &about, QLayout *controls)
 {
     auto *plate = new QFrame(parent);
     plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
     auto *layout = new QVBoxLayout(plate);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -33,6 +37,8 @@ QFrame *ModePlate(QWidget *parent, const QString &name, const QString &about, QL
     auto *text = new QLabel(about, plate);
     text->setFont(Skin::Font(12));
     text->setWordWrap(true);
+    // Of a fixed width, so that its height is that of its lines, with no gap under the title.
+    text->setFixedWidth(PlateTextWidth);
     layout->addWidget(title);
     layout->addWidget(text);
     layout->addLayout(controls);
@@ -141,7 +147,7 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(favouritesBtn, &QPushButton::clicked, this, boxes, [this] { favouritesClick(); });
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedWidth(560);
+    setFixedWidth(WindowWidth);
     Refresh();
 }
 

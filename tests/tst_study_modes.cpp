@@ -310,7 +310,8 @@ void TestStudyModes::ticketWithHints()
     QVERIFY(w.Run.AwaitingNext());
     QCOMPARE(w.Run.CurrentQuestionNo, 1);
     QVERIFY(w.Screen.Progress.last().ProcessText.startsWith(QStringLiteral("Вопрос 1 из 4 · ошибок 1 — неверно")));
-    QCOMPARE(w.Screen.Progress.last().Strip[0], TStripState::Current);
+    QCOMPARE(w.Screen.Progress.last().Strip[0], TStripState::Failed); // shown as answered
+    QCOMPARE(w.Screen.Progress.last().Strip[1], TStripState::New);
     w.Run.ChooseOption(1); // no second answer to the same question
     QCOMPARE(w.Run.SelectedOption, 2);
     w.Run.AnswerQuestion(); // on to the next
