@@ -98,6 +98,12 @@ bool TStudyRecord::Open()
     if (!database.open())
         return Fail(database.lastError().text());
     QSqlQuery query(database);
+    // As the answer record: a write per answer of a marathon, never a wait on the disk's sync.
+    for (const char *pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+        if (!query.exec(QString::fromLatin1(pragma)))
+            return Fail(query.lastError().text());
+        query.finish();
+    }
     if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
         return Fail(query.lastError().text());
     const int version = query.value(0).toInt();

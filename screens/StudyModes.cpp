@@ -151,31 +151,26 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Refresh();
 }
 
-QString TStudyModesWindow::MarathonText() const
+QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &saved) const
 {
-    bool changed = false;
-    const std::optional<TMarathonState> saved = m_study.SavedMarathon(&changed);
     if (saved)
         return QStringLiteral("Пройдено %1 из %2, ошибок %3").arg(saved->Position()).arg(saved->Order.size()).arg(saved->Errors());
     qint64 questions = 0;
     for (const TQuestion &q : m_bank.Questions)
         questions += m_categoryIds.isEmpty() || m_categoryIds.contains(q.CategoryId) ? 1 : 0;
-    QString text = QStringLiteral("%1 %2 (%3)").arg(questions).arg(QuestionsWord(questions),
-                                                     m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
-                                                                             : QStringLiteral("отмеченные категории"));
-    if (changed)
-        text = QStringLiteral("Банк вопросов изменился, прежний марафон сброшен. ") + text;
-    return text;
+    return QStringLiteral("%1 %2 (%3)").arg(questions).arg(QuestionsWord(questions),
+                                                m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
+                                                                        : QStringLiteral("отмеченные категории"));
 }
 
 void TStudyModesWindow::Refresh()
 {
     bool changed = false;
-    const bool saved = m_study.SavedMarathon(&changed).has_value();
-    if (changed) // said once, here: the marathon kept no longer fits this bank
+    const std::optional<TMarathonState> saved = m_study.SavedMarathon(&changed);
+    if (changed) // said once: the marathon kept no longer fits this bank and is forgotten
         m_boxes.ShowMessage(QStringLiteral("Банк вопросов изменился с прошлого марафона. Марафон начнётся заново."));
-    marathonState->setText(MarathonText());
-    marathonGoOnBtn->setVisible(saved);
+    marathonState->setText(MarathonText(saved));
+    marathonGoOnBtn->setVisible(saved.has_value());
     marathonNewBtn->setText(saved ? QStringLiteral("Начать заново") : QStringLiteral("Начать"));
     marathonNewBtn->setEnabled(!m_bank.Questions.isEmpty());
     ticketBtn->setEnabled(!m_bank.Cards.isEmpty());

@@ -3,8 +3,11 @@
 // hints, the favourites and the search. It prepares the test plan for the mode the learner
 // starts; the selection screen then opens the testing screen.
 
+#include "records/StudyRecord.h"
+
 #include <QDialog>
 #include <QVector>
+#include <optional>
 
 class IBoxes;
 class QComboBox;
@@ -33,8 +36,8 @@ public:
     void favouritesClick();
     void searchClick();
 
-    // «Вопросов: 800 (все категории)» or the place of the marathon kept.
-    QString MarathonText() const;
+    // «800 вопросов (весь банк)», or the place of the marathon kept.
+    QString MarathonText(const std::optional<TMarathonState> &saved) const;
 
 private:
     void Refresh();

@@ -70,9 +70,12 @@ class TestStudyScreens : public QObject {
 private slots:
     void newControlsCoverNoControl();
     void marathonFromTheLearningModes();
+    void marathonOfAnotherBankIsToldOnce();
     void ticketWithHintsOnTheScreen();
     void favouriteStarAndCtrlD();
     void favouritesPractice();
+    void favouritesUpToTwentyOrAll_data();
+    void favouritesUpToTwentyOrAll();
     void searchPractisesTheQuestionFound();
     void historyReviewOfTheLastTest();
     void clearedHistoryKeepsTheFavourites();
@@ -139,6 +142,22 @@ void TestStudyScreens::marathonFromTheLearningModes()
     QCOMPARE(ProcessText(t), QStringLiteral("Вопрос 3 из 45 · ошибок 0"));
 }
 
+// A marathon kept for a bank that has changed since: said once, and a new one is offered.
+void TestStudyScreens::marathonOfAnotherBankIsToldOnce()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    QVERIFY(f.App->Study.Record().SaveMarathon(TMarathonState{QByteArray(32, 'x'), {0, 1, 2}, QByteArray(1, '\1')}));
+    const QString told = QStringLiteral("msg: Банк вопросов изменился с прошлого марафона. Марафон начнётся заново.");
+    for (int show = 0; show < 2; ++show) {
+        WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+            QVERIFY(TestUtil::Child<QPushButton>(w, "marathonGoOnBtn")->isHidden());
+            QCOMPARE(TestUtil::Child<QLabel>(w, "marathonState")->text(), QStringLiteral("40 вопросов (весь банк)"));
+        }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+        QCOMPARE(f.Boxes.Take(), show == 0 ? QStringList{told} : QStringList());
+    }
+}
+
 void TestStudyScreens::ticketWithHintsOnTheScreen()
 {
     TAppFixture f(TestUtil::BankXml(40, 2, 2));
@@ -203,6 +222,45 @@ void TestStudyScreens::favouritesPractice()
     QCOMPARE(asked, (QVector<qint32>{3, 11, 30}));
     QVERIFY(TestUtil::Child<QLabel>(t, "qImage4")->isHidden()); // three places on the strip
     QVERIFY(TestUtil::Child<QPushButton>(t, "favouriteBtn")->isChecked());
+}
+
+void TestStudyScreens::favouritesUpToTwentyOrAll_data()
+{
+    QTest::addColumn<int>("choice"); // in favouritesCount: «до 20 вопросов», «все»
+    QTest::addColumn<int>("asked");
+    QTest::newRow("up to twenty") << 0 << 20;
+    QTest::newRow("all") << 1 << 25;
+}
+
+// Twenty-five marked: twenty of them drawn, or all of them, each once; a practice longer than
+// the strip shows it twenty at a time.
+void TestStudyScreens::favouritesUpToTwentyOrAll()
+{
+    QFETCH(int, choice);
+    QFETCH(int, asked);
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    for (qint32 q = 10; q < 35; ++q)
+        QVERIFY(f.App->Study.SetFavourite(q, true));
+    WithModal<TStudyModesWindow>([choice](TStudyModesWindow *w) {
+        TestUtil::Child<QComboBox>(w, "favouritesCount")->setCurrentIndex(choice);
+        TestUtil::Child<QPushButton>(w, "favouritesBtn")->click();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QVector<qint32> questions = f.App->Run.Questions();
+    QCOMPARE(questions.size(), asked);
+    std::sort(questions.begin(), questions.end());
+    QVERIFY(std::adjacent_find(questions.begin(), questions.end()) == questions.end());
+    QVERIFY(questions.first() >= 10 && questions.last() < 35);
+    TTestingForm *t = f.App->TestingScreen();
+    for (int n = 0; n < 20; ++n)
+        AnswerFirst(t);
+    if (asked == 25) {
+        QCOMPARE(ProcessText(t), QStringLiteral("Вопрос 21 из 25 · ошибок 0"));
+        QVERIFY(!TestUtil::Child<QLabel>(t, "qImage5")->isHidden());
+        QVERIFY(TestUtil::Child<QLabel>(t, "qImage6")->isHidden()); // five places in the last block
+    } else {
+        QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    }
 }
 
 void TestStudyScreens::searchPractisesTheQuestionFound()
