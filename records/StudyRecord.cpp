@@ -113,8 +113,8 @@ bool TStudyRecord::Open()
     if (version < StudySchemaVersion) {
         const char *const statements[] = {
             "CREATE TABLE IF NOT EXISTS favourites(question BLOB PRIMARY KEY, marked_at INTEGER NOT NULL) WITHOUT ROWID",
-            "CREATE TABLE IF NOT EXISTS marathon(id INTEGER PRIMARY KEY CHECK (id = 1), bank BLOB NOT NULL,"
-            " question_order BLOB NOT NULL, answers BLOB NOT NULL)",
+            ("CREATE TABLE IF NOT EXISTS marathon(id INTEGER PRIMARY KEY CHECK (id = 1), bank BLOB NOT NULL,"
+             " question_order BLOB NOT NULL, answers BLOB NOT NULL)"),
             "PRAGMA user_version = 1",
         };
         for (const char *statement : statements) {
