@@ -3,6 +3,7 @@
 // taken here once, as a TBankFolder; nothing else looks at the working directory.
 
 #include "app/Application.h"
+#include "app/Progress.h"
 #include "bank/BankLoad.h"
 #include "screens/Start.h"
 #include "ui/QtBoxes.h"
@@ -11,6 +12,7 @@
 #include "ui/Widgets.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +31,10 @@ const char kHelp[] = R"(Использование: mavoexam [--bank ПАПКА]
 
   --bank ПАПКА   взять банк вопросов из папки ПАПКА
                  (examdata.xml, pictures/, images/)
+  --progress     напечатать готовность к экзамену по записи ответов
+                 (вероятность сдать сегодня, вопросы к повторению,
+                 открытые ошибки, слабые темы) и выйти без окна
+  --json         вместе с --progress: то же в формате JSON
   -h, --help     показать эту справку
   -v, --version  показать версию программы
 )";
@@ -37,6 +43,8 @@ struct TCommandLine {
     QCommandLineOption Help{{QStringLiteral("h"), QStringLiteral("help")}, QString()};
     QCommandLineOption Version{{QStringLiteral("v"), QStringLiteral("version")}, QString()};
     QCommandLineOption Bank{QStringLiteral("bank"), QString(), QStringLiteral("ПАПКА")};
+    QCommandLineOption Progress{QStringLiteral("progress"), QString()};
+    QCommandLineOption Json{QStringLiteral("json"), QString()};
     QCommandLineParser Parser;
 
     // Words with one dash are whole names, so that Qt's own -platform or -reverse never reads
@@ -44,7 +52,7 @@ struct TCommandLine {
     TCommandLine()
     {
         Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        Parser.addOptions({Help, Version, Bank});
+        Parser.addOptions({Help, Version, Bank, Progress, Json});
     }
 };
 
@@ -152,6 +160,8 @@ int TakeOptions(TCommandLine &cl, const QStringList &args)
         if (!problem.isEmpty())
             return Refuse(problem);
     }
+    if (cl.Parser.isSet(cl.Json) && !cl.Parser.isSet(cl.Progress))
+        return Refuse(QStringLiteral("--json задаётся только вместе с --progress"));
     return EarlyMistake(cl, args);
 }
 
@@ -167,6 +177,12 @@ int main(int argc, char **argv)
     TCommandLine cl;
     if (const int status = TakeOptions(cl, args); status != kGoOn)
         return status;
+    if (cl.Parser.isSet(cl.Progress)) {
+        // No window: the record and the bank are read, the summary printed.
+        QCoreApplication app(argc, argv);
+        return PrintProgress(BankFolder(cl), THistoryStore::DefaultDataDirectory(), cl.Parser.isSet(cl.Json),
+                             QDateTime::currentMSecsSinceEpoch());
+    }
 
     // While the connection to the display is made: the fonts' configuration is read, and the
     // question bank on a thread of its own.

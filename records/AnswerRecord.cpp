@@ -264,6 +264,9 @@ bool TAnswerRecord::EachRow(const QString &select, const QVector<QByteArray> &ke
 bool TAnswerRecord::Record(const QByteArray &key, bool right, TTestMode mode, const QDateTime &when)
 {
     const bool ok = Insert(key, right, mode, when);
+    // The question's memory follows its answer.
+    if (ok)
+        Memories({key});
     if (m_failed)
         Close();
     return ok;

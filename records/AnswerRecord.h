@@ -7,6 +7,7 @@
 
 #include "core/ExamStatus.h"
 #include "core/TestMode.h"
+#include "records/Fsrs.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -61,6 +62,15 @@ struct TQuestionState {
     int Answers = 0;
 };
 
+// The memory of a question as its answers made it (Fsrs), for the readiness.
+struct TQuestionMemory {
+    Fsrs::TMemory Memory;
+    qint64 LastReviewMs = 0; // the last answer, ms since 1970-01-01 00:00 UTC
+    bool FirstRight = false;
+    bool LastRight = false;
+    qint32 Answers = 0;
+};
+
 class TAnswerRecord {
 public:
     // dataDir: the history folder; the file is made there on first use.
@@ -73,7 +83,8 @@ public:
     static QString FileName();
     QString FilePath() const;
     // The schema this program writes, kept in the file as PRAGMA user_version.
-    static constexpr int SchemaVersion = 3;
+    static constexpr int SchemaVersion = 4;
+    static constexpr qint64 MsPerDay = 86400000;
 
     // Records one answer in a transaction of its own; false when the record cannot be written
     // (the problem is kept for TakeProblem). The file is opened, made or upgraded on first use.
@@ -86,6 +97,19 @@ public:
     // that it takes as long for a record of a million questions as for one of a hundred. A key
     // never answered has no entry.
     QHash<QByteArray, TQuestionState> States(const QVector<QByteArray> &keys);
+    // The memory of each of these questions (a key never answered has no entry): the rows kept
+    // in the record, made again from a question's answers whenever it has had answers since
+    // (and the first time, as after an upgrade from a record of a version without them).
+    QHash<QByteArray, TQuestionMemory> Memories(const QVector<QByteArray> &keys);
+    // One answer of a question, for Replay.
+    struct TAnswerAt {
+        qint64 Id = 0;
+        bool Right = false;
+        qint64 AtMs = 0;
+    };
+    // The memory that the answers of a question make, taken in the order of their ids.
+    static TQuestionMemory Replay(QVector<TAnswerAt> answers);
+
     // Moves the answers still kept under a text key (TextKey, recorded before the picture was
     // part of the key) to the key of their question, when that text key names one question of
     // the bank (or copies of it over the same picture, which share its key); keys: QuestionKeys

@@ -31,6 +31,12 @@
 // questions failed (its status in the history files is that of three errors), which rule
 // (TFailRule), by the test's start: the bits of its StartedAt as a 64-bit integer.
 //
+// Version 4 adds memory: a row per question with the memory its answers made (Fsrs: stability,
+// difficulty, the time of its last answer, whether its first and last answers were right, and
+// the number of answers it was made from). It is kept for the readiness and made again from the
+// question's answers whenever that number differs from the question's (TAnswerRecord::Memories):
+// after new answers, after answers moved to it, and on first use after an upgrade.
+//
 // Upgrading, clearing and moving text keys read every answer of a big record (seconds for
 // millions of answers): they run as long work (RunLong), each on a connection of its own.
 
@@ -52,11 +58,15 @@ namespace AnswerRecordSchema {
 #define MAVO_TEXT_KEYS_TABLE "CREATE TABLE IF NOT EXISTS text_keys(question BLOB PRIMARY KEY) WITHOUT ROWID"
 #define MAVO_FAIL_RULES_TABLE                                                                       \
     "CREATE TABLE IF NOT EXISTS fail_rules(started_at INTEGER PRIMARY KEY, rule INTEGER NOT NULL)"
+#define MAVO_MEMORY_TABLE                                                                           \
+    "CREATE TABLE IF NOT EXISTS memory(question BLOB PRIMARY KEY, stability REAL NOT NULL,"         \
+    " difficulty REAL NOT NULL, last_review INTEGER NOT NULL, first_right INTEGER NOT NULL,"         \
+    " last_right INTEGER NOT NULL, answers INTEGER NOT NULL) WITHOUT ROWID"
 #define MAVO_PICTURES_TABLE                                                                         \
     "CREATE TABLE IF NOT EXISTS pictures(file TEXT PRIMARY KEY, size INTEGER NOT NULL,"             \
     " modified INTEGER NOT NULL, digest BLOB NOT NULL) WITHOUT ROWID"
 
-const char *const CreateV3[] = {
+const char *const CreateLatest[] = {
     "CREATE TABLE IF NOT EXISTS answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
     " right INTEGER NOT NULL, answered_at INTEGER NOT NULL, mode INTEGER NOT NULL DEFAULT 0)",
     MAVO_QUESTIONS_TABLE,
@@ -64,6 +74,7 @@ const char *const CreateV3[] = {
     MAVO_TEXT_KEYS_TABLE,
     MAVO_PICTURES_TABLE,
     MAVO_FAIL_RULES_TABLE,
+    MAVO_MEMORY_TABLE,
 };
 const char *const UpgradeV1[] = {
     "ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0",
@@ -81,11 +92,16 @@ const char *const UpgradeV2[] = {
     MAVO_PICTURES_TABLE,
     MAVO_FAIL_RULES_TABLE,
 };
+// The memory's rows are made from the answers when they are first asked for.
+const char *const UpgradeV3[] = {
+    MAVO_MEMORY_TABLE,
+};
 // Every table of any version, for clearing: dropped and made afresh in version 3.
 const char *const DropAll[] = {
     "DROP TRIGGER IF EXISTS answer_to_question", "DROP TABLE IF EXISTS answers",
     "DROP TABLE IF EXISTS questions",           "DROP TABLE IF EXISTS text_keys",
     "DROP TABLE IF EXISTS pictures",            "DROP TABLE IF EXISTS fail_rules",
+    "DROP TABLE IF EXISTS memory",
 };
 
 
@@ -187,7 +203,7 @@ QSqlError MakeSchema(QSqlDatabase &database, int &newer)
         return error;
     QStringList statements;
     if (found == 0) {
-        for (const char *statement : CreateV3)
+        for (const char *statement : CreateLatest)
             statements << QString::fromLatin1(statement);
     } else {
         if (found == 1) {
@@ -196,6 +212,10 @@ QSqlError MakeSchema(QSqlDatabase &database, int &newer)
         }
         if (found <= 2) {
             for (const char *statement : UpgradeV2)
+                statements << QString::fromLatin1(statement);
+        }
+        if (found <= 3) {
+            for (const char *statement : UpgradeV3)
                 statements << QString::fromLatin1(statement);
         }
     }
@@ -221,7 +241,7 @@ QSqlError EmptyRecord(QSqlDatabase &database, int &newer)
     QStringList statements;
     for (const char *statement : DropAll)
         statements << QString::fromLatin1(statement);
-    for (const char *statement : CreateV3)
+    for (const char *statement : CreateLatest)
         statements << QString::fromLatin1(statement);
     statements << QStringLiteral("PRAGMA user_version=%1").arg(TAnswerRecord::SchemaVersion);
     if (error = CommitOrRollBack(database, query, statements); error.isValid())

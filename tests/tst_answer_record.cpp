@@ -632,7 +632,7 @@ void TestAnswerRecord::failRulesKept()
     QVERIFY(again.FailRules().isEmpty());
 }
 
-// The file as found: none, an older program's (version 1), this version's, a newer one's.
+// The file as found: none, an older program's (versions 1 to 3), this version's, a newer one's.
 void TestAnswerRecord::schemaVersions_data()
 {
     QTest::addColumn<int>("version");
@@ -641,7 +641,8 @@ void TestAnswerRecord::schemaVersions_data()
     QTest::newRow("version 1") << 1 << true;
     QTest::newRow("version 2") << 2 << true;
     QTest::newRow("version 3") << 3 << true;
-    QTest::newRow("version 4, newer") << 4 << false;
+    QTest::newRow("version 4") << 4 << true;
+    QTest::newRow("version 5, newer") << 5 << false;
 }
 
 void TestAnswerRecord::schemaVersions()

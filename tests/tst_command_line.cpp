@@ -6,10 +6,15 @@
 // history folder appears, since the history is read only after the bank has loaded; its
 // working directory is an empty folder, where it would find no bank of its own.
 
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "records/AnswerLog.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -55,6 +60,7 @@ private slots:
     void unreadableFolder();
     void startsOnBankFolder_data();
     void startsOnBankFolder();
+    void progressFromTheRecord();
 
 private:
     // A process of the program in `workDir`, with its history under the temporary folder.
@@ -174,6 +180,17 @@ void TestCommandLine::endsAtOnce_data()
         QTest::addRow("folder without --bank%s", where) << Args({"@/bank"}) << display << 2 << none << strayFolder;
     }
     QTest::newRow("folder after a Qt option") << Args({"-reverse", "@/bank"}) << true << 2 << none << strayFolder;
+    // The readiness, with no record of answers yet: said, and done.
+    QTest::newRow("--progress, no record yet") << Args({"--progress", "--bank", "@/bank"}) << false << 0
+                                               << QStringLiteral("Записанных ответов пока нет: решите хотя бы один тест\\.\n")
+                                               << none;
+    QTest::newRow("--progress --json, no record yet")
+        << Args({"--progress", "--json", "--bank", "@/bank"}) << false << 0
+        << QStringLiteral(R"(\{\s*"record": false\s*\}\s*)") << none;
+    QTest::newRow("--json alone") << Args({"--json"}) << false << 2 << none
+                                  << refusal("--json задаётся только вместе с --progress");
+    QTest::newRow("--progress, no bank") << Args({"--progress"}) << false << 1 << none
+                                         << QStringLiteral("mavoexam: банк вопросов не прочитан: .+\n");
 }
 
 void TestCommandLine::endsAtOnce()
@@ -238,6 +255,42 @@ void TestCommandLine::startsOnBankFolder()
     const QString err = QString::fromLocal8Bit(process.readAllStandardError());
     QVERIFY2(running, qPrintable(QStringLiteral("the program ended: ") + err));
     QVERIFY2(!err.contains(QStringLiteral("mavoexam:")), qPrintable(err));
+}
+
+// The readiness printed from a record of answers (as JSON, read back), and a record that cannot
+// be read: the reason, status 1.
+void TestCommandLine::progressFromTheRecord()
+{
+    const QString bankDir = m_tmp.filePath(QStringLiteral("bank"));
+    const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
+    QVERIFY(QDir(historyDir).removeRecursively());
+    {
+        TExamBank bank;
+        bank.LoadExamData(bankDir + QStringLiteral("/examdata.xml"));
+        const TBankFolder folder(bankDir);
+        TAnswerLog log(bank, folder, historyDir);
+        for (int q = 0; q < 10; ++q)
+            QVERIFY(log.Record(bank.Questions[q], q != 3, TTestMode::KnowledgeCheck).isEmpty());
+    }
+    TRun run = RunToEnd(Expand(Args({"--progress", "--json", "--bank", "@/bank"})), false);
+    QCOMPARE(run.status, 0);
+    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QVERIFY2(json.value(QStringLiteral("record")).toBool(), qPrintable(run.out));
+    QCOMPARE(json.value(QStringLiteral("answered")).toInt(), 10);
+    QCOMPARE(json.value(QStringLiteral("open_mistakes")).toInt(), 1);
+    const double pass = json.value(QStringLiteral("pass")).toObject().value(QStringLiteral("three_errors")).toDouble(-1);
+    QVERIFY2(pass >= 0 && pass < 0.5, qPrintable(run.out)); // 10 of 60 answered: far from ready
+    run = RunToEnd(Expand(Args({"--progress", "--bank", "@/bank"})), false);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: ")), qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("Отвечено вопросов: 10 из 60; к повторению сегодня: 0; открытых ошибок: 1")),
+             qPrintable(run.out));
+
+    QVERIFY(QDir(historyDir).removeRecursively());
+    QVERIFY(TestUtil::WriteFile(historyDir + QStringLiteral("/mavoanswers.sqlite"), QByteArray(8192, 'x')));
+    run = RunToEnd(Expand(Args({"--progress", "--bank", "@/bank"})), false);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.startsWith(QStringLiteral("mavoexam: ")) && run.out.isEmpty(), qPrintable(run.err + run.out));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

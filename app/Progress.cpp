@@ -1,0 +1,101 @@
+#include "app/Progress.h"
+
+#include "bank/BankFolder.h"
+#include "bank/ExamBank.h"
+#include "core/Errors.h"
+#include "exam/Readiness.h"
+#include "records/AnswerLog.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+#include <cstdio>
+
+namespace {
+void Print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+QString Percent(double chance)
+{
+    return chance < 0 ? QStringLiteral("нет билетов") : QStringLiteral("%1 %").arg(qRound(chance * 100));
+}
+
+QJsonValue Chance(double chance)
+{
+    return chance < 0 ? QJsonValue() : QJsonValue(qRound(chance * 1000) / 1000.0);
+}
+
+QString Text(const Readiness::TSummary &s)
+{
+    const QLocale russian(QLocale::Russian, QLocale::Russia);
+    QString text = Readiness::PassText(s.PassThreeErrors) + QLatin1Char('\n');
+    text += QStringLiteral("  по правилу трёх ошибок: %1\n").arg(Percent(s.PassThreeErrors));
+    text += QStringLiteral("  с дополнительными вопросами за ошибки: %1\n").arg(Percent(s.PassAddedQuestions));
+    text += QStringLiteral("Отвечено вопросов: %1 из %2; к повторению сегодня: %3; открытых ошибок: %4\n")
+                .arg(s.Answered).arg(s.Questions).arg(s.Due).arg(s.OpenMistakes);
+    if (!s.Weakest.isEmpty()) {
+        text += QStringLiteral("Слабые темы (ожидаемых ошибок за экзамен):\n");
+        for (const Readiness::TWeakCategory &c : s.Weakest)
+            text += QStringLiteral("  %1 — %2\n").arg(c.Name, russian.toString(c.ExpectedErrors, 'f', 2));
+    }
+    if (!s.NextStep.isEmpty())
+        text += s.NextStep + QLatin1Char('\n');
+    return text;
+}
+
+QByteArray Json(const Readiness::TSummary &s)
+{
+    QJsonArray weakest;
+    for (const Readiness::TWeakCategory &c : s.Weakest) {
+        weakest.append(QJsonObject{{QStringLiteral("category"), c.Name},
+                                   {QStringLiteral("expected_errors"), qRound(c.ExpectedErrors * 100) / 100.0},
+                                   {QStringLiteral("to_repeat"), c.ToRepeat}});
+    }
+    const QJsonObject root{
+        {QStringLiteral("record"), true},
+        {QStringLiteral("pass"), QJsonObject{{QStringLiteral("three_errors"), Chance(s.PassThreeErrors)},
+                                             {QStringLiteral("added_questions"), Chance(s.PassAddedQuestions)}}},
+        {QStringLiteral("questions"), s.Questions},
+        {QStringLiteral("answered"), s.Answered},
+        {QStringLiteral("due"), s.Due},
+        {QStringLiteral("open_mistakes"), s.OpenMistakes},
+        {QStringLiteral("weakest"), weakest},
+        {QStringLiteral("next_step"), s.NextStep},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+} // namespace
+
+int PrintProgress(const TBankFolder &folder, const QString &dataDir, bool json, qint64 nowMs)
+{
+    TExamBank bank;
+    try {
+        bank.LoadExamData(folder.BankFile());
+    } catch (const TMavoError &e) {
+        Print(stderr, QStringLiteral("mavoexam: банк вопросов не прочитан: %1\n").arg(e.message()));
+        return 1;
+    }
+    TAnswerLog log(bank, folder, dataDir);
+    if (!QFileInfo::exists(log.Store().FilePath())) {
+        if (json)
+            Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("record"), false}}).toJson()));
+        else
+            Print(stdout, QStringLiteral("Записанных ответов пока нет: решите хотя бы один тест.\n"));
+        return 0;
+    }
+    const QVector<QByteArray> &keys = log.Keys();
+    const QHash<QByteArray, TQuestionMemory> memories = log.Store().Memories(keys);
+    if (const QString problem = log.TakeProblem(); !problem.isEmpty()) {
+        Print(stderr, QStringLiteral("mavoexam: %1\n").arg(problem));
+        return 1;
+    }
+    const Readiness::TSummary summary = Readiness::Summarise(bank, keys, memories, nowMs);
+    Print(stdout, json ? QString::fromUtf8(Json(summary)) : Text(summary));
+    return 0;
+}

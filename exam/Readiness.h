@@ -1,0 +1,70 @@
+#pragma once
+// The chance of passing the exam today, from the chance of answering each question right today:
+// computed exactly, per ticket, by a dynamic programme over the errors (the three-errors rule)
+// or over the blocks with an error and their added questions (the exam with added questions),
+// and averaged over the tickets the exam draws from (every ticket of at least 20 questions,
+// each equally likely).
+
+#include "records/AnswerRecord.h"
+
+#include <QHash>
+#include <QString>
+#include <QVector>
+#include <QtGlobal>
+
+class TExamBank;
+
+namespace Readiness {
+
+// The questions of a ticket as the exam asks them (positions in Questions, those in range).
+QVector<qint32> TicketQuestions(const TExamBank &bank, qint32 card);
+
+// The chance of no more than maxErrors wrong answers among questions with these chances.
+double AtMostErrors(const QVector<double> &chances, qint32 maxErrors);
+
+// The chance that k questions drawn at random without repetition from a pool are all answered
+// right: the elementary symmetric polynomial of degree k of the chances over C(n, k) (k is cut
+// to the pool's size; an empty draw is 1).
+double AllRightOfDraw(const QVector<double> &pool, qint32 k);
+
+// The chance of passing the exam on ticket card: under the added-questions rule when
+// addedRule and the ticket has exactly 20 questions, else under the three-errors rule.
+// chance: by position in Questions.
+double PassTicket(const TExamBank &bank, qint32 card, const QVector<double> &chance, bool addedRule);
+
+// The same averaged over the tickets the exam can draw; -1 when there is none.
+double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule);
+
+// The chance of answering each question right today (by position in Questions): the memory
+// model's chance of recall for a question answered before; for one never answered, the share of
+// first answers that were right in its category (in the bank when its category has none), as
+// (right + 1) / (answered + 2), so that a learner with no answers stands at one half.
+QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &keys,
+                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
+
+// The readiness of a learner today.
+struct TWeakCategory {
+    qint32 Category = -1;     // position in Categories
+    QString Name;
+    double ExpectedErrors = 0; // in an exam, on average over the tickets drawn
+    qint32 ToRepeat = 0;       // its questions with a chance under the desired retention
+};
+struct TSummary {
+    double PassThreeErrors = -1; // -1: no ticket the exam can draw
+    double PassAddedQuestions = -1;
+    qint32 Questions = 0;
+    qint32 Answered = 0;     // answered at least once
+    qint32 Due = 0;          // answered, and the chance of recall today under the desired retention
+    qint32 OpenMistakes = 0; // the last answer wrong
+    QVector<TWeakCategory> Weakest; // up to three, the most expected errors first
+    QString NextStep;        // «Повторите: Проезд перекрёстков — 14 вопросов»
+};
+TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
+
+// «Вероятность сдать экзамен сегодня: 72 %»
+QString PassText(double chance);
+// «14 вопросов»
+QString QuestionsText(qint64 n);
+
+} // namespace Readiness

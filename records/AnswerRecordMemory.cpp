@@ -1,0 +1,99 @@
+// The record's memory of each question (Fsrs): a row per question in the table memory, made from
+// the question's answers in the order they were given, and made again whenever the number of its
+// answers differs from the one the row was made from (a new answer, answers moved to it from
+// the key of its texts, a record of a version that kept no memory).
+
+#include "records/AnswerRecord.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <algorithm>
+
+TQuestionMemory TAnswerRecord::Replay(QVector<TAnswerAt> answers)
+{
+    std::sort(answers.begin(), answers.end(), [](const TAnswerAt &a, const TAnswerAt &b) { return a.Id < b.Id; });
+    TQuestionMemory memory;
+    std::optional<Fsrs::TMemory> state;
+    for (const TAnswerAt &answer : answers) {
+        // Whole days since the last answer, as the model counts them.
+        const int days = state ? int(std::max<qint64>(0, answer.AtMs - memory.LastReviewMs) / MsPerDay) : 0;
+        if (!state)
+            memory.FirstRight = answer.Right;
+        state = Fsrs::Review(state, answer.Right ? Fsrs::TRating::Good : Fsrs::TRating::Again, days);
+        memory.LastReviewMs = answer.AtMs;
+        memory.LastRight = answer.Right;
+    }
+    if (state)
+        memory.Memory = *state;
+    memory.Answers = static_cast<qint32>(answers.size());
+    return memory;
+}
+
+QHash<QByteArray, TQuestionMemory> TAnswerRecord::Memories(const QVector<QByteArray> &keys)
+{
+    QHash<QByteArray, TQuestionMemory> found;
+    if (!Open())
+        return found;
+    QHash<QByteArray, qint32> counts;
+    if (!EachRow(QStringLiteral("SELECT question, answers FROM questions WHERE question"), keys,
+                 [&counts](const QSqlQuery &row) { counts.insert(row.value(0).toByteArray(), row.value(1).toInt()); }))
+        return {};
+    if (!EachRow(QStringLiteral("SELECT question, stability, difficulty, last_review, first_right, last_right, answers"
+                                " FROM memory WHERE question"),
+                 keys, [&counts, &found](const QSqlQuery &row) {
+                     const QByteArray key = row.value(0).toByteArray();
+                     TQuestionMemory memory;
+                     memory.Memory = Fsrs::TMemory{row.value(1).toDouble(), row.value(2).toDouble()};
+                     memory.LastReviewMs = row.value(3).toLongLong();
+                     memory.FirstRight = row.value(4).toInt() != 0;
+                     memory.LastRight = row.value(5).toInt() != 0;
+                     memory.Answers = row.value(6).toInt();
+                     if (counts.value(key, -1) == memory.Answers)
+                         found.insert(key, memory);
+                 }))
+        return {};
+    QVector<QByteArray> stale;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (!found.contains(it.key()))
+            stale.append(it.key());
+    }
+    if (stale.isEmpty())
+        return found;
+    QHash<QByteArray, QVector<TAnswerAt>> answers;
+    if (!EachRow(QStringLiteral("SELECT question, id, right, answered_at FROM answers WHERE question"), stale,
+                 [&answers](const QSqlQuery &row) {
+                     answers[row.value(0).toByteArray()].append(
+                         TAnswerAt{row.value(1).toLongLong(), row.value(2).toInt() != 0, row.value(3).toLongLong()});
+                 }))
+        return {};
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    // Kept in one transaction; a record that cannot be written (another copy writing, a full
+    // disk) still gives what its answers make, and makes the rows again next time.
+    bool write = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    const bool begun = write;
+    write = write
+        && query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
+                                        " first_right, last_right, answers) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        const TQuestionMemory memory = Replay(it.value());
+        found.insert(it.key(), memory);
+        if (!write)
+            continue;
+        query.addBindValue(it.key());
+        query.addBindValue(memory.Memory.Stability);
+        query.addBindValue(memory.Memory.Difficulty);
+        query.addBindValue(memory.LastReviewMs);
+        query.addBindValue(memory.FirstRight ? 1 : 0);
+        query.addBindValue(memory.LastRight ? 1 : 0);
+        query.addBindValue(memory.Answers);
+        write = query.exec();
+    }
+    query.finish();
+    if (begun && !(write && QSqlQuery(database).exec(QStringLiteral("COMMIT"))))
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+    return found;
+}

@@ -1,0 +1,211 @@
+// The record's memory of each question: made from the answers in their order and kept up to date
+// with each new one, made on first use from a record of the version that kept none (an
+// upgrade), forgotten with the answers; and the readiness that the memories and the priors give.
+
+#include "bank/ExamBank.h"
+#include "exam/Readiness.h"
+#include "records/AnswerRecord.h"
+#include "support/TestUtil.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QtTest>
+
+namespace {
+const QDateTime Start = QDateTime(QDate(2026, 12, 1), QTime(9, 0), QTimeZone::utc());
+
+QByteArray Key(int n)
+{
+    return QByteArray(32, char('a' + n));
+}
+
+// Two tickets of 20; question i in category i % 2 + 1.
+TExamBank Bank()
+{
+    TExamBank bank;
+    for (int c = 0; c < 2; ++c) {
+        TCard card{c + 1, QStringLiteral("Билет %1").arg(c + 1), {}};
+        for (int place = 0; place < 20; ++place) {
+            TQuestion q;
+            q.Id = c * 20 + place + 1;
+            q.CardId = c + 1;
+            q.CategoryId = q.Id % 2 + 1;
+            card.QuestionIndexes.append(static_cast<qint32>(bank.Questions.size()));
+            bank.Questions.append(q);
+        }
+        bank.Cards.append(card);
+    }
+    bank.Categories = {TCategory{1, QStringLiteral("Знаки"), {}}, TCategory{2, QStringLiteral("Разметка"), {}}};
+    return bank;
+}
+
+QVector<QByteArray> Keys(int n)
+{
+    QVector<QByteArray> keys;
+    for (int i = 0; i < n; ++i)
+        keys << Key(i);
+    return keys;
+}
+
+// "right, days after Start" per answer.
+struct TAnswer {
+    bool Right;
+    int Day;
+};
+
+void RecordAll(TAnswerRecord &record, const QByteArray &key, const QVector<TAnswer> &answers)
+{
+    for (const TAnswer &a : answers)
+        QVERIFY(record.Record(key, a.Right, TTestMode::KnowledgeCheck, Start.addDays(a.Day)));
+}
+
+TQuestionMemory Expected(const QVector<TAnswer> &answers)
+{
+    QVector<TAnswerRecord::TAnswerAt> at;
+    for (int i = 0; i < answers.size(); ++i)
+        at.append({i + 1, answers[i].Right, Start.addDays(answers[i].Day).toMSecsSinceEpoch()});
+    return TAnswerRecord::Replay(at);
+}
+
+int MemoryRows(const QString &file, int *version = nullptr)
+{
+    int rows = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM memory")) && q.next())
+                rows = q.value(0).toInt();
+            if (version && q.exec(QStringLiteral("PRAGMA user_version")) && q.next())
+                *version = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+    return rows;
+}
+} // namespace
+
+class TestMemoryRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void madeFromTheAnswersInTheirOrder();
+    void madeOnFirstUseAfterAnUpgrade();
+    void forgottenWithTheAnswers();
+    void newLearnerIsNotReady();
+    void priorFromTheFirstAnswersOfTheCategory();
+    void summaryOfAWeakCategory();
+};
+
+void TestMemoryRecord::madeFromTheAnswersInTheirOrder()
+{
+    QTemporaryDir dir;
+    TAnswerRecord record(dir.path());
+    const QVector<TAnswer> answers{{false, 0}, {true, 0}, {true, 1}, {true, 4}, {false, 12}};
+    RecordAll(record, Key(0), answers.mid(0, 3));
+    QHash<QByteArray, TQuestionMemory> memories = record.Memories({Key(0), Key(1)});
+    QCOMPARE(memories.size(), 1); // never answered: no entry
+    QCOMPARE(memories[Key(0)].Answers, 3);
+    QCOMPARE(memories[Key(0)].Memory.Stability, Expected(answers.mid(0, 3)).Memory.Stability);
+    QCOMPARE(MemoryRows(record.FilePath()), 1);
+    // Each new answer brings it up to date.
+    RecordAll(record, Key(0), answers.mid(3));
+    memories = TAnswerRecord(dir.path()).Memories({Key(0)});
+    const TQuestionMemory expected = Expected(answers);
+    QCOMPARE(memories[Key(0)].Answers, 5);
+    QCOMPARE(memories[Key(0)].Memory.Stability, expected.Memory.Stability);
+    QCOMPARE(memories[Key(0)].Memory.Difficulty, expected.Memory.Difficulty);
+    QCOMPARE(memories[Key(0)].LastReviewMs, Start.addDays(12).toMSecsSinceEpoch());
+    QVERIFY(!memories[Key(0)].FirstRight);
+    QVERIFY(!memories[Key(0)].LastRight);
+}
+
+void TestMemoryRecord::madeOnFirstUseAfterAnUpgrade()
+{
+    QTemporaryDir dir;
+    {
+        TAnswerRecord record(dir.path());
+        RecordAll(record, Key(0), {{true, 0}, {true, 3}});
+        RecordAll(record, Key(1), {{false, 1}});
+    }
+    // The record as the version before kept it: no memory table, version 3.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("down"));
+        db.setDatabaseName(dir.filePath(TAnswerRecord::FileName()));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DROP TABLE memory")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=3")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("down"));
+    TAnswerRecord record(dir.path());
+    const QHash<QByteArray, TQuestionMemory> memories = record.Memories(Keys(3));
+    QCOMPARE(memories.size(), 2);
+    QCOMPARE(memories[Key(0)].Memory.Stability, Expected({{true, 0}, {true, 3}}).Memory.Stability);
+    QCOMPARE(memories[Key(1)].Memory.Stability, Expected({{false, 1}}).Memory.Stability);
+    int version = 0;
+    QCOMPARE(MemoryRows(record.FilePath(), &version), 2);
+    QCOMPARE(version, TAnswerRecord::SchemaVersion);
+}
+
+void TestMemoryRecord::forgottenWithTheAnswers()
+{
+    QTemporaryDir dir;
+    TAnswerRecord record(dir.path());
+    RecordAll(record, Key(0), {{true, 0}});
+    QCOMPARE(record.Memories({Key(0)}).size(), 1);
+    QVERIFY(record.Clear());
+    QVERIFY(record.Memories({Key(0)}).isEmpty());
+    QCOMPARE(MemoryRows(record.FilePath()), 0);
+}
+
+// With no answer at all every question stands at one half: far from ready.
+void TestMemoryRecord::newLearnerIsNotReady()
+{
+    const TExamBank bank = Bank();
+    const Readiness::TSummary summary = Readiness::Summarise(bank, Keys(40), {}, Start.toMSecsSinceEpoch());
+    QCOMPARE(summary.PassThreeErrors, Readiness::AtMostErrors(QVector<double>(20, 0.5), 2));
+    QVERIFY(summary.PassThreeErrors < 0.001);
+    QCOMPARE(summary.Answered, 0);
+    QCOMPARE(summary.Due, 0);
+}
+
+void TestMemoryRecord::priorFromTheFirstAnswersOfTheCategory()
+{
+    const TExamBank bank = Bank();
+    QHash<QByteArray, TQuestionMemory> memories;
+    // Category 2 (odd ids: positions 0, 2, 4, 6): three of four first answers right.
+    for (const int q : {0, 2, 4, 6})
+        memories.insert(Key(q), Expected({{q != 6, 0}}));
+    const qint64 now = Start.addDays(3).toMSecsSinceEpoch();
+    const QVector<double> chance = Readiness::ChancesToday(bank, Keys(40), memories, now);
+    QCOMPARE(chance[8], 4.0 / 6.0); // category 2, never answered
+    QCOMPARE(chance[1], 4.0 / 6.0); // category 1 has no first answers: the bank's share
+    // Answered three days ago: the model's chance of recall after a right and a wrong answer.
+    QCOMPARE(chance[0], Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Good)));
+    QCOMPARE(chance[6], Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Again)));
+    QVERIFY(chance[6] < 0.7 && chance[0] > 0.85);
+    // No answer at all anywhere: one half.
+    QCOMPARE(Readiness::ChancesToday(bank, Keys(40), {}, now).value(5), 0.5);
+}
+
+void TestMemoryRecord::summaryOfAWeakCategory()
+{
+    const TExamBank bank = Bank();
+    QHash<QByteArray, TQuestionMemory> memories;
+    for (int q = 0; q < 40; ++q)
+        memories.insert(Key(q), Expected({{true, 0}, {q % 2 == 1 || q < 30, 20}}));
+    // Thirty days on: five questions of «Разметка» (positions 30, 32 … 38) were answered wrong last.
+    const Readiness::TSummary summary = Readiness::Summarise(bank, Keys(40), memories, Start.addDays(30).toMSecsSinceEpoch());
+    QCOMPARE(summary.Answered, 40);
+    QCOMPARE(summary.OpenMistakes, 5);
+    QVERIFY(summary.PassThreeErrors > 0 && summary.PassThreeErrors < 1);
+    QVERIFY(summary.PassAddedQuestions <= summary.PassThreeErrors);
+    QCOMPARE(summary.Weakest.first().Name, QStringLiteral("Разметка"));
+    QVERIFY2(summary.NextStep.startsWith(QStringLiteral("Повторите: Разметка — ")), qPrintable(summary.NextStep));
+}
+
+QTEST_GUILESS_MAIN(TestMemoryRecord)
+#include "tst_memory_record.moc"
