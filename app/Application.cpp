@@ -16,6 +16,7 @@ TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
 {
     Run.SetAnswerLog(&Answers);
     Run.SetStudy(&Study);
+    Study.SetMemories([this](const QVector<QByteArray> &keys) { return Answers.Store().Memories(keys); });
     // Upgrading or clearing a big record of answers takes seconds: off the GUI thread, with a
     // box over the screen in view.
     Answers.Store().RunLong = [](const QString &what, const std::function<void()> &work) {

@@ -13,6 +13,7 @@ enum class TTestMode : qint32 {
     TicketHint = 5, // "Билет с подсказкой": a chosen ticket, the right answer shown after each answer
     Favourites = 6, // "Избранное": the questions the learner marked
     Found = 7,      // one question found by the search
+    Repetition = 8, // "Повторение": what the memory model says is due today, and the open mistakes
 };
 
 // True for the modes that are practice: no verdict, no countdown, no stored test.

@@ -1,6 +1,9 @@
 #include "exam/Study.h"
 
 #include "bank/ExamBank.h"
+#include "records/Fsrs.h"
+
+#include <algorithm>
 
 #include <QCryptographicHash>
 #include <QtEndian>
@@ -117,4 +120,36 @@ void TStudy::ForgetMarathon()
 QString TStudy::ProgressText(qint32 questionNo, qint32 total, qint32 errors)
 {
     return QStringLiteral("Вопрос %1 из %2 · ошибок %3").arg(questionNo).arg(total).arg(errors);
+}
+
+Readiness::TSummary TStudy::Summary(qint64 nowMs)
+{
+    const QVector<QByteArray> &keys = m_keys();
+    return Readiness::Summarise(m_bank, keys, m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>(), nowMs);
+}
+
+QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)
+{
+    const QVector<QByteArray> &keys = m_keys();
+    if (!m_memories)
+        return {};
+    const QHash<QByteArray, TQuestionMemory> memories = m_memories(keys);
+    QVector<std::pair<double, qint32>> due;
+    for (qint32 q = 0; q < keys.size() && q < m_bank.Questions.size(); ++q) {
+        const auto it = memories.constFind(keys[q]);
+        if (it == memories.cend() || it->Answers == 0)
+            continue;
+        const qint64 days = std::max<qint64>(0, nowMs - it->LastReviewMs) / TAnswerRecord::MsPerDay;
+        const double recall = Fsrs::Retrievability(double(days), it->Memory.Stability);
+        // The open mistakes first, then the questions due; each the most forgotten first.
+        if (!it->LastRight)
+            due.append({recall - 1.0, q});
+        else if (recall < Fsrs::DesiredRetention)
+            due.append({recall, q});
+    }
+    std::stable_sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QVector<qint32> questions;
+    for (qsizetype i = 0; i < due.size() && i < maxCount; ++i)
+        questions.append(due[i].second);
+    return questions;
 }

@@ -3,6 +3,7 @@
 // questions' keys in the study record (TStudyRecord), handed out as positions in the bank's
 // Questions. Also what each learning mode asks of the test plan.
 
+#include "exam/Readiness.h"
 #include "records/StudyRecord.h"
 
 #include <QSet>
@@ -43,6 +44,15 @@ public:
     // «Вопрос 312 из 800 · ошибок 17»
     static QString ProgressText(qint32 questionNo, qint32 total, qint32 errors);
 
+    // The readiness: where the memory of the questions comes from (the answer record's).
+    using TMemories = std::function<QHash<QByteArray, TQuestionMemory>(const QVector<QByteArray> &keys)>;
+    void SetMemories(TMemories memories) { m_memories = std::move(memories); }
+    // The readiness today (nowMs: ms since 1970 UTC).
+    Readiness::TSummary Summary(qint64 nowMs);
+    // «Повторение»: the questions answered before whose chance of recall today is under the
+    // desired retention, and the open mistakes, the most forgotten first, up to maxCount.
+    QVector<qint32> RepetitionQuestions(qint64 nowMs, qint32 maxCount = 20);
+
     QString TakeProblem() { return m_record.TakeProblem(); }
     TStudyRecord &Record() { return m_record; }
 
@@ -51,5 +61,6 @@ private:
     std::function<const QVector<QByteArray> &()> m_keys;
     TStudyRecord m_record;
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
+    TMemories m_memories;
     const QSet<QByteArray> &Favourites();
 };

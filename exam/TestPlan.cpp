@@ -41,6 +41,7 @@ QString TTestPlan::ModeName(TTestMode mode)
     case TTestMode::TicketHint: return QStringLiteral("Билет с подсказкой");
     case TTestMode::Favourites: return QStringLiteral("Избранное");
     case TTestMode::Found: return QStringLiteral("Вопрос из поиска");
+    case TTestMode::Repetition: return QStringLiteral("Повторение");
     case TTestMode::KnowledgeCheck: break;
     }
     return QStringLiteral("Проверка знаний");

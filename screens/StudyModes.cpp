@@ -10,6 +10,8 @@
 #include "ui/Widgets.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QVBoxLayout>
+
+#include <limits>
 
 namespace {
 constexpr int WindowWidth = 560;
@@ -55,16 +59,6 @@ QPushButton *Button(QWidget *parent, const char *name, const QString &text, cons
         button->setAccessibleName(accessible);
     return button;
 }
-
-QString QuestionsWord(qint64 n)
-{
-    const qint64 tens = n % 100;
-    const qint64 ones = n % 10;
-    return tens >= 11 && tens <= 14 ? QStringLiteral("вопросов")
-        : ones == 1                 ? QStringLiteral("вопрос")
-        : ones >= 2 && ones <= 4    ? QStringLiteral("вопроса")
-                                    : QStringLiteral("вопросов");
-}
 } // namespace
 
 TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTestPlan &plan, QVector<qint32> categoryIds,
@@ -78,6 +72,26 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
     layout->setSpacing(10);
+
+    auto *repetitionRow = new QVBoxLayout;
+    readinessText = new QLabel(this);
+    readinessText->setObjectName(QStringLiteral("readinessText"));
+    readinessText->setFont(Skin::Font(12));
+    readinessText->setWordWrap(true);
+    readinessText->setFixedWidth(PlateTextWidth);
+    auto *repetitionButtons = new QHBoxLayout;
+    repetitionState = new QLabel(this);
+    repetitionState->setObjectName(QStringLiteral("repetitionState"));
+    repetitionState->setFont(Skin::Font(12, true));
+    repetitionBtn = Button(this, "repetitionBtn", QStringLiteral("Начать"), QStringLiteral("Начать повторение"));
+    repetitionButtons->addWidget(repetitionState, 1);
+    repetitionButtons->addWidget(repetitionBtn);
+    repetitionRow->addWidget(readinessText);
+    repetitionRow->addLayout(repetitionButtons);
+    layout->addWidget(ModePlate(this, QStringLiteral("Повторение"),
+                                QStringLiteral("Вопросы, которые пора повторить сегодня, и открытые ошибки — сначала "
+                                               "самые забытые, до 20 за раз."),
+                                repetitionRow));
 
     auto *marathonRow = new QHBoxLayout;
     marathonState = new QLabel(this);
@@ -141,6 +155,7 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     closeRow->addWidget(closeBtn);
     layout->addLayout(closeRow);
 
+    Controls::OnSignal(repetitionBtn, &QPushButton::clicked, this, boxes, [this] { repetitionClick(); });
     Controls::OnSignal(marathonGoOnBtn, &QPushButton::clicked, this, boxes, [this] { marathonGoOnClick(); });
     Controls::OnSignal(marathonNewBtn, &QPushButton::clicked, this, boxes, [this] { marathonNewClick(); });
     Controls::OnSignal(ticketBtn, &QPushButton::clicked, this, boxes, [this] { ticketClick(); });
@@ -158,13 +173,28 @@ QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &sav
     qint64 questions = 0;
     for (const TQuestion &q : m_bank.Questions)
         questions += m_categoryIds.isEmpty() || m_categoryIds.contains(q.CategoryId) ? 1 : 0;
-    return QStringLiteral("%1 %2 (%3)").arg(questions).arg(QuestionsWord(questions),
-                                                m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
-                                                                        : QStringLiteral("отмеченные категории"));
+    return QStringLiteral("%1 (%2)").arg(Readiness::QuestionsText(questions),
+                                         m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
+                                                                 : QStringLiteral("отмеченные категории"));
 }
 
 void TStudyModesWindow::Refresh()
 {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const Readiness::TSummary summary = m_study.Summary(now);
+    QStringList readiness{Readiness::PassText(summary.PassThreeErrors)};
+    QStringList weakest;
+    for (const Readiness::TWeakCategory &c : summary.Weakest)
+        weakest << QStringLiteral("%1 (%2)").arg(c.Name, QLocale(QLocale::Russian).toString(c.ExpectedErrors, 'f', 1));
+    if (!weakest.isEmpty())
+        readiness << QStringLiteral("Больше всего ошибок ждите в темах: ") + weakest.join(QStringLiteral(", "));
+    if (!summary.NextStep.isEmpty())
+        readiness << summary.NextStep;
+    readinessText->setText(readiness.join(QLatin1Char('\n')));
+    m_repetition = m_study.RepetitionQuestions(now, std::numeric_limits<qint32>::max());
+    repetitionState->setText(m_repetition.isEmpty() ? QStringLiteral("Сегодня повторять нечего")
+                                                    : QStringLiteral("К повторению: ") + Readiness::QuestionsText(m_repetition.size()));
+    repetitionBtn->setEnabled(!m_repetition.isEmpty());
     bool changed = false;
     const std::optional<TMarathonState> saved = m_study.SavedMarathon(&changed);
     if (changed) // said once: the marathon kept no longer fits this bank and is forgotten
@@ -176,7 +206,7 @@ void TStudyModesWindow::Refresh()
     ticketBtn->setEnabled(!m_bank.Cards.isEmpty());
     const qsizetype favourites = m_study.FavouriteQuestions().size();
     favouritesState->setText(favourites == 0 ? QStringLiteral("Пока ничего не отмечено")
-                                             : QStringLiteral("Отмечено: %1 %2").arg(favourites).arg(QuestionsWord(favourites)));
+                                             : QStringLiteral("Отмечено: ") + Readiness::QuestionsText(favourites));
     favouritesBtn->setEnabled(favourites > 0);
     favouritesCount->setEnabled(favourites > 0);
     if (const QString problem = m_study.TakeProblem(); !problem.isEmpty())
@@ -187,6 +217,14 @@ void TStudyModesWindow::Start()
 {
     m_outcome = TOutcome::Started;
     accept();
+}
+
+void TStudyModesWindow::repetitionClick()
+{
+    if (m_repetition.isEmpty())
+        return;
+    m_plan.PlanPractice(TTestMode::Repetition, m_repetition.mid(0, TTestPlan::MinQuestions));
+    Start();
 }
 
 void TStudyModesWindow::marathonGoOnClick()

@@ -30,6 +30,7 @@ public:
     enum class TOutcome { None, Started, Search };
     TOutcome Outcome() const { return m_outcome; }
 
+    void repetitionClick();
     void marathonGoOnClick();
     void marathonNewClick();
     void ticketClick();
@@ -50,6 +51,10 @@ private:
     IBoxes &m_boxes;
     TOutcome m_outcome = TOutcome::None;
 
+    QLabel *readinessText;
+    QLabel *repetitionState;
+    QPushButton *repetitionBtn;
+    QVector<qint32> m_repetition; // the questions of «Повторение» now
     QLabel *marathonState;
     QPushButton *marathonGoOnBtn;
     QPushButton *marathonNewBtn;

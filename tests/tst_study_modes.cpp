@@ -8,6 +8,7 @@
 #include "exam/TestPlan.h"
 #include "exam/TestRun.h"
 #include "records/AnswerRecord.h"
+#include "records/Fsrs.h"
 #include "records/HistoryStore.h"
 #include "support/ScriptedBoxes.h"
 #include "support/TestUtil.h"
@@ -137,6 +138,7 @@ private slots:
     void ticketWithHints();
     void reviewOfTheAnswers();
     void damagedStudyFileIsToldOnce();
+    void repetitionOpenMistakesThenTheMostForgotten();
 };
 
 void TestStudyModes::favouritesKeptAcrossRestartsAndAClearedHistory()
@@ -381,6 +383,37 @@ void TestStudyModes::damagedStudyFileIsToldOnce()
     w.StartMarathon();
     w.Answer(true);
     QCOMPARE(w.Run.CurrentQuestionNo, 2);
+}
+
+// «Повторение»: the open mistakes, then the questions whose chance of recall today is under
+// 0.9, the most forgotten first; never a question never answered or one well remembered.
+void TestStudyModes::repetitionOpenMistakesThenTheMostForgotten()
+{
+    QTemporaryDir dir;
+    TRunWorld w(dir.path(), MakeBank(10));
+    const qint64 day = TAnswerRecord::MsPerDay;
+    const qint64 now = 100 * day;
+    const auto memory = [](double stability, qint64 last, bool lastRight) {
+        TQuestionMemory m;
+        m.Memory = Fsrs::TMemory{stability, 5.0};
+        m.LastReviewMs = last;
+        m.LastRight = lastRight;
+        m.Answers = 2;
+        return m;
+    };
+    QHash<QByteArray, TQuestionMemory> memories;
+    memories.insert(w.Keys[0], memory(50.0, now - 2 * day, true));   // well remembered
+    memories.insert(w.Keys[1], memory(3.0, now - 30 * day, true));   // long forgotten
+    memories.insert(w.Keys[2], memory(10.0, now - 20 * day, true));  // due
+    memories.insert(w.Keys[3], memory(1.0, now - 2 * day, false));   // an open mistake
+    memories.insert(w.Keys[4], memory(100.0, now, false));           // an open mistake, just now
+    w.Study.SetMemories([&memories](const QVector<QByteArray> &) { return memories; });
+    QCOMPARE(w.Study.RepetitionQuestions(now), (QVector<qint32>{3, 4, 1, 2}));
+    QCOMPARE(w.Study.RepetitionQuestions(now, 3), (QVector<qint32>{3, 4, 1}));
+    const Readiness::TSummary summary = w.Study.Summary(now);
+    QCOMPARE(summary.Answered, 5);
+    QCOMPARE(summary.OpenMistakes, 2);
+    QCOMPARE(summary.Due, 3); // 1, 2 and 3; the mistake of just now is recalled for now
 }
 
 QTEST_GUILESS_MAIN(TestStudyModes)

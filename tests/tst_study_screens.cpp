@@ -79,6 +79,7 @@ private slots:
     void searchPractisesTheQuestionFound();
     void historyReviewOfTheLastTest();
     void clearedHistoryKeepsTheFavourites();
+    void repetitionOfTheMistakes();
 };
 
 // The added buttons stand in free space: each is on view and overlaps no other control of its
@@ -323,6 +324,39 @@ void TestStudyScreens::clearedHistoryKeepsTheFavourites()
     QVERIFY(f.App->History.Tests().isEmpty());
     QCOMPARE(f.App->Study.FavouriteQuestions().size(), 1);
     QVERIFY(!f.App->Study.SavedMarathon());
+}
+
+// A test with two wrong answers: the learning modes' window shows the readiness and offers the
+// two to repeat; «Повторение» asks them.
+void TestStudyScreens::repetitionOfTheMistakes()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        QVERIFY(!TestUtil::Child<QPushButton>(w, "repetitionBtn")->isEnabled());
+        QCOMPARE(TestUtil::Child<QLabel>(w, "repetitionState")->text(), QStringLiteral("Сегодня повторять нечего"));
+        // No answer yet: one half for every question, far from ready.
+        QVERIFY(TestUtil::Child<QLabel>(w, "readinessText")->text().startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: 0 %")));
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    TTestingForm *t = StartTest(f, false, false, false);
+    QVector<qint32> wrong;
+    for (int n = 0; n < 2; ++n) {
+        wrong << f.App->Run.QuestionIndexOnScreen();
+        TestUtil::Child<QRadioButton>(t, "option", 1)->click();
+        TestUtil::Child<QPushButton>(t, "answerBtn")->click();
+    }
+    f.Boxes.Yes();
+    TestUtil::Child<QPushButton>(t, "cancelTestBtn")->click();
+    TestUtil::Child<QPushButton>(f.App->HistoryScreen(), "toExamBtn")->click();
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        QCOMPARE(TestUtil::Child<QLabel>(w, "repetitionState")->text(), QStringLiteral("К повторению: 2 вопроса"));
+        TestUtil::Child<QPushButton>(w, "repetitionBtn")->click();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Повторение"));
+    QVector<qint32> asked = f.App->Run.Questions();
+    std::sort(asked.begin(), asked.end());
+    std::sort(wrong.begin(), wrong.end());
+    QCOMPARE(asked, wrong);
 }
 
 QTEST_MAIN(TestStudyScreens)
