@@ -5,6 +5,8 @@
 #include "exam/TestPlan.h"
 #include "records/Fsrs.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <array>
 
@@ -37,81 +39,141 @@ double AtMostErrors(const QVector<double> &chances, qint32 maxErrors)
     return total;
 }
 
-double AllRightOfDraw(const QVector<double> &pool, qint32 k)
+TModel::TModel(const TExamBank &bank)
 {
-    const qint32 n = static_cast<qint32>(pool.size());
-    k = std::min(k, n);
-    if (k <= 0)
-        return 1.0;
-    // e[j]: the elementary symmetric polynomial of degree j of the chances so far, each over
-    // C(m, j), so that it stays a mean and never overflows.
-    QVector<double> mean(k + 1, 0.0);
-    mean[0] = 1.0;
-    for (qint32 m = 1; m <= n; ++m) {
-        const double p = pool[m - 1];
-        for (qint32 j = std::min(k, m); j >= 1; --j) {
-            // e_j(m) = e_j(m-1) + p e_{j-1}(m-1); C(m, j) = C(m-1, j) m / (m - j) = C(m-1, j-1) m / j.
-            const double keep = j < m ? mean[j] * double(m - j) / m : 0.0;
-            mean[j] = keep + p * mean[j - 1] * double(j) / m;
+    // As the exam draws added questions: the same places of every ticket.
+    m_pools.resize(TExamRules::Blocks);
+    for (qint32 b = 0; b < TExamRules::Blocks; ++b) {
+        QSet<qint32> seen;
+        for (const TCard &card : bank.Cards) {
+            for (qint32 place = b * TExamRules::BlockSize;
+                 place < (b + 1) * TExamRules::BlockSize && place < card.QuestionIndexes.size(); ++place) {
+                const qint32 q = card.QuestionIndexes[place];
+                if (q >= 0 && q < bank.Questions.size() && !seen.contains(q)) {
+                    seen.insert(q);
+                    m_pools[b].append(q);
+                }
+            }
         }
     }
-    return mean[k];
+    for (qint32 card = 0; card < bank.Cards.size(); ++card) {
+        TTicket ticket;
+        ticket.Card = card;
+        ticket.Questions = TicketQuestions(bank, card);
+        if (ticket.Questions.size() < TTestPlan::MinQuestions)
+            continue; // the exam does not start on it
+        if (ticket.Questions.size() == TTestPlan::MinQuestions) {
+            // None of its own questions is drawn for it.
+            const QSet<qint32> own(ticket.Questions.cbegin(), ticket.Questions.cend());
+            for (const QVector<qint32> &pool : std::as_const(m_pools)) {
+                QVector<qint32> ownInPool;
+                for (const qint32 q : pool) {
+                    if (own.contains(q))
+                        ownInPool.append(q);
+                }
+                ticket.OwnInPool.append(ownInPool);
+            }
+        }
+        m_tickets.append(ticket);
+    }
 }
 
-double PassTicket(const TExamBank &bank, qint32 card, const QVector<double> &chance, bool addedRule)
+QVector<std::array<double, 6>> TModel::PoolSums(const QVector<double> &chance) const
 {
-    const QVector<qint32> questions = TicketQuestions(bank, card);
-    QVector<double> p;
-    for (const qint32 q : questions)
-        p.append(q < chance.size() ? chance[q] : 0.0);
-    if (!addedRule || questions.size() != TTestPlan::MinQuestions)
-        return AtMostErrors(p, TExamRules::MaxWrongAnswers);
+    QVector<std::array<double, 6>> sums;
+    for (const QVector<qint32> &pool : m_pools) {
+        std::array<double, 6> e{1.0, 0, 0, 0, 0, 0};
+        for (const qint32 q : pool) {
+            const double p = q < chance.size() ? chance[q] : 0.0;
+            for (int j = 5; j >= 1; --j)
+                e[j] += p * e[j - 1];
+        }
+        sums.append(e);
+    }
+    return sums;
+}
+
+double TModel::PassTicket(qint32 ticket, const QVector<double> &chance, bool addedRule) const
+{
+    return PassTicket(ticket, chance, addedRule, addedRule ? PoolSums(chance) : QVector<std::array<double, 6>>());
+}
+
+double TModel::PassTicket(qint32 ticket, const QVector<double> &chance, bool addedRule,
+                          const QVector<std::array<double, 6>> &poolSums) const
+{
+    const TTicket &t = m_tickets[ticket];
+    const auto at = [&chance](qint32 q) { return q < chance.size() ? chance[q] : 0.0; };
+    std::array<double, TTestPlan::MinQuestions> p{};
+    if (!addedRule || t.OwnInPool.size() != TExamRules::Blocks) {
+        QVector<double> all;
+        all.reserve(t.Questions.size());
+        for (const qint32 q : t.Questions)
+            all.append(at(q));
+        return AtMostErrors(all, TExamRules::MaxWrongAnswers);
+    }
+    for (qint32 i = 0; i < TTestPlan::MinQuestions; ++i)
+        p[size_t(i)] = at(t.Questions[i]);
     // Blocks of five: a block passes with no error, or with one error and all its added
     // questions right; two blocks with an error at most (a third error fails).
     std::array<double, 3> blocks{1.0, 0.0, 0.0}; // by the number of blocks with an error
     for (qint32 b = 0; b < TExamRules::Blocks; ++b) {
-        const QVector<double> block = p.mid(b * TExamRules::BlockSize, TExamRules::BlockSize);
+        const double *block = p.data() + b * TExamRules::BlockSize;
         double none = 1.0;
-        for (const double x : block)
-            none *= x;
+        for (qint32 i = 0; i < TExamRules::BlockSize; ++i)
+            none *= block[i];
         double one = 0.0;
-        for (qint32 j = 0; j < block.size(); ++j) {
+        for (qint32 j = 0; j < TExamRules::BlockSize; ++j) {
             double term = 1.0 - block[j];
-            for (qint32 i = 0; i < block.size(); ++i)
+            for (qint32 i = 0; i < TExamRules::BlockSize; ++i)
                 term *= i == j ? 1.0 : block[i];
             one += term;
         }
-        // The added questions: drawn from the same places of the other tickets.
-        QVector<double> pool;
-        QVector<qint32> seen;
-        for (qint32 other = 0; other < bank.Cards.size(); ++other) {
-            const QVector<qint32> &places = bank.Cards[other].QuestionIndexes;
-            for (qint32 place = b * TExamRules::BlockSize;
-                 place < (b + 1) * TExamRules::BlockSize && place < places.size(); ++place) {
-                const qint32 q = places[place];
-                if (q >= 0 && q < bank.Questions.size() && !questions.contains(q) && !seen.contains(q)) {
-                    seen.append(q);
-                    pool.append(q < chance.size() ? chance[q] : 0.0);
-                }
-            }
+        // The pool's sums without this ticket's own questions: each taken out of the product
+        // (1 + p x) it is a factor of.
+        std::array<double, 6> e = poolSums[b];
+        for (const qint32 q : t.OwnInPool[b]) {
+            const double x = at(q);
+            for (int j = 1; j <= 5; ++j)
+                e[j] -= x * e[j - 1];
         }
-        one *= AllRightOfDraw(pool, TExamRules::AddedQuestions);
+        const qint64 n = m_pools[b].size() - t.OwnInPool[b].size();
+        const qint32 k = static_cast<qint32>(std::min<qint64>(TExamRules::AddedQuestions, n));
+        double subsets = 1.0; // C(n, k)
+        for (qint32 i = 0; i < k; ++i)
+            subsets = subsets * double(n - i) / double(i + 1);
+        one *= k > 0 ? std::clamp(e[k] / subsets, 0.0, 1.0) : 1.0;
         blocks = {blocks[0] * none, blocks[1] * none + blocks[0] * one, blocks[2] * none + blocks[1] * one};
     }
     return blocks[0] + blocks[1] + blocks[2];
 }
 
+double TModel::PassExam(const QVector<double> &chance, bool addedRule) const
+{
+    if (m_tickets.isEmpty())
+        return -1.0;
+    const QVector<std::array<double, 6>> sums = addedRule ? PoolSums(chance) : QVector<std::array<double, 6>>();
+    double total = 0;
+    for (qint32 t = 0; t < m_tickets.size(); ++t)
+        total += PassTicket(t, chance, addedRule, sums);
+    return total / m_tickets.size();
+}
+
+double PassTicket(const TExamBank &bank, qint32 card, const QVector<double> &chance, bool addedRule)
+{
+    const TModel model(bank);
+    for (qint32 t = 0; t < model.Tickets().size(); ++t) {
+        if (model.Tickets()[t].Card == card)
+            return model.PassTicket(t, chance, addedRule);
+    }
+    QVector<double> p;
+    for (const qint32 q : TicketQuestions(bank, card))
+        p.append(q < chance.size() ? chance[q] : 0.0);
+    return AtMostErrors(p, TExamRules::MaxWrongAnswers);
+}
+
 double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule)
 {
-    double total = 0;
-    qint32 tickets = 0;
-    for (qint32 card = 0; card < bank.Cards.size(); ++card) {
-        if (TicketQuestions(bank, card).size() < TTestPlan::MinQuestions)
-            continue; // the exam does not start on it
-        total += PassTicket(bank, card, chance, addedRule);
-        ++tickets;
-    }
-    return tickets > 0 ? total / tickets : -1.0;
+    return TModel(bank).PassExam(chance, addedRule);
 }
 
 QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &keys,
@@ -163,10 +225,16 @@ QString PassText(double chance)
 TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
                    const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
 {
+    return Summarise(bank, TModel(bank), keys, memories, nowMs);
+}
+
+TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QByteArray> &keys,
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+{
     TSummary summary;
     const QVector<double> chance = ChancesToday(bank, keys, memories, nowMs);
-    summary.PassThreeErrors = PassExam(bank, chance, false);
-    summary.PassAddedQuestions = PassExam(bank, chance, true);
+    summary.PassThreeErrors = model.PassExam(chance, false);
+    summary.PassAddedQuestions = model.PassExam(chance, true);
     summary.Questions = static_cast<qint32>(bank.Questions.size());
     QVector<TWeakCategory> categories(bank.Categories.size());
     for (qint32 c = 0; c < categories.size(); ++c) {
@@ -191,13 +259,9 @@ TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
     }
     // Expected errors of each category in an exam: its questions' chances of an error, summed
     // per ticket and averaged over the tickets drawn.
-    qint32 tickets = 0;
-    for (qint32 card = 0; card < bank.Cards.size(); ++card) {
-        const QVector<qint32> questions = TicketQuestions(bank, card);
-        if (questions.size() < TTestPlan::MinQuestions)
-            continue;
-        ++tickets;
-        for (const qint32 q : questions) {
+    const qsizetype tickets = model.Tickets().size();
+    for (const TModel::TTicket &ticket : model.Tickets()) {
+        for (const qint32 q : ticket.Questions) {
             if (const qint32 c = categoryOf(q); c >= 0)
                 categories[c].ExpectedErrors += 1.0 - chance[q];
         }

@@ -9,6 +9,8 @@
 
 #include <QHash>
 #include <QString>
+
+#include <array>
 #include <QVector>
 #include <QtGlobal>
 
@@ -22,17 +24,40 @@ QVector<qint32> TicketQuestions(const TExamBank &bank, qint32 card);
 // The chance of no more than maxErrors wrong answers among questions with these chances.
 double AtMostErrors(const QVector<double> &chances, qint32 maxErrors);
 
-// The chance that k questions drawn at random without repetition from a pool are all answered
-// right: the elementary symmetric polynomial of degree k of the chances over C(n, k) (k is cut
-// to the pool's size; an empty draw is 1).
-double AllRightOfDraw(const QVector<double> &pool, qint32 k);
+// What of the bank the chance of passing depends on, worked out once: the tickets the exam can
+// draw (every ticket of at least 20 questions) and, for each block of a ticket of 20, the pool
+// its added questions are drawn from (the same places of the other tickets).
+class TModel {
+public:
+    explicit TModel(const TExamBank &bank);
+    // The chance of passing the exam on the ticket (position in the drawable tickets): under
+    // the added-questions rule when addedRule and the ticket has exactly 20 questions, else
+    // under the three-errors rule. chance: by position in Questions.
+    double PassTicket(qint32 ticket, const QVector<double> &chance, bool addedRule) const;
+    // The same averaged over the drawable tickets; -1 when there is none.
+    double PassExam(const QVector<double> &chance, bool addedRule) const;
+    struct TTicket {
+        qint32 Card = -1;
+        QVector<qint32> Questions;
+        // By block, for a ticket of 20: its own questions found among that block's places of
+        // all tickets, which its added questions never are.
+        QVector<QVector<qint32>> OwnInPool;
+    };
+    const QVector<TTicket> &Tickets() const { return m_tickets; }
 
-// The chance of passing the exam on ticket card: under the added-questions rule when
-// addedRule and the ticket has exactly 20 questions, else under the three-errors rule.
-// chance: by position in Questions.
+private:
+    QVector<TTicket> m_tickets;
+    // By block: every question at the block's places of any ticket, once.
+    QVector<QVector<qint32>> m_pools;
+    // The elementary symmetric polynomials (degrees 0 to 5) of the chances over each block's
+    // pool, for PassTicket.
+    double PassTicket(qint32 ticket, const QVector<double> &chance, bool addedRule,
+                      const QVector<std::array<double, 6>> &poolSums) const;
+    QVector<std::array<double, 6>> PoolSums(const QVector<double> &chance) const;
+};
+
+// The same for one card (position in Cards) and for the bank, with the model made for the call.
 double PassTicket(const TExamBank &bank, qint32 card, const QVector<double> &chance, bool addedRule);
-
-// The same averaged over the tickets the exam can draw; -1 when there is none.
 double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule);
 
 // The chance of answering each question right today (by position in Questions): the memory
@@ -59,6 +84,8 @@ struct TSummary {
     QVector<TWeakCategory> Weakest; // up to three, the most expected errors first
     QString NextStep;        // «Повторите: Проезд перекрёстков — 14 вопросов»
 };
+TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QByteArray> &keys,
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
 TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
                    const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
 

@@ -125,7 +125,10 @@ QString TStudy::ProgressText(qint32 questionNo, qint32 total, qint32 errors)
 Readiness::TSummary TStudy::Summary(qint64 nowMs)
 {
     const QVector<QByteArray> &keys = m_keys();
-    return Readiness::Summarise(m_bank, keys, m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>(), nowMs);
+    if (!m_model)
+        m_model.emplace(m_bank);
+    return Readiness::Summarise(m_bank, *m_model, keys,
+                                m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>(), nowMs);
 }
 
 QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)

@@ -62,5 +62,6 @@ private:
     TStudyRecord m_record;
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
     TMemories m_memories;
+    std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();
 };

@@ -70,6 +70,7 @@ void TAnswerRecord::Close()
     }
     QSqlDatabase::removeDatabase(m_connection);
     m_open = false;
+    ForgetMemories();
 }
 
 // Keeps what went wrong; the caller closes the connection once its queries are gone.
@@ -265,8 +266,11 @@ bool TAnswerRecord::Record(const QByteArray &key, bool right, TTestMode mode, co
 {
     const bool ok = Insert(key, right, mode, when);
     // The question's memory follows its answer.
-    if (ok)
+    if (ok) {
+        m_memories.remove(key);
+        m_unanswered.remove(key);
         Memories({key});
+    }
     if (m_failed)
         Close();
     return ok;

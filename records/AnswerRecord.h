@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -179,6 +180,14 @@ private:
     void Long(const QString &what, const std::function<void()> &work);
     bool ClearFailed(TFailure failure, const QString &why, const QString &hint);
     bool ClearFailedWriting(const QString &detail);
+    // Memories' work for keys not known yet; false when the record cannot be read.
+    bool MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArray, TQuestionMemory> &found);
+    // The memories read or made while no other connection has written the file since
+    // (PRAGMA data_version), and the keys known to have no answer.
+    QHash<QByteArray, TQuestionMemory> m_memories;
+    QSet<QByteArray> m_unanswered;
+    qint64 m_dataVersion = -1;
+    void ForgetMemories();
     // Runs select (a query ending in "WHERE <column>") over the keys, IN a few hundred at a
     // time, calling row for each row found; false when the record cannot be read.
     bool EachRow(const QString &select, const QVector<QByteArray> &keys,

@@ -32,15 +32,60 @@ TQuestionMemory TAnswerRecord::Replay(QVector<TAnswerAt> answers)
     return memory;
 }
 
+void TAnswerRecord::ForgetMemories()
+{
+    m_memories.clear();
+    m_unanswered.clear();
+    m_dataVersion = -1;
+}
+
 QHash<QByteArray, TQuestionMemory> TAnswerRecord::Memories(const QVector<QByteArray> &keys)
 {
-    QHash<QByteArray, TQuestionMemory> found;
     if (!Open())
-        return found;
+        return {};
+    // What this connection read or wrote holds until another one writes the file.
+    QSqlQuery version(QSqlDatabase::database(m_connection, false));
+    if (!version.exec(QStringLiteral("PRAGMA data_version")) || !version.next()) {
+        FailWith(version.lastError());
+        return {};
+    }
+    const qint64 now = version.value(0).toLongLong();
+    version.finish();
+    if (now != m_dataVersion) {
+        ForgetMemories();
+        m_dataVersion = now;
+    }
+    QVector<QByteArray> missing;
+    for (const QByteArray &key : keys) {
+        if (!m_memories.contains(key) && !m_unanswered.contains(key))
+            missing.append(key);
+    }
+    if (!missing.isEmpty()) {
+        QHash<QByteArray, TQuestionMemory> made;
+        if (!MakeMemories(missing, made))
+            return {};
+        for (const QByteArray &key : std::as_const(missing)) {
+            if (const auto it = made.constFind(key); it != made.cend())
+                m_memories.insert(key, *it);
+            else
+                m_unanswered.insert(key);
+        }
+    }
+    QHash<QByteArray, TQuestionMemory> found;
+    found.reserve(keys.size());
+    for (const QByteArray &key : keys) {
+        if (const auto it = m_memories.constFind(key); it != m_memories.cend())
+            found.insert(key, *it);
+    }
+    return found;
+}
+
+bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArray, TQuestionMemory> &found)
+{
     QHash<QByteArray, qint32> counts;
     if (!EachRow(QStringLiteral("SELECT question, answers FROM questions WHERE question"), keys,
                  [&counts](const QSqlQuery &row) { counts.insert(row.value(0).toByteArray(), row.value(1).toInt()); }))
-        return {};
+        return false;
     if (!EachRow(QStringLiteral("SELECT question, stability, difficulty, last_review, first_right, last_right, answers"
                                 " FROM memory WHERE question"),
                  keys, [&counts, &found](const QSqlQuery &row) {
@@ -54,21 +99,21 @@ QHash<QByteArray, TQuestionMemory> TAnswerRecord::Memories(const QVector<QByteAr
                      if (counts.value(key, -1) == memory.Answers)
                          found.insert(key, memory);
                  }))
-        return {};
+        return false;
     QVector<QByteArray> stale;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
         if (!found.contains(it.key()))
             stale.append(it.key());
     }
     if (stale.isEmpty())
-        return found;
+        return true;
     QHash<QByteArray, QVector<TAnswerAt>> answers;
     if (!EachRow(QStringLiteral("SELECT question, id, right, answered_at FROM answers WHERE question"), stale,
                  [&answers](const QSqlQuery &row) {
                      answers[row.value(0).toByteArray()].append(
                          TAnswerAt{row.value(1).toLongLong(), row.value(2).toInt() != 0, row.value(3).toLongLong()});
                  }))
-        return {};
+        return false;
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     // Kept in one transaction; a record that cannot be written (another copy writing, a full
@@ -95,5 +140,5 @@ QHash<QByteArray, TQuestionMemory> TAnswerRecord::Memories(const QVector<QByteAr
     query.finish();
     if (begun && !(write && QSqlQuery(database).exec(QStringLiteral("COMMIT"))))
         QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
-    return found;
+    return true;
 }

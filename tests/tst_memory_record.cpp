@@ -93,6 +93,7 @@ class TestMemoryRecord : public QObject {
 private slots:
     void madeFromTheAnswersInTheirOrder();
     void madeOnFirstUseAfterAnUpgrade();
+    void answersOfAnotherCopyAreSeen();
     void forgottenWithTheAnswers();
     void newLearnerIsNotReady();
     void priorFromTheFirstAnswersOfTheCategory();
@@ -148,6 +149,26 @@ void TestMemoryRecord::madeOnFirstUseAfterAnUpgrade()
     int version = 0;
     QCOMPARE(MemoryRows(record.FilePath(), &version), 2);
     QCOMPARE(version, TAnswerRecord::SchemaVersion);
+}
+
+// The memories read once are kept, but an answer that another copy of the program writes to the
+// same record is seen at the next reading.
+void TestMemoryRecord::answersOfAnotherCopyAreSeen()
+{
+    QTemporaryDir dir;
+    TAnswerRecord first(dir.path());
+    RecordAll(first, Key(0), {{true, 0}});
+    QCOMPARE(first.Memories({Key(0), Key(1)}).size(), 1);
+    {
+        TAnswerRecord second(dir.path());
+        RecordAll(second, Key(1), {{false, 2}});
+        RecordAll(second, Key(0), {{false, 3}});
+    }
+    const QHash<QByteArray, TQuestionMemory> memories = first.Memories({Key(0), Key(1)});
+    QCOMPARE(memories.size(), 2);
+    QCOMPARE(memories[Key(0)].Answers, 2);
+    QVERIFY(!memories[Key(0)].LastRight);
+    QCOMPARE(memories[Key(1)].Answers, 1);
 }
 
 void TestMemoryRecord::forgottenWithTheAnswers()

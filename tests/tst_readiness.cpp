@@ -79,7 +79,7 @@ class TestReadiness : public QObject {
     Q_OBJECT
 private slots:
     void atMostErrorsAgainstEveryOutcome();
-    void drawOfAddedQuestionsAgainstEverySubset();
+    void addedQuestionsAgainstEveryDraw();
     void calibration_data();
     void calibration();
     void ticketsTooShortAreNotDrawn();
@@ -102,22 +102,48 @@ void TestReadiness::atMostErrorsAgainstEveryOutcome()
     }
 }
 
-void TestReadiness::drawOfAddedQuestionsAgainstEverySubset()
+// Under the added-questions rule, each ticket of a bank of three: the blocks' chances with the
+// added questions averaged over every one of the 252 draws of five from the ten questions at
+// the block's places of the two other tickets.
+void TestReadiness::addedQuestionsAgainstEveryDraw()
 {
-    const QVector<double> pool = Learner(9, 0.6, 0.35, 5);
-    for (qint32 k = 0; k <= 10; ++k) {
-        double sum = 0;
-        int subsets = 0;
-        for (int set = 0; set < (1 << pool.size()); ++set) {
-            if (__builtin_popcount(unsigned(set)) != std::min<qint32>(k, qint32(pool.size())))
-                continue;
-            double product = 1;
-            for (int i = 0; i < pool.size(); ++i)
-                product *= (set >> i) & 1 ? pool[i] : 1.0;
-            sum += product;
-            ++subsets;
+    const TExamBank bank = Bank(3);
+    const QVector<double> chance = Learner(60, 0.8, 0.19, 9);
+    const Readiness::TModel model(bank);
+    for (qint32 t = 0; t < 3; ++t) {
+        std::array<double, 3> blocks{1.0, 0.0, 0.0};
+        for (qint32 b = 0; b < 4; ++b) {
+            QVector<double> own, pool;
+            for (qint32 c = 0; c < 3; ++c) {
+                for (qint32 place = b * 5; place < b * 5 + 5; ++place)
+                    (c == t ? own : pool).append(chance[c * 20 + place]);
+            }
+            double none = 1, one = 0;
+            for (int j = 0; j < 5; ++j) {
+                none *= own[j];
+                double term = 1 - own[j];
+                for (int i = 0; i < 5; ++i)
+                    term *= i == j ? 1 : own[i];
+                one += term;
+            }
+            double all = 0;
+            int draws = 0;
+            for (int set = 0; set < (1 << 10); ++set) {
+                if (__builtin_popcount(unsigned(set)) != 5)
+                    continue;
+                double product = 1;
+                for (int i = 0; i < 10; ++i)
+                    product *= (set >> i) & 1 ? pool[i] : 1.0;
+                all += product;
+                ++draws;
+            }
+            QCOMPARE(draws, 252);
+            one *= all / draws;
+            blocks = {blocks[0] * none, blocks[1] * none + blocks[0] * one, blocks[2] * none + blocks[1] * one};
         }
-        QVERIFY2(std::abs(Readiness::AllRightOfDraw(pool, k) - sum / subsets) < 1e-12, qPrintable(QString::number(k)));
+        const double expected = blocks[0] + blocks[1] + blocks[2];
+        QVERIFY2(std::abs(model.PassTicket(t, chance, true) - expected) < 1e-12,
+                 qPrintable(QStringLiteral("ticket %1: %2 against %3").arg(t).arg(model.PassTicket(t, chance, true)).arg(expected)));
     }
 }
 
