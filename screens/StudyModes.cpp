@@ -164,6 +164,8 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
     setFixedWidth(WindowWidth);
     Refresh();
+    // The keyboard starts at the marathon, whatever the other modes offer today.
+    (marathonGoOnBtn->isHidden() ? marathonNewBtn : marathonGoOnBtn)->setFocus();
 }
 
 QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &saved) const
