@@ -245,6 +245,9 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
         const qint32 id = bank.Questions[q].CategoryId;
         return id >= 1 && id <= bank.Categories.size() ? id - 1 : -1;
     };
+    summary.Categories.resize(bank.Categories.size());
+    for (qint32 c = 0; c < summary.Categories.size(); ++c)
+        summary.Categories[c].Name = bank.Categories[c].Name;
     for (qint32 q = 0; q < summary.Questions; ++q) {
         const auto it = q < keys.size() ? memories.constFind(keys[q]) : memories.cend();
         const bool answered = it != memories.cend() && it->Answers > 0;
@@ -254,8 +257,13 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
         }
         const bool below = chance[q] < Fsrs::DesiredRetention;
         summary.Due += answered && below ? 1 : 0;
-        if (const qint32 c = categoryOf(q); c >= 0 && below)
+        const qint32 c = categoryOf(q);
+        if (c >= 0 && below)
             ++categories[c].ToRepeat;
+        if (c >= 0) {
+            TCategoryCounts &counts = summary.Categories[c];
+            ++(!answered ? counts.Never : !it->LastRight ? counts.Open : below ? counts.Due : counts.Known);
+        }
     }
     // Expected errors of each category in an exam: its questions' chances of an error, summed
     // per ticket and averaged over the tickets drawn.

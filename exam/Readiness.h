@@ -74,6 +74,14 @@ struct TWeakCategory {
     double ExpectedErrors = 0; // in an exam, on average over the tickets drawn
     qint32 ToRepeat = 0;       // its questions with a chance under the desired retention
 };
+// A category's questions by what the record says of them today.
+struct TCategoryCounts {
+    QString Name;
+    qint32 Known = 0; // last answer right, chance of recall at least the desired retention
+    qint32 Due = 0;   // last answer right, chance under it
+    qint32 Open = 0;  // last answer wrong
+    qint32 Never = 0; // never answered
+};
 struct TSummary {
     double PassThreeErrors = -1; // -1: no ticket the exam can draw
     double PassAddedQuestions = -1;
@@ -83,6 +91,7 @@ struct TSummary {
     qint32 OpenMistakes = 0; // the last answer wrong
     QVector<TWeakCategory> Weakest; // up to three, the most expected errors first
     QString NextStep;        // «Повторите: Проезд перекрёстков — 14 вопросов»
+    QVector<TCategoryCounts> Categories; // in the bank's order
 };
 TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QByteArray> &keys,
                    const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);

@@ -122,6 +122,20 @@ QString TStudy::ProgressText(qint32 questionNo, qint32 total, qint32 errors)
     return QStringLiteral("Вопрос %1 из %2 · ошибок %3").arg(questionNo).arg(total).arg(errors);
 }
 
+TStudy::TStatistics TStudy::Statistics(const QDateTime &now)
+{
+    TStatistics statistics;
+    statistics.Summary = Summary(now.toMSecsSinceEpoch());
+    if (statistics.Summary.PassThreeErrors >= 0) {
+        m_record.SaveReadinessDay(TDayReadiness{now.date().toJulianDay(), statistics.Summary.PassThreeErrors,
+                                                statistics.Summary.PassAddedQuestions});
+    }
+    if (m_perDay)
+        statistics.Days = m_perDay(qint64(now.offsetFromUtc()) * 1000);
+    statistics.Readiness = m_record.ReadinessDays();
+    return statistics;
+}
+
 Readiness::TSummary TStudy::Summary(qint64 nowMs)
 {
     const QVector<QByteArray> &keys = m_keys();

@@ -6,6 +6,7 @@
 #include "exam/Readiness.h"
 #include "records/StudyRecord.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -49,6 +50,17 @@ public:
     void SetMemories(TMemories memories) { m_memories = std::move(memories); }
     // The readiness today (nowMs: ms since 1970 UTC).
     Readiness::TSummary Summary(qint64 nowMs);
+    // The statistics window's figures: the readiness today (kept as today's), the answers per
+    // day, the readiness of every day it was worked out.
+    struct TStatistics {
+        Readiness::TSummary Summary;
+        QVector<TDayAnswers> Days;
+        QVector<TDayReadiness> Readiness;
+    };
+    using TAnswersPerDay = std::function<QVector<TDayAnswers>(qint64 utcOffsetMs)>;
+    void SetAnswersPerDay(TAnswersPerDay perDay) { m_perDay = std::move(perDay); }
+    TStatistics Statistics(const QDateTime &now);
+
     // «Повторение»: the questions answered before whose chance of recall today is under the
     // desired retention, and the open mistakes, the most forgotten first, up to maxCount.
     QVector<qint32> RepetitionQuestions(qint64 nowMs, qint32 maxCount = 20);
@@ -62,6 +74,7 @@ private:
     TStudyRecord m_record;
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
     TMemories m_memories;
+    TAnswersPerDay m_perDay;
     std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();
 };

@@ -72,6 +72,13 @@ struct TQuestionMemory {
     qint32 Answers = 0;
 };
 
+// The answers of one day (local time): the day as a Julian day number.
+struct TDayAnswers {
+    qint64 Day = 0;
+    qint32 Answers = 0;
+    qint32 Right = 0;
+};
+
 class TAnswerRecord {
 public:
     // dataDir: the history folder; the file is made there on first use.
@@ -102,6 +109,9 @@ public:
     // in the record, made again from a question's answers whenever it has had answers since
     // (and the first time, as after an upgrade from a record of a version without them).
     QHash<QByteArray, TQuestionMemory> Memories(const QVector<QByteArray> &keys);
+    // The answers per day, in order of the days; a day is counted in local time with the
+    // offset from UTC given (ms). Empty when there are none or the record cannot be read.
+    QVector<TDayAnswers> AnswersPerDay(qint64 utcOffsetMs);
     // One answer of a question, for Replay.
     struct TAnswerAt {
         qint64 Id = 0;

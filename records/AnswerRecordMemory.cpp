@@ -142,3 +142,26 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
         QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
     return true;
 }
+
+QVector<TDayAnswers> TAnswerRecord::AnswersPerDay(qint64 utcOffsetMs)
+{
+    QVector<TDayAnswers> days;
+    if (!Open())
+        return days;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.setForwardOnly(true);
+    if (!query.prepare(QStringLiteral("SELECT (answered_at + ?) / 86400000 AS day, count(*), sum(right <> 0) FROM answers"
+                                      " GROUP BY day ORDER BY day"))) {
+        FailWith(query.lastError());
+        return days;
+    }
+    query.addBindValue(utcOffsetMs);
+    if (!query.exec()) {
+        FailWith(query.lastError());
+        return days;
+    }
+    // Day 0 is 1970-01-01, Julian day 2440588.
+    while (query.next())
+        days.append(TDayAnswers{query.value(0).toLongLong() + 2440588, query.value(1).toInt(), query.value(2).toInt()});
+    return days;
+}

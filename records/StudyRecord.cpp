@@ -14,9 +14,11 @@
 //   marathon(id INTEGER PRIMARY KEY CHECK (id = 1), bank BLOB NOT NULL, question_order BLOB NOT NULL,
 //            answers BLOB NOT NULL)
 // question_order: the positions, each a 32-bit little-endian number.
+// Version 2 adds readiness_days(day INTEGER PRIMARY KEY, three_errors REAL, added_questions REAL):
+// the chance of passing worked out on each day (a Julian day number), the last of the day.
 
 namespace {
-constexpr int StudySchemaVersion = 1;
+constexpr int StudySchemaVersion = 2;
 
 QByteArray PackOrder(const QVector<qint32> &order)
 {
@@ -115,7 +117,9 @@ bool TStudyRecord::Open()
             "CREATE TABLE IF NOT EXISTS favourites(question BLOB PRIMARY KEY, marked_at INTEGER NOT NULL) WITHOUT ROWID",
             ("CREATE TABLE IF NOT EXISTS marathon(id INTEGER PRIMARY KEY CHECK (id = 1), bank BLOB NOT NULL,"
              " question_order BLOB NOT NULL, answers BLOB NOT NULL)"),
-            "PRAGMA user_version = 1",
+            "CREATE TABLE IF NOT EXISTS readiness_days(day INTEGER PRIMARY KEY, three_errors REAL NOT NULL,"
+            " added_questions REAL NOT NULL)",
+            "PRAGMA user_version = 2",
         };
         for (const char *statement : statements) {
             if (!query.exec(QString::fromLatin1(statement)))
@@ -197,4 +201,31 @@ bool TStudyRecord::ForgetMarathon()
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     return query.exec(QStringLiteral("DELETE FROM marathon")) || Fail(query.lastError().text());
+}
+
+bool TStudyRecord::SaveReadinessDay(const TDayReadiness &day)
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO readiness_days(day, three_errors, added_questions) VALUES(?, ?, ?)"));
+    query.addBindValue(day.Day);
+    query.addBindValue(day.ThreeErrors);
+    query.addBindValue(day.AddedQuestions);
+    return query.exec() || Fail(query.lastError().text());
+}
+
+QVector<TDayReadiness> TStudyRecord::ReadinessDays()
+{
+    QVector<TDayReadiness> days;
+    if (!Open())
+        return days;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    if (!query.exec(QStringLiteral("SELECT day, three_errors, added_questions FROM readiness_days ORDER BY day"))) {
+        Fail(query.lastError().text());
+        return days;
+    }
+    while (query.next())
+        days.append(TDayReadiness{query.value(0).toLongLong(), query.value(1).toDouble(), query.value(2).toDouble()});
+    return days;
 }

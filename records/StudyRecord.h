@@ -23,6 +23,13 @@ struct TMarathonState {
     bool Finished() const { return Answers.size() >= Order.size(); }
 };
 
+// The chance of passing worked out on a day (a Julian day number).
+struct TDayReadiness {
+    qint64 Day = 0;
+    double ThreeErrors = 0;
+    double AddedQuestions = 0;
+};
+
 class TStudyRecord {
 public:
     explicit TStudyRecord(QString dataDir);
@@ -42,6 +49,11 @@ public:
     std::optional<TMarathonState> Marathon();
     bool SaveMarathon(const TMarathonState &state);
     bool ForgetMarathon();
+
+    // The chance of passing of a day, kept (the last one worked out that day), and all of them
+    // in order of the days.
+    bool SaveReadinessDay(const TDayReadiness &day);
+    QVector<TDayReadiness> ReadinessDays();
 
     // One message in Russian the first time something went wrong, then empty.
     QString TakeProblem();

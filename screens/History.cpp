@@ -3,6 +3,9 @@
 #include "exam/Study.h"
 #include "exam/TestRun.h"
 #include "screens/ReviewWindow.h"
+#include "screens/StatsWindow.h"
+
+#include <QDateTime>
 
 #include "bank/ExamBank.h"
 #include "core/Boxes.h"
@@ -102,6 +105,13 @@ void THistoryForm::SetStudy(TStudy *study, const TTestRun *run, const TBankFolde
         reviewBtn->setToolTip(QStringLiteral("Вопросы последнего теста с Вашими и правильными ответами"));
         setTabOrder(resetHistoryBtn, reviewBtn);
         Controls::OnSignal(reviewBtn, &QPushButton::clicked, this, m_boxes, [this] { reviewBtnClick(); });
+        // In the free space left of the car.
+        statsBtn = Controls::PictureButton(this, "statsBtn", QRect(20, 615, 160, 33), QStringLiteral("Статистика"),
+                                           QStringLiteral(":/pictures/icon_card.png"), 22);
+        statsBtn->setAccessibleName(QStringLiteral("Статистика"));
+        statsBtn->setToolTip(QStringLiteral("Ответы по дням, вероятность сдать экзамен, темы"));
+        setTabOrder(reviewBtn, statsBtn);
+        Controls::OnSignal(statsBtn, &QPushButton::clicked, this, m_boxes, [this] { statsBtnClick(); });
     }
     reviewBtn->setEnabled(m_run && !m_run->Review.isEmpty());
 }
@@ -111,6 +121,14 @@ void THistoryForm::reviewBtnClick()
     if (!m_run || !m_folder || m_run->Review.isEmpty())
         return;
     TReviewWindow window(m_run->Bank(), *m_folder, m_run->ReviewTitle, m_run->Review, this);
+    window.exec();
+}
+
+void THistoryForm::statsBtnClick()
+{
+    if (!m_study)
+        return;
+    TStatsWindow window(m_study->Statistics(QDateTime::currentDateTime()), this);
     window.exec();
 }
 

@@ -24,6 +24,7 @@ public:
     // space, enabled once there is one), and the study that clearing the history resets.
     void SetStudy(TStudy *study, const TTestRun *run, const TBankFolder *folder);
     void reviewBtnClick();
+    void statsBtnClick();
 
     void BuildTables();
     void FillTables();
@@ -67,6 +68,7 @@ private:
     QPushButton *toExamBtn;
     QPushButton *resetHistoryBtn;
     QPushButton *reviewBtn = nullptr;
+    QPushButton *statsBtn = nullptr;
     TStudy *m_study = nullptr;
     const TTestRun *m_run = nullptr;
     const TBankFolder *m_folder = nullptr;

@@ -6,6 +6,7 @@
 #include "exam/Draws.h"
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
+#include "screens/StatsWindow.h"
 #include "ui/Skin.h"
 #include "ui/Widgets.h"
 
@@ -84,7 +85,9 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     repetitionState->setObjectName(QStringLiteral("repetitionState"));
     repetitionState->setFont(Skin::Font(12, true));
     repetitionBtn = Button(this, "repetitionBtn", QStringLiteral("Начать"), QStringLiteral("Начать повторение"));
+    statsBtn = Button(this, "statsBtn", QStringLiteral("Статистика…"), QStringLiteral("Статистика"));
     repetitionButtons->addWidget(repetitionState, 1);
+    repetitionButtons->addWidget(statsBtn);
     repetitionButtons->addWidget(repetitionBtn);
     repetitionRow->addWidget(readinessText);
     repetitionRow->addLayout(repetitionButtons);
@@ -156,6 +159,7 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     layout->addLayout(closeRow);
 
     Controls::OnSignal(repetitionBtn, &QPushButton::clicked, this, boxes, [this] { repetitionClick(); });
+    Controls::OnSignal(statsBtn, &QPushButton::clicked, this, boxes, [this] { statsClick(); });
     Controls::OnSignal(marathonGoOnBtn, &QPushButton::clicked, this, boxes, [this] { marathonGoOnClick(); });
     Controls::OnSignal(marathonNewBtn, &QPushButton::clicked, this, boxes, [this] { marathonNewClick(); });
     Controls::OnSignal(ticketBtn, &QPushButton::clicked, this, boxes, [this] { ticketClick(); });
@@ -227,6 +231,12 @@ void TStudyModesWindow::repetitionClick()
         return;
     m_plan.PlanPractice(TTestMode::Repetition, m_repetition.mid(0, TTestPlan::MinQuestions));
     Start();
+}
+
+void TStudyModesWindow::statsClick()
+{
+    TStatsWindow window(m_study.Statistics(QDateTime::currentDateTime()), this);
+    window.exec();
 }
 
 void TStudyModesWindow::marathonGoOnClick()

@@ -31,6 +31,7 @@ public:
     TOutcome Outcome() const { return m_outcome; }
 
     void repetitionClick();
+    void statsClick();
     void marathonGoOnClick();
     void marathonNewClick();
     void ticketClick();
@@ -54,6 +55,7 @@ private:
     QLabel *readinessText;
     QLabel *repetitionState;
     QPushButton *repetitionBtn;
+    QPushButton *statsBtn;
     QVector<qint32> m_repetition; // the questions of «Повторение» now
     QLabel *marathonState;
     QPushButton *marathonGoOnBtn;

@@ -96,7 +96,10 @@ void TestStudyScreens::newControlsCoverNoControl()
     const struct {
         QWidget *screen;
         const char *control;
-    } added[] = {{f.App->SelectModeScreen(), "studyBtn"}, {t, "favouriteBtn"}, {f.App->HistoryScreen(), "reviewBtn"}};
+    } added[] = {{f.App->SelectModeScreen(), "studyBtn"},
+                 {t, "favouriteBtn"},
+                 {f.App->HistoryScreen(), "reviewBtn"},
+                 {f.App->HistoryScreen(), "statsBtn"}};
     for (const auto &a : added) {
         QWidget *control = TestUtil::Child<QWidget>(a.screen, a.control);
         QVERIFY2(!control->isHidden(), a.control);
