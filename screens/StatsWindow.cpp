@@ -111,6 +111,7 @@ TStatsWindow::TStatsWindow(const TStudy::TStatistics &statistics, QWidget *paren
         auto *share = new QLineSeries;
         share->setName(QStringLiteral("Верно, %"));
         share->setColor(Skin::ResultColour(TResultMeaning::Passed).darker(150));
+        share->setPointsVisible(true); // a single day is a point, not a line
         QStringList labels;
         int most = 1;
         for (qsizetype i = 0; i < days.size(); ++i) {
