@@ -158,19 +158,6 @@ double TModel::PassExam(const QVector<double> &chance, bool addedRule) const
     return total / m_tickets.size();
 }
 
-double PassTicket(const TExamBank &bank, qint32 card, const QVector<double> &chance, bool addedRule)
-{
-    const TModel model(bank);
-    for (qint32 t = 0; t < model.Tickets().size(); ++t) {
-        if (model.Tickets()[t].Card == card)
-            return model.PassTicket(t, chance, addedRule);
-    }
-    QVector<double> p;
-    for (const qint32 q : TicketQuestions(bank, card))
-        p.append(q < chance.size() ? chance[q] : 0.0);
-    return AtMostErrors(p, TExamRules::MaxWrongAnswers);
-}
-
 double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule)
 {
     return TModel(bank).PassExam(chance, addedRule);

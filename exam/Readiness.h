@@ -56,8 +56,7 @@ private:
     QVector<std::array<double, 6>> PoolSums(const QVector<double> &chance) const;
 };
 
-// The same for one card (position in Cards) and for the bank, with the model made for the call.
-double PassTicket(const TExamBank &bank, qint32 card, const QVector<double> &chance, bool addedRule);
+// The same for the bank, with the model made for the call.
 double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule);
 
 // The chance of answering each question right today (by position in Questions): the memory
@@ -100,7 +99,7 @@ TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
 
 // «Вероятность сдать экзамен сегодня: 72 %»
 QString PassText(double chance);
-// «14 вопросов»
+// «14 вопросов», «1 вопрос», «3 вопроса»
 QString QuestionsText(qint64 n);
 
 } // namespace Readiness

@@ -4,6 +4,7 @@
 #include "core/OleDate.h"
 #include "bank/ExamBank.h"
 #include "exam/Draws.h"
+#include "exam/Readiness.h"
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
 #include "records/HistoryStore.h"
@@ -419,14 +420,7 @@ QString TTestRun::RightAnswerText(qint32 k, const QString &answer)
 
 QString TTestRun::AddedBlockText(qint32 block, qint32 questions, qint32 minutes)
 {
-    // 1 вопрос, 2–4 вопроса, 5–20 вопросов, 21 вопрос…
-    const qint32 tens = questions % 100;
-    const qint32 ones = questions % 10;
-    const QString noun = tens >= 11 && tens <= 14 ? QStringLiteral("вопросов")
-        : ones == 1                             ? QStringLiteral("вопрос")
-        : ones >= 2 && ones <= 4                ? QStringLiteral("вопроса")
-                                                : QStringLiteral("вопросов");
-    QString text = QStringLiteral("Ошибка в блоке %1: добавлено %2 %3").arg(block + 1).arg(questions).arg(noun);
+    QString text = QStringLiteral("Ошибка в блоке %1: добавлено %2").arg(block + 1).arg(Readiness::QuestionsText(questions));
     if (minutes > 0)
         text += QStringLiteral(" и %1 минут").arg(minutes);
     return text + QLatin1Char('.');

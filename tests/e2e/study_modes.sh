@@ -78,8 +78,10 @@ key "$select" ctrl+f
 wait_window "Поиск вопросов" >/dev/null || fail "Ctrl+F opened no search"
 words=$(echo "$question" | sed 's/[[:punct:]«»]//g' | cut -d' ' -f1-4)
 atspi settext "$APP_PID" "Поиск вопросов" "Строка поиска" "$words" || fail "cannot type into the search"
-sleep 0.5
-atspi names "$APP_PID" "Поиск вопросов" >"$E2E_TMP/found.txt"
-grep -F "В избранном" "$E2E_TMP/found.txt" | grep -qF "${question:0:30}" ||
-  { cat "$E2E_TMP/found.txt" >&2; fail "the favourite was not found with its star by «$words»"; }
+# The results follow the typing: waited for, not slept on.
+found_marked() {
+  atspi names "$APP_PID" "Поиск вопросов" >"$E2E_TMP/found.txt"
+  grep -F "В избранном" "$E2E_TMP/found.txt" | grep -qF "${question:0:30}"
+}
+within found_marked || { cat "$E2E_TMP/found.txt" >&2; fail "the favourite was not found with its star by «$words»"; }
 echo "e2e study modes: passed (marathon stopped at 4 of 60 with $errors errors and resumed there; favourite found)"
