@@ -19,8 +19,10 @@ ALLOWED = {
     "records": {"core", "bank"},
     "ui": {"core"},
     "screens": {"ui", "exam", "records", "bank", "core"},
-    "app": {"core", "bank", "exam", "records", "ui", "screens", "banktool"},
+    "app": {"core", "bank", "exam", "records", "ui", "screens", "banktool", "school"},
     "banktool": {"bank", "core"},
+    "school": {"core", "bank", "records", "exam"},
+    "schooltool": {"school", "core", "bank", "records", "exam", "ui"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -1,0 +1,175 @@
+#include "school/SchoolAdmin.h"
+
+#include "school/SchoolSchema.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+namespace SchoolAdmin {
+
+namespace {
+
+TSchoolError Refused(const QString &words)
+{
+    return {TSchoolFailure::Refused, words, QString()};
+}
+
+TSchoolError BadLogin(const QString &login)
+{
+    return Refused(QStringLiteral("Логин «%1» не подходит: от 1 до 63 строчных латинских букв, цифр и знаков «_», «.», «-», "
+                                  "первой — буква; имена postgres, pg_… и mavo_… заняты.")
+                       .arg(login));
+}
+
+// The SCRAM-SHA-256 verifier of the password, made by libpq on the client: the password itself
+// never reaches the server, nor its log.
+QString Verifier(QSqlDatabase &database, const QString &login, const QString &password)
+{
+    const QVariant handle = database.driver()->handle();
+    if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
+        return {};
+    PGconn *connection = *static_cast<PGconn *const *>(handle.data());
+    if (!connection)
+        return {};
+    const QByteArray user = login.toUtf8();
+    const QByteArray secret = password.toUtf8();
+    char *made = PQencryptPasswordConn(connection, secret.constData(), user.constData(), "scram-sha-256");
+    if (!made)
+        return {};
+    const QString verifier = QString::fromLatin1(made);
+    PQfreemem(made);
+    static const QRegularExpression form(
+        QStringLiteral("^SCRAM-SHA-256\\$[0-9]+:[A-Za-z0-9+/=]+\\$[A-Za-z0-9+/=]+:[A-Za-z0-9+/=]+$"));
+    return form.match(verifier).hasMatch() ? verifier : QString();
+}
+
+QString Role(QSqlDatabase &database, const QString &login)
+{
+    return database.driver()->escapeIdentifier(login, QSqlDriver::FieldName);
+}
+
+// Runs the statements of one change in a transaction: all or nothing.
+TSchoolError InTransaction(QSqlDatabase &database, const std::function<TSchoolError()> &work)
+{
+    if (TSchoolError error = School::Exec(database, QStringLiteral("BEGIN")))
+        return error;
+    TSchoolError error = work();
+    if (!error)
+        error = School::Exec(database, QStringLiteral("COMMIT"));
+    if (error)
+        School::Exec(database, QStringLiteral("ROLLBACK"));
+    return error;
+}
+
+TSchoolError PasswordStatement(QSqlDatabase &database, const QString &statement, const QString &login,
+                               QString &password)
+{
+    if (password.isEmpty())
+        password = NewPassword();
+    const QString verifier = Verifier(database, login, password);
+    if (verifier.isEmpty())
+        return Refused(QStringLiteral("Не удалось подготовить пароль (библиотека libpq)."));
+    return School::Exec(database, statement.arg(Role(database, login), verifier));
+}
+
+TSchoolError AddPerson(QSqlDatabase &database, const QString &login, const QString &insert,
+                       const QVariantList &values, const char *group, QString &password)
+{
+    if (!School::ValidLogin(login))
+        return BadLogin(login);
+    return InTransaction(database, [&]() -> TSchoolError {
+        if (TSchoolError error = School::Exec(database, insert, values))
+            return error;
+        if (TSchoolError error = PasswordStatement(
+                database, QStringLiteral("CREATE ROLE %1 LOGIN INHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD '%2'"),
+                login, password))
+            return error;
+        return School::Exec(database, QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(group), Role(database, login)));
+    });
+}
+
+// Whether the login is one of the school's people; false with error set when it cannot be told.
+bool Known(QSqlDatabase &database, const QString &login, TSchoolError &error)
+{
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("SELECT 1 FROM mavo.learners WHERE login = ? UNION ALL SELECT 1 FROM mavo.instructors WHERE login = ?"));
+    query.addBindValue(login);
+    query.addBindValue(login);
+    if (!query.exec()) {
+        error = School::Classify(query.lastError());
+        return false;
+    }
+    return query.next();
+}
+
+} // namespace
+
+QString NewPassword()
+{
+    static const char alphabet[] = "abcdefghjkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString password;
+    for (int i = 0; i < 12; ++i)
+        password += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    return password;
+}
+
+TSchoolError AddLearner(QSqlDatabase &database, const QString &login, const QString &name, const QString &group,
+                        QString &password)
+{
+    return AddPerson(database, login,
+                     QStringLiteral("INSERT INTO mavo.learners(login, full_name, group_name) VALUES (?, ?, ?)"),
+                     {login, name, group.isNull() ? QStringLiteral("") : group}, SchoolSchema::LearnersRole, password);
+}
+
+TSchoolError AddInstructor(QSqlDatabase &database, const QString &login, const QString &name, QString &password)
+{
+    return AddPerson(database, login, QStringLiteral("INSERT INTO mavo.instructors(login, full_name) VALUES (?, ?)"),
+                     {login, name}, SchoolSchema::InstructorsRole, password);
+}
+
+TSchoolError SetPassword(QSqlDatabase &database, const QString &login, QString &password)
+{
+    if (!School::ValidLogin(login))
+        return BadLogin(login);
+    TSchoolError error;
+    if (!Known(database, login, error))
+        return error ? error : Refused(QStringLiteral("В автошколе нет логина «%1».").arg(login));
+    return PasswordStatement(database, QStringLiteral("ALTER ROLE %1 PASSWORD '%2'"), login, password);
+}
+
+TSchoolError Deactivate(QSqlDatabase &database, const QString &login)
+{
+    if (!School::ValidLogin(login))
+        return BadLogin(login);
+    TSchoolError error;
+    if (!Known(database, login, error))
+        return error ? error : Refused(QStringLiteral("В автошколе нет логина «%1».").arg(login));
+    return InTransaction(database, [&]() -> TSchoolError {
+        for (const char *table : {"learners", "instructors"})
+            if (TSchoolError failed = School::Exec(
+                    database, QStringLiteral("UPDATE mavo.%1 SET active = false WHERE login = ?").arg(QString::fromLatin1(table)),
+                    {login}))
+                return failed;
+        return School::Exec(database, QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(Role(database, login)));
+    });
+}
+
+TSchoolError List(QSqlDatabase &database, QVector<TPerson> &people)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral(
+            "SELECT login, full_name, group_name, active, false FROM mavo.learners"
+            " UNION ALL SELECT login, full_name, '', active, true FROM mavo.instructors ORDER BY 5, 1")))
+        return School::Classify(query.lastError());
+    while (query.next())
+        people.append({query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                       query.value(3).toBool(), query.value(4).toBool()});
+    return {};
+}
+
+} // namespace SchoolAdmin

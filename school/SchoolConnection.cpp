@@ -1,0 +1,134 @@
+#include "school/SchoolConnection.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QVariant>
+
+QString TSchoolError::Text() const
+{
+    return Server.isEmpty() ? Words : QStringLiteral("%1\nСервер: %2").arg(Words, Server);
+}
+
+namespace School {
+
+namespace {
+
+bool Has(const QString &text, std::initializer_list<const char *> fragments)
+{
+    for (const char *fragment : fragments)
+        if (text.contains(QString::fromUtf8(fragment), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+TSchoolError Error(TSchoolFailure failure, const char *words, const QString &server)
+{
+    return {failure, QString::fromUtf8(words), server.trimmed()};
+}
+
+// A connection's failure: libpq's message is all there is (English, or in the language of the
+// client's or the server's locale).
+TSchoolError ConnectionError(const QString &server)
+{
+    if (Has(server, {"password authentication failed", "no password supplied", "not permitted to log in",
+                     "проверку подлинности", "пароль не указан", "не разрешён вход"}))
+        return Error(TSchoolFailure::BadLogin, "Неверный логин или пароль, или вход для этого логина закрыт.", server);
+    if (Has(server, {"certificate", "SSL", "сертификат"}))
+        return Error(TSchoolFailure::Certificate,
+                     "Сервер автошколы не подтвердил, что он тот, за кого себя выдаёт (сертификат не совпадает), "
+                     "или не принял защищённое соединение.",
+                     server);
+    if (Has(server, {"database", "базы данных"}) && Has(server, {"does not exist", "не существует"}))
+        return Error(TSchoolFailure::NoConnection, "На сервере нет такой базы данных.", server);
+    return Error(TSchoolFailure::NoConnection, "Нет связи с сервером автошколы.", server);
+}
+
+} // namespace
+
+TSchoolError Classify(const QSqlError &error)
+{
+    if (!error.isValid())
+        return {};
+    const QString server = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString state = error.nativeErrorCode();
+    if (error.type() == QSqlError::ConnectionError && state.isEmpty())
+        return ConnectionError(server);
+    if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
+        return Error(TSchoolFailure::NoConnection, "Связь с сервером автошколы прервалась.", server);
+    if (state.startsWith(QLatin1String("28")))
+        return Error(TSchoolFailure::BadLogin, "Неверный логин или пароль, или вход для этого логина закрыт.", server);
+    if (state == QLatin1String("42P01") || state == QLatin1String("3F000"))
+        return Error(TSchoolFailure::NoSchema,
+                     "В базе данных нет таблиц автошколы: сначала выполните «mavoexam-school init».", server);
+    if (state == QLatin1String("42501"))
+        return Error(TSchoolFailure::Refused, "Недостаточно прав для этого действия.", server);
+    if (state == QLatin1String("42710") || state == QLatin1String("23505"))
+        return Error(TSchoolFailure::Refused, "Такой логин уже есть.", server);
+    if (state == QLatin1String("42704"))
+        return Error(TSchoolFailure::Refused, "Такого логина нет.", server);
+    if (state.startsWith(QLatin1String("23")))
+        return Error(TSchoolFailure::Refused, "Сервер отклонил данные: они нарушают правила базы.", server);
+    if (state.startsWith(QLatin1String("40")))
+        return Error(TSchoolFailure::NoConnection, "Сервер автошколы прервал действие; оно будет повторено.", server);
+    if (state.isEmpty() && error.type() == QSqlError::ConnectionError)
+        return ConnectionError(server);
+    return Error(TSchoolFailure::Refused, "Сервер автошколы отказал в действии.", server);
+}
+
+TSchoolError Open(const QString &connectionName, const TSchoolLogin &login)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
+        return Error(TSchoolFailure::NoDriver,
+                     "Не установлен драйвер PostgreSQL для Qt (пакет libqt6sql6-psql).", QString());
+    TSchoolError failed;
+    {
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        // The whole string goes to libpq as the database name, which it expands as a connection
+        // string; the login and password, when given, come after it and take precedence.
+        database.setDatabaseName(login.ConnInfo);
+        database.setUserName(login.User);
+        database.setPassword(login.Password);
+        database.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=mavoexam"));
+        if (database.open())
+            return {};
+        failed = Classify(database.lastError());
+        if (!failed)
+            failed = ConnectionError(database.lastError().text());
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return failed;
+}
+
+void Close(const QString &connectionName)
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(connectionName, false);
+        if (database.isValid())
+            database.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+}
+
+TSchoolError Exec(QSqlDatabase &database, const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(database);
+    if (values.isEmpty() ? query.exec(statement)
+                         : (query.prepare(statement) && [&] {
+                               for (const QVariant &value : values)
+                                   query.addBindValue(value);
+                               return query.exec();
+                           }()))
+        return {};
+    return Classify(query.lastError());
+}
+
+bool ValidLogin(const QString &login)
+{
+    static const QRegularExpression form(QStringLiteral("^[a-z][a-z0-9_.-]{0,62}$"));
+    if (!form.match(login).hasMatch())
+        return false;
+    return login != QLatin1String("postgres") && login != QLatin1String("public") &&
+           !login.startsWith(QLatin1String("pg_")) && !login.startsWith(QLatin1String("mavo_"));
+}
+
+} // namespace School

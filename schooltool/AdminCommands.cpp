@@ -1,0 +1,188 @@
+// The administrator's commands: the schema, learners, instructors, passwords.
+
+#include "schooltool/Tool.h"
+
+#include "school/SchoolAdmin.h"
+#include "school/SchoolSchema.h"
+
+#include <QCommandLineParser>
+
+namespace Tool {
+
+void Print(FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toLocal8Bit();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+int UsageError(const QString &problem)
+{
+    Print(stderr, QStringLiteral("mavoexam-school: %1\nСправка: mavoexam-school --help\n").arg(problem));
+    return Usage;
+}
+
+int ServerError(const TSchoolError &error)
+{
+    Print(stderr, QStringLiteral("mavoexam-school: %1\n").arg(error.Text()));
+    switch (error.Failure) {
+    case TSchoolFailure::NoDriver:
+    case TSchoolFailure::NoConnection:
+    case TSchoolFailure::BadLogin:
+    case TSchoolFailure::Certificate: return Usage;
+    default: return Refused;
+    }
+}
+
+bool Connect(const TSchoolLogin &login, QSqlDatabase &database)
+{
+    if (const TSchoolError error = School::Open(QStringLiteral("mavoexam-school"), login)) {
+        ServerError(error);
+        return false;
+    }
+    database = QSqlDatabase::database(QStringLiteral("mavoexam-school"));
+    return true;
+}
+
+namespace {
+
+// The command's own options; false (with the mistake printed) when the words do not fit.
+bool Parse(QCommandLineParser &parser, const QStringList &args, int positional, int &status)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    if (!parser.parse(QStringList{QStringLiteral("mavoexam-school")} + args)) {
+        status = UsageError(parser.errorText());
+        return false;
+    }
+    if (parser.positionalArguments().size() != positional) {
+        status = UsageError(positional == 0 ? QStringLiteral("у этой команды нет аргументов")
+                                            : QStringLiteral("укажите логин (один)"));
+        return false;
+    }
+    return true;
+}
+
+int PrintPassword(const QString &login, const QString &password)
+{
+    Print(stdout, QStringLiteral("Логин: %1\nПароль: %2\n(пароль показан один раз: передайте его владельцу)\n")
+                      .arg(login, password));
+    return Done;
+}
+
+} // namespace
+
+int Init(const QStringList &args, const TSchoolLogin &login)
+{
+    QCommandLineParser parser;
+    int status = Usage;
+    if (!Parse(parser, args, 0, status))
+        return status;
+    QSqlDatabase database;
+    if (!Connect(login, database))
+        return Usage;
+    TSchoolError error;
+    const int before = SchoolSchema::FoundVersion(database, error);
+    if (error)
+        return ServerError(error);
+    if ((error = SchoolSchema::Init(database)))
+        return ServerError(error);
+    Print(stdout, before == SchoolSchema::Version
+                      ? QStringLiteral("Схема автошколы уже есть (версия %1): ничего не изменено.\n").arg(before)
+                      : QStringLiteral("Схема автошколы создана (версия %1).\n").arg(SchoolSchema::Version));
+    return Done;
+}
+
+int AddLearner(const QStringList &args, const TSchoolLogin &login)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("ФИО"));
+    const QCommandLineOption group(QStringLiteral("group"), QString(), QStringLiteral("ГРУППА"));
+    parser.addOptions({name, group});
+    int status = Usage;
+    if (!Parse(parser, args, 1, status))
+        return status;
+    if (parser.value(name).trimmed().isEmpty())
+        return UsageError(QStringLiteral("укажите ФИО ученика: --name \"Фамилия Имя Отчество\""));
+    QSqlDatabase database;
+    if (!Connect(login, database))
+        return Usage;
+    const QString who = parser.positionalArguments().constFirst();
+    QString password;
+    if (const TSchoolError error =
+            SchoolAdmin::AddLearner(database, who, parser.value(name).trimmed(), parser.value(group).trimmed(), password))
+        return ServerError(error);
+    return PrintPassword(who, password);
+}
+
+int AddInstructor(const QStringList &args, const TSchoolLogin &login)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("ФИО"));
+    parser.addOption(name);
+    int status = Usage;
+    if (!Parse(parser, args, 1, status))
+        return status;
+    if (parser.value(name).trimmed().isEmpty())
+        return UsageError(QStringLiteral("укажите ФИО преподавателя: --name \"Фамилия Имя Отчество\""));
+    QSqlDatabase database;
+    if (!Connect(login, database))
+        return Usage;
+    const QString who = parser.positionalArguments().constFirst();
+    QString password;
+    if (const TSchoolError error = SchoolAdmin::AddInstructor(database, who, parser.value(name).trimmed(), password))
+        return ServerError(error);
+    return PrintPassword(who, password);
+}
+
+int SetPassword(const QStringList &args, const TSchoolLogin &login)
+{
+    QCommandLineParser parser;
+    int status = Usage;
+    if (!Parse(parser, args, 1, status))
+        return status;
+    QSqlDatabase database;
+    if (!Connect(login, database))
+        return Usage;
+    const QString who = parser.positionalArguments().constFirst();
+    QString password;
+    if (const TSchoolError error = SchoolAdmin::SetPassword(database, who, password))
+        return ServerError(error);
+    return PrintPassword(who, password);
+}
+
+int Deactivate(const QStringList &args, const TSchoolLogin &login)
+{
+    QCommandLineParser parser;
+    int status = Usage;
+    if (!Parse(parser, args, 1, status))
+        return status;
+    QSqlDatabase database;
+    if (!Connect(login, database))
+        return Usage;
+    const QString who = parser.positionalArguments().constFirst();
+    if (const TSchoolError error = SchoolAdmin::Deactivate(database, who))
+        return ServerError(error);
+    Print(stdout, QStringLiteral("Вход для «%1» закрыт; все его данные сохранены.\n").arg(who));
+    return Done;
+}
+
+int List(const QStringList &args, const TSchoolLogin &login)
+{
+    QCommandLineParser parser;
+    int status = Usage;
+    if (!Parse(parser, args, 0, status))
+        return status;
+    QSqlDatabase database;
+    if (!Connect(login, database))
+        return Usage;
+    QVector<SchoolAdmin::TPerson> people;
+    if (const TSchoolError error = SchoolAdmin::List(database, people))
+        return ServerError(error);
+    for (const SchoolAdmin::TPerson &person : people)
+        Print(stdout, QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                          .arg(person.Login, person.Instructor ? QStringLiteral("преподаватель") : QStringLiteral("ученик"),
+                               person.Name, person.Group,
+                               person.Active ? QStringLiteral("вход открыт") : QStringLiteral("вход закрыт")));
+    return Done;
+}
+
+} // namespace Tool

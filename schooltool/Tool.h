@@ -1,0 +1,37 @@
+#pragma once
+// What the commands of mavoexam-school share: printing, the exit statuses, the connection.
+
+#include "school/SchoolConnection.h"
+
+#include <QStringList>
+
+#include <cstdio>
+
+namespace Tool {
+
+constexpr int Done = 0;
+constexpr int Refused = 1;  // the server refused (its reason printed in Russian)
+constexpr int Usage = 2;    // a mistake on the command line, or no connection
+
+void Print(FILE *stream, const QString &text);
+// "mavoexam-school: <problem>" on standard error, and the status for a usage mistake.
+int UsageError(const QString &problem);
+// Prints a server's refusal or a lost connection and returns its status: Usage when the server
+// could not be reached or the login was refused, else Refused.
+int ServerError(const TSchoolError &error);
+
+// The connection named "mavoexam-school" to the server given by --db (or libpq's variables),
+// opened; on failure prints why and returns false.
+bool Connect(const TSchoolLogin &login, QSqlDatabase &database);
+
+// One command: its words after the command's name, and where the server is.
+using TCommand = int (*)(const QStringList &args, const TSchoolLogin &login);
+
+int Init(const QStringList &args, const TSchoolLogin &login);
+int AddLearner(const QStringList &args, const TSchoolLogin &login);
+int AddInstructor(const QStringList &args, const TSchoolLogin &login);
+int SetPassword(const QStringList &args, const TSchoolLogin &login);
+int Deactivate(const QStringList &args, const TSchoolLogin &login);
+int List(const QStringList &args, const TSchoolLogin &login);
+
+} // namespace Tool

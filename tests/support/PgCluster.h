@@ -1,0 +1,53 @@
+#pragma once
+// A throwaway PostgreSQL server for the school edition's tests (scripts/pg-cluster): started in
+// a temporary folder when made, stopped and removed when destroyed. Usable() is false, with
+// Why() saying so, when PostgreSQL's server is not installed or would not start; the tests then
+// skip with that message.
+
+#include "school/SchoolConnection.h"
+
+#include <QHash>
+#include <QString>
+
+class TPgCluster {
+public:
+    // Starts the server and makes an empty database "school" with the school's schema (init).
+    explicit TPgCluster(bool withSchema = true);
+    ~TPgCluster();
+    TPgCluster(const TPgCluster &) = delete;
+    TPgCluster &operator=(const TPgCluster &) = delete;
+
+    bool Usable() const { return m_usable; }
+    QString Why() const { return m_why; }
+
+    // The administrator's login (a superuser) to the database "school" over the Unix socket.
+    TSchoolLogin Admin() const;
+    // Someone's login to "school" over the Unix socket.
+    TSchoolLogin As(const QString &user, const QString &password) const;
+    // Over TCP with TLS to host ("localhost" matches the server's certificate, "127.0.0.1" does
+    // not), with sslmode=verify-full against the test authority.
+    TSchoolLogin OverTls(const QString &host, const QString &user, const QString &password) const;
+    // The connection string of Admin, for the tools (as --db or MAVOEXAM_SCHOOL).
+    QString ConnInfo() const;
+    // The environment's values for libpq (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE).
+    QHash<QString, QString> Environment() const { return m_env; }
+
+    // Adds a learner (or an instructor) through the school's own code; the password, or empty
+    // when it failed (the test fails then).
+    QString AddLearner(const QString &login, const QString &name, const QString &group = {});
+    QString AddInstructor(const QString &login, const QString &name);
+
+    // Stops the server at once (as a crash would) and starts it again on the same port.
+    bool Halt();
+    bool Restart();
+
+    // Runs SQL as the administrator in that database; false on an error.
+    bool Sql(const QString &statement, const QString &database = QStringLiteral("school"));
+
+private:
+    bool Script(const QString &command);
+    QString m_dir;
+    QHash<QString, QString> m_env;
+    bool m_usable = false;
+    QString m_why;
+};
