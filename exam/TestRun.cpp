@@ -572,6 +572,8 @@ void TTestRun::EndTest()
         m_history.AddTest(m_record);
         if (m_rules.FailRule() != TFailRule::None && m_answerLog)
             m_answerLog->NoteFailRule(m_record.StartedAt, m_rules.FailRule());
+        if (m_answerLog)
+            m_answerLog->NoteTest(m_record, m_plan.TestMode);
     }
     if (m_screen)
         m_screen->LeaveToHistory();

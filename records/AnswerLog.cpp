@@ -2,6 +2,10 @@
 
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
+#include "core/OleDate.h"
+#include "records/SchoolOutbox.h"
+
+#include <QDateTime>
 
 TAnswerLog::TAnswerLog(const TExamBank &bank, const TBankFolder &folder, const QString &dataDir)
     : m_bank(bank), m_folder(folder), m_record(dataDir)
@@ -33,6 +37,26 @@ QString TAnswerLog::Record(const TQuestion &question, bool right, TTestMode mode
 void TAnswerLog::NoteFailRule(double startedAt, TFailRule rule)
 {
     m_record.NoteFailRule(startedAt, rule);
+}
+
+void TAnswerLog::NoteTest(const TResultRecord &test, TTestMode mode)
+{
+    if (!m_record.School())
+        return;
+    TSchoolTest kept;
+    // The history keeps the start as local time in an OLE Automation date.
+    const QDateTime started(OleDateEpoch(), QTime(0, 0));
+    kept.StartedMs = started.addMSecs(qint64(test.StartedAt * double(TAnswerRecord::MsPerDay))).toMSecsSinceEpoch();
+    kept.FinishedMs = QDateTime::currentMSecsSinceEpoch();
+    kept.Mode = qint32(mode);
+    kept.Status = test.Status;
+    kept.Answered = test.AnsweredCount;
+    kept.Right = test.CorrectCount;
+    if (test.CardResults.size() == 1)
+        kept.Card = test.CardResults.constFirst().Id;
+    if (test.CategoryResults.size() == 1)
+        kept.Category = test.CategoryResults.constFirst().Id;
+    m_record.RecordTest(kept);
 }
 
 qint32 TAnswerLog::OpenMistakes()

@@ -6,6 +6,7 @@
 // picture was part of the key move to their questions of this bank (TAnswerRecord::MoveTextKeyed).
 
 #include "records/AnswerRecord.h"
+#include "records/HistoryFiles.h"
 
 #include <QHash>
 #include <QString>
@@ -27,6 +28,9 @@ public:
     // Keeps which rule of the exam with added questions failed the test that started at
     // startedAt, for the history's header of that test.
     virtual void NoteFailRule(double startedAt, TFailRule rule) = 0;
+    // A test (knowledge check or exam) has ended with this result and is stored in the history;
+    // for a school, it is kept to be sent.
+    virtual void NoteTest(const TResultRecord &test, TTestMode mode) { Q_UNUSED(test) Q_UNUSED(mode) }
 };
 
 class TAnswerLog : public IAnswerLog {
@@ -37,6 +41,7 @@ public:
     QString Record(const TQuestion &question, bool right, TTestMode mode) override;
     qint32 OpenMistakes() override;
     void NoteFailRule(double startedAt, TFailRule rule) override;
+    void NoteTest(const TResultRecord &test, TTestMode mode) override;
     // The kept rules, by the bits of their tests' StartedAt.
     QHash<quint64, TFailRule> FailRules() { return m_record.FailRules(); }
 

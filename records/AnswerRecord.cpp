@@ -1,5 +1,6 @@
 #include "records/AnswerRecord.h"
 #include "records/AnswerRecordSchema.h"
+#include "records/SchoolOutbox.h"
 
 #include "bank/ExamBank.h"
 
@@ -168,6 +169,11 @@ bool TAnswerRecord::Open()
             return FailWith(database.lastError());
         m_open = true;
         ok = Prepare(database);
+        // For a school, what is to be sent is kept beside the answers.
+        if (ok && m_school) {
+            if (const QSqlError error = SchoolOutbox::MakeTables(database); error.isValid())
+                ok = FailWith(error);
+        }
     }
     return ok;
 }
@@ -273,6 +279,8 @@ bool TAnswerRecord::Record(const QByteArray &key, bool right, TTestMode mode, co
     }
     if (m_failed)
         Close();
+    if (ok && Recorded)
+        Recorded();
     return ok;
 }
 
@@ -282,15 +290,47 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
         return false;
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
-    if (!query.prepare(QStringLiteral("INSERT INTO answers(question, right, answered_at, mode) VALUES(?, ?, ?, ?)")))
+    // For a school, the answer and its mark "not yet sent" in one transaction.
+    if (m_school && !query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return FailWith(query.lastError());
+    const auto failed = [&](const QSqlError &error) {
+        if (m_school)
+            QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+        return FailWith(error);
+    };
+    if (!query.prepare(QStringLiteral("INSERT INTO answers(question, right, answered_at, mode) VALUES(?, ?, ?, ?)")))
+        return failed(query.lastError());
     query.addBindValue(key);
     query.addBindValue(right ? 1 : 0);
     query.addBindValue(when.toMSecsSinceEpoch());
     query.addBindValue(qint32(mode));
     if (!query.exec())
-        return FailWith(query.lastError());
+        return failed(query.lastError());
+    if (m_school) {
+        if (const QSqlError error = SchoolOutbox::AddAnswer(database, key, right, when.toMSecsSinceEpoch(), qint32(mode));
+            error.isValid())
+            return failed(error);
+        if (!query.exec(QStringLiteral("COMMIT")))
+            return failed(query.lastError());
+    }
     return true;
+}
+
+bool TAnswerRecord::RecordTest(const TSchoolTest &test)
+{
+    if (!m_school)
+        return true;
+    bool ok = false;
+    if (Open()) {
+        QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+        const QSqlError error = SchoolOutbox::AddTest(database, test);
+        ok = !error.isValid() || FailWith(error);
+    }
+    if (m_failed)
+        Close();
+    if (ok && Recorded)
+        Recorded();
+    return ok;
 }
 
 bool TAnswerRecord::NoteFailRule(double startedAt, TFailRule rule)

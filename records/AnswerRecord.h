@@ -21,6 +21,7 @@
 #include <functional>
 
 class QRandomGenerator;
+struct TSchoolTest;
 class QSqlDatabase;
 class QSqlError;
 class QSqlQuery;
@@ -156,6 +157,17 @@ public:
     // until Clear makes the record usable again.
     bool Usable() const { return !m_failed; }
 
+    // For a school: each answer is also kept with a uuid and a mark "not yet sent", in the same
+    // transaction, and finished tests are kept (RecordTest), until the school's server has them
+    // (records/SchoolOutbox.h). Set before the first use.
+    void SetSchool(bool school) { m_school = school; }
+    bool School() const { return m_school; }
+    // Keeps a finished test for the school's server; does nothing when not for a school. False
+    // when the record cannot be written.
+    bool RecordTest(const TSchoolTest &test);
+    // Called after each answer or test recorded (the school's sending is told of it).
+    std::function<void()> Recorded;
+
     // How long a write waits for another copy of the program to finish its own (1.5 s).
     void SetBusyTimeout(int milliseconds) { m_busyTimeoutMs = milliseconds; }
     // For tests: run on the connection each time it is opened, before the schema is looked at
@@ -212,6 +224,7 @@ private:
     QString m_connection;  // the name of this object's own connection
     int m_busyTimeoutMs = 1500;
     bool m_open = false;
+    bool m_school = false;
     bool m_failed = false;
     TFailure m_failure = TFailure::None;
     QString m_detail; // what SQLite or the file system said of the last failure

@@ -1,6 +1,9 @@
 #include "school/SchoolConnection.h"
 
 #include <QRegularExpression>
+#include <QStringList>
+
+#include <libpq-fe.h>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -43,6 +46,63 @@ TSchoolError ConnectionError(const QString &server)
     return Error(TSchoolFailure::NoConnection, "Нет связи с сервером автошколы.", server);
 }
 
+// A value for libpq's connection string: quoted, with ' and \ escaped.
+QString Quoted(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+// Takes the connection string apart with libpq's own parser (key=value words or a
+// postgresql:// address) and sets the connection from it: Qt's driver builds its own string
+// from the host, port, database, user and password, and passes the other words as options.
+// False, with the parser's message, when the string cannot be read.
+bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem)
+{
+    QStringList options{QStringLiteral("connect_timeout='10'"), QStringLiteral("application_name='mavoexam'")};
+    if (!login.ConnInfo.trimmed().isEmpty()) {
+        char *message = nullptr;
+        const QByteArray text = login.ConnInfo.toUtf8();
+        PQconninfoOption *parsed = PQconninfoParse(text.constData(), &message);
+        if (!parsed) {
+            problem = message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
+            PQfreemem(message);
+            return false;
+        }
+        for (PQconninfoOption *option = parsed; option->keyword; ++option) {
+            if (!option->val)
+                continue;
+            const QString key = QString::fromUtf8(option->keyword);
+            const QString value = QString::fromUtf8(option->val);
+            if (key == QLatin1String("host"))
+                database.setHostName(value);
+            else if (key == QLatin1String("port"))
+                database.setPort(value.toInt());
+            else if (key == QLatin1String("dbname"))
+                database.setDatabaseName(value);
+            else if (key == QLatin1String("user"))
+                database.setUserName(value);
+            else if (key == QLatin1String("password"))
+                database.setPassword(value);
+            else if (value.contains(QLatin1Char(';'))) {
+                // Qt's driver reads ';' as the end of an option.
+                problem = QStringLiteral("the value of %1 holds ';'").arg(key);
+                PQconninfoFree(parsed);
+                return false;
+            } else
+                options << key + QLatin1Char('=') + Quoted(value);
+        }
+        PQconninfoFree(parsed);
+    }
+    if (!login.User.isEmpty())
+        database.setUserName(login.User);
+    if (!login.Password.isEmpty())
+        database.setPassword(login.Password);
+    database.setConnectOptions(options.join(QLatin1Char(';')));
+    return true;
+}
+
 } // namespace
 
 TSchoolError Classify(const QSqlError &error)
@@ -70,7 +130,8 @@ TSchoolError Classify(const QSqlError &error)
         return Error(TSchoolFailure::Refused, "Сервер отклонил данные: они нарушают правила базы.", server);
     if (state.startsWith(QLatin1String("40")))
         return Error(TSchoolFailure::NoConnection, "Сервер автошколы прервал действие; оно будет повторено.", server);
-    if (state.isEmpty() && error.type() == QSqlError::ConnectionError)
+    // No SQLSTATE: libpq had no answer from the server (a connection lost or never there).
+    if (state.isEmpty())
         return ConnectionError(server);
     return Error(TSchoolFailure::Refused, "Сервер автошколы отказал в действии.", server);
 }
@@ -83,12 +144,13 @@ TSchoolError Open(const QString &connectionName, const TSchoolLogin &login)
     TSchoolError failed;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        // The whole string goes to libpq as the database name, which it expands as a connection
-        // string; the login and password, when given, come after it and take precedence.
-        database.setDatabaseName(login.ConnInfo);
-        database.setUserName(login.User);
-        database.setPassword(login.Password);
-        database.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=mavoexam"));
+        QString problem;
+        if (!SetFrom(database, login, problem)) {
+            failed = Error(TSchoolFailure::NoConnection, "Строка подключения к серверу автошколы записана с ошибкой.", problem);
+            database = QSqlDatabase();
+            QSqlDatabase::removeDatabase(connectionName);
+            return failed;
+        }
         if (database.open())
             return {};
         failed = Classify(database.lastError());

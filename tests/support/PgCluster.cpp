@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Script()
+QString ScriptPath()
 {
     return QStringLiteral(MAVO_SOURCE_DIR "/scripts/pg-cluster");
 }
@@ -66,7 +66,7 @@ TPgCluster::~TPgCluster()
 bool TPgCluster::Script(const QString &command)
 {
     QProcess process;
-    process.start(QStringLiteral("bash"), {Script(), command, m_dir});
+    process.start(QStringLiteral("bash"), {ScriptPath(), command, m_dir});
     if (!process.waitForFinished(120000)) {
         m_why = QStringLiteral("pg-cluster %1 did not finish").arg(command);
         return false;
