@@ -6,13 +6,15 @@
 #include "screens/History.h"
 #include "screens/SelectMode.h"
 #include "screens/Testing.h"
+#include "school/SchoolSync.h"
 #include "ui/LongWork.h"
 
 #include <QApplication>
 
 TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
     : Folder(std::move(folder)), History(historyDir), Answers(Bank, Folder, historyDir),
-      Study(Bank, [this]() -> const QVector<QByteArray> & { return Answers.Keys(); }, historyDir), Run(Bank, Folder, Plan, History, boxes), m_boxes(boxes)
+      Study(Bank, [this]() -> const QVector<QByteArray> & { return Answers.Keys(); }, historyDir), Run(Bank, Folder, Plan, History, boxes), m_boxes(boxes),
+      m_dataDir(historyDir)
 {
     Run.SetAnswerLog(&Answers);
     Run.SetStudy(&Study);
@@ -25,9 +27,14 @@ TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
     };
 }
 
+const QString TMavoApp::NoConnectionNotice = QStringLiteral("Нет связи с автошколой — ответы сохранены и будут отправлены");
+
 TMavoApp::~TMavoApp()
 {
     m_closing = true;
+    // The sending stops first (it waits for a batch under way), while the screens are still there.
+    Answers.Store().Recorded = nullptr;
+    m_sync.reset();
     // The secondary screens are children of the start screen and go with it.
     m_startForm.reset();
 }
@@ -40,8 +47,33 @@ void TMavoApp::Start(TBankLoad *preloaded)
                      [this](TScreenId to) { Move(StartForm, Screen(to)); });
     QObject::connect(StartForm, &TStartForm::closeRequested, StartForm, [this] { CloseApplication(); });
     QObject::connect(StartForm, &TStartForm::closed, StartForm, [this] { MainWindowClosed(); });
+    if (m_sync)
+        StartForm->SetSchoolLogin(m_schoolLogin);
     StartForm->show();
     StartForm->activateWindow();
+    if (m_sync)
+        m_sync->Start();
+}
+
+void TMavoApp::SetSchool(const TSchoolLogin &login)
+{
+    Answers.Store().SetSchool(true);
+    m_schoolLogin = login.User;
+    m_sync = std::make_unique<TSchoolSync>(m_dataDir, login);
+    TSchoolSync *sync = m_sync.get();
+    Answers.Store().Recorded = [sync] { sync->Poke(); };
+    QObject::connect(sync, &TSchoolSync::stateChanged, sync, [this](bool connected, const QString &) {
+        SetSchoolNotice(connected ? QString() : NoConnectionNotice);
+    });
+}
+
+void TMavoApp::SetSchoolNotice(const QString &text)
+{
+    m_schoolNotice = text;
+    if (StartForm)
+        StartForm->SetSchoolNotice(text);
+    if (m_selectModeForm)
+        m_selectModeForm->SetSchoolNotice(text);
 }
 
 void TMavoApp::Connect(TScreen *screen)
@@ -55,6 +87,7 @@ TSelectModeForm *TMavoApp::SelectModeScreen()
     if (!m_selectModeForm) {
         m_selectModeForm = new TSelectModeForm(Bank, History, Plan, Answers, m_boxes, StartForm);
         m_selectModeForm->SetStudy(&Study);
+        m_selectModeForm->SetSchoolNotice(m_schoolNotice);
         Connect(m_selectModeForm);
     }
     return m_selectModeForm;

@@ -11,6 +11,7 @@
 #include "exam/TestRun.h"
 #include "records/AnswerLog.h"
 #include "records/HistoryStore.h"
+#include "school/SchoolConnection.h"
 #include "ui/Widgets.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ class TStartForm;
 class TSelectModeForm;
 class TTestingForm;
 class THistoryForm;
+class TSchoolSync;
 
 class TMavoApp {
 public:
@@ -38,6 +40,13 @@ public:
     void Start(TBankLoad *preloaded = nullptr);
 
     IBoxes &Boxes() { return m_boxes; }
+
+    // For a school, before Start: the answers are kept to be sent, and a worker sends them to
+    // the school's server under this login (from the history directory, the login's own).
+    // While the server cannot be reached, the start and selection screens say so.
+    void SetSchool(const TSchoolLogin &login);
+    TSchoolSync *School() { return m_sync.get(); }
+    static const QString NoConnectionNotice;
 
     const TBankFolder Folder;
     TExamBank Bank;
@@ -67,6 +76,7 @@ public:
 private:
     // Connects a screen's requests to the moves and the end of the program.
     void Connect(TScreen *screen);
+    void SetSchoolNotice(const QString &text);
 
     IBoxes &m_boxes;
     std::unique_ptr<TStartForm> m_startForm;
@@ -74,4 +84,8 @@ private:
     TTestingForm *m_testingForm = nullptr;
     THistoryForm *m_historyForm = nullptr;
     bool m_closing = false;
+    QString m_dataDir;
+    std::unique_ptr<TSchoolSync> m_sync; // for a school only
+    QString m_schoolLogin;
+    QString m_schoolNotice;
 };

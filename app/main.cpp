@@ -1,10 +1,18 @@
 // Автошкола Маво: Экзамен ПДД. Starts the trainer on the bank folder given with --bank, which
 // holds examdata.xml, pictures/ and images/, or else on the working directory. The folder is
 // taken here once, as a TBankFolder; nothing else looks at the working directory.
+//
+// Where a driving school is set (--school, MAVOEXAM_SCHOOL, school.conf) the learner logs in
+// before the start screen; the answers then live in the login's own folder and are sent to the
+// school's server. Without one, nothing of the school is seen.
 
 #include "app/Application.h"
 #include "app/Progress.h"
+#include "app/SchoolConfig.h"
+#include "app/SchoolKeyring.h"
 #include "bank/BankLoad.h"
+#include "school/SchoolSync.h"
+#include "screens/SchoolLogin.h"
 #include "screens/Start.h"
 #include "ui/QtBoxes.h"
 #include "ui/FirstPaint.h"
@@ -20,6 +28,7 @@
 #include <QSet>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -31,6 +40,11 @@ const char kHelp[] = R"(Использование: mavoexam [--bank ПАПКА]
 
   --bank ПАПКА   взять банк вопросов из папки ПАПКА
                  (examdata.xml, pictures/, images/)
+  --school СТРОКА
+                 заниматься в автошколе: войти на её сервер по строке
+                 подключения PostgreSQL («host=… dbname=…» или адрес
+                 postgresql://…); без этого параметра строка берётся
+                 из MAVOEXAM_SCHOOL или из файла school.conf
   --progress     напечатать готовность к экзамену по записи ответов
                  (вероятность сдать сегодня, вопросы к повторению,
                  открытые ошибки, слабые темы) и выйти без окна
@@ -45,14 +59,16 @@ struct TCommandLine {
     QCommandLineOption Bank{QStringLiteral("bank"), QString(), QStringLiteral("ПАПКА")};
     QCommandLineOption Progress{QStringLiteral("progress"), QString()};
     QCommandLineOption Json{QStringLiteral("json"), QString()};
+    QCommandLineOption School{QStringLiteral("school"), QString(), QStringLiteral("СТРОКА")};
     QCommandLineParser Parser;
+    SchoolConfig::TPlace Place; // the school's server, when one is set
 
     // Words with one dash are whole names, so that Qt's own -platform or -reverse never reads
     // as a row of one-letter options.
     TCommandLine()
     {
         Parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-        Parser.addOptions({Help, Version, Bank, Progress, Json});
+        Parser.addOptions({Help, Version, Bank, Progress, Json, School});
     }
 };
 
@@ -162,7 +178,47 @@ int TakeOptions(TCommandLine &cl, const QStringList &args)
     }
     if (cl.Parser.isSet(cl.Json) && !cl.Parser.isSet(cl.Progress))
         return Refuse(QStringLiteral("--json задаётся только вместе с --progress"));
-    return EarlyMistake(cl, args);
+    if (const int status = EarlyMistake(cl, args); status != kGoOn)
+        return status;
+    cl.Place = SchoolConfig::Find(cl.Parser.isSet(cl.School), cl.Parser.value(cl.School),
+                                  qEnvironmentVariable(SchoolConfig::Variable), SchoolConfig::UserFile());
+    return cl.Place.Problem.isEmpty() ? kGoOn : Refuse(cl.Place.Problem);
+}
+
+// The data folder that --progress reads: for a school, that of the last login on this computer
+// account (the default one when no one has logged in yet).
+QString ProgressDataDirectory(const TCommandLine &cl)
+{
+    const QString dir = THistoryStore::DefaultDataDirectory();
+    if (cl.Place.ConnInfo.isEmpty())
+        return dir;
+    const QString own = SchoolConfig::LoginDirectory(dir, SchoolConfig::LastLogin());
+    return own.isEmpty() ? dir : own;
+}
+
+// The learner's login to the school, asked before the start screen, with the last login and
+// its kept password filled in; none when the learner chose to go on without it.
+std::optional<TSchoolLogin> LogIn(const QString &connInfo)
+{
+    TSchoolKeyring keyring(connInfo);
+    const QString last = SchoolConfig::LastLogin();
+    const QString kept = last.isEmpty() ? QString() : keyring.Read(last);
+    TSchoolLoginDialog dialog(SchoolConfig::ShownPlace(connInfo), SchoolConfig::Checker(connInfo, &TSchoolSync::CheckLogin));
+    dialog.SetKeyring(keyring.Available());
+    dialog.Prefill(last, kept);
+    QApplication::setWindowIcon(Controls::ResourceIcon(QStringLiteral(":/pictures/app_icon.png")));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const TSchoolLogin login{connInfo, dialog.Login(), dialog.Password()};
+    SchoolConfig::SetLastLogin(login.User);
+    // Only a password the server has taken is kept; unticking the box forgets it.
+    if (dialog.Checked() && keyring.Available()) {
+        if (dialog.Remember())
+            keyring.Write(login.User, login.Password);
+        else
+            keyring.Remove(login.User);
+    }
+    return login;
 }
 
 } // namespace
@@ -180,7 +236,7 @@ int main(int argc, char **argv)
     if (cl.Parser.isSet(cl.Progress)) {
         // No window: the record and the bank are read, the summary printed.
         QCoreApplication app(argc, argv);
-        return PrintProgress(BankFolder(cl), THistoryStore::DefaultDataDirectory(), cl.Parser.isSet(cl.Json),
+        return PrintProgress(BankFolder(cl), ProgressDataDirectory(cl), cl.Parser.isSet(cl.Json),
                              QDateTime::currentMSecsSinceEpoch());
     }
 
@@ -200,7 +256,21 @@ int main(int argc, char **argv)
     Skin::Apply(app);
 
     TQtBoxes boxes;
-    TMavoApp mavo(boxes, std::move(folder), THistoryStore::DefaultDataDirectory());
+    QString dataDir = THistoryStore::DefaultDataDirectory();
+    std::optional<TSchoolLogin> school;
+    if (!cl.Place.ConnInfo.isEmpty())
+        school = LogIn(cl.Place.ConnInfo);
+    if (school) {
+        dataDir = SchoolConfig::MakeLoginDirectory(dataDir, school->User);
+        if (dataDir.isEmpty()) {
+            boxes.ShowError(QStringLiteral("Не удалось создать папку для ответов логина «%1» в «%2»")
+                                .arg(school->User, THistoryStore::DefaultDataDirectory()));
+            return 1;
+        }
+    }
+    TMavoApp mavo(boxes, std::move(folder), dataDir);
+    if (school)
+        mavo.SetSchool(*school);
     mavo.Start(&bank);
     // The icon's pictures are decoded whole: not before the start screen is on view.
     FirstPaint::After(mavo.StartForm, [] { QApplication::setWindowIcon(Controls::ResourceIcon(QStringLiteral(":/pictures/app_icon.png"))); });

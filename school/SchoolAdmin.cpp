@@ -8,7 +8,7 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <libpq-fe.h>
+#include "school/Libpq.h"
 
 namespace SchoolAdmin {
 
@@ -33,16 +33,7 @@ QString Verifier(QSqlDatabase &database, const QString &login, const QString &pa
     const QVariant handle = database.driver()->handle();
     if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return {};
-    PGconn *connection = *static_cast<PGconn *const *>(handle.data());
-    if (!connection)
-        return {};
-    const QByteArray user = login.toUtf8();
-    const QByteArray secret = password.toUtf8();
-    char *made = PQencryptPasswordConn(connection, secret.constData(), user.constData(), "scram-sha-256");
-    if (!made)
-        return {};
-    const QString verifier = QString::fromLatin1(made);
-    PQfreemem(made);
+    const QString verifier = Libpq::ScramVerifier(*static_cast<void *const *>(handle.data()), login, password);
     static const QRegularExpression form(
         QStringLiteral("^SCRAM-SHA-256\\$[0-9]+:[A-Za-z0-9+/=]+\\$[A-Za-z0-9+/=]+:[A-Za-z0-9+/=]+$"));
     return form.match(verifier).hasMatch() ? verifier : QString();

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
-#include <libpq-fe.h>
+#include "school/Libpq.h"
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -30,13 +30,16 @@ TSchoolError Error(TSchoolFailure failure, const char *words, const QString &ser
 }
 
 // A connection's failure: libpq's message is all there is (English, or in the language of the
-// client's or the server's locale).
+// client's or the server's locale). A server whose certificate does not check out, or that has
+// no TLS where it was asked for, is told apart from one that cannot be reached at all (a wrong
+// answer to the TLS request too: that is no PostgreSQL server).
 TSchoolError ConnectionError(const QString &server)
 {
     if (Has(server, {"password authentication failed", "no password supplied", "not permitted to log in",
                      "проверку подлинности", "пароль не указан", "не разрешён вход"}))
         return Error(TSchoolFailure::BadLogin, "Неверный логин или пароль, или вход для этого логина закрыт.", server);
-    if (Has(server, {"certificate", "SSL", "сертификат"}))
+    if (Has(server, {"certificate", "сертификат", "does not support SSL", "не поддерживает SSL", "SSL error",
+                     "ошибка SSL"}))
         return Error(TSchoolFailure::Certificate,
                      "Сервер автошколы не подтвердил, что он тот, за кого себя выдаёт (сертификат не совпадает), "
                      "или не принял защищённое соединение.",
@@ -61,39 +64,28 @@ QString Quoted(const QString &value)
 bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem)
 {
     QStringList options{QStringLiteral("connect_timeout='10'"), QStringLiteral("application_name='mavoexam'")};
-    if (!login.ConnInfo.trimmed().isEmpty()) {
-        char *message = nullptr;
-        const QByteArray text = login.ConnInfo.toUtf8();
-        PQconninfoOption *parsed = PQconninfoParse(text.constData(), &message);
-        if (!parsed) {
-            problem = message ? QString::fromUtf8(message).trimmed() : QStringLiteral("out of memory");
-            PQfreemem(message);
+    QHash<QString, QString> words;
+    if (!login.ConnInfo.trimmed().isEmpty() && !Libpq::ConnInfoWords(login.ConnInfo, words, problem))
+        return false;
+    for (auto it = words.cbegin(); it != words.cend(); ++it) {
+        const QString &key = it.key();
+        const QString &value = it.value();
+        if (key == QLatin1String("host"))
+            database.setHostName(value);
+        else if (key == QLatin1String("port"))
+            database.setPort(value.toInt());
+        else if (key == QLatin1String("dbname"))
+            database.setDatabaseName(value);
+        else if (key == QLatin1String("user"))
+            database.setUserName(value);
+        else if (key == QLatin1String("password"))
+            database.setPassword(value);
+        else if (value.contains(QLatin1Char(';'))) {
+            // Qt's driver reads ';' as the end of an option.
+            problem = QStringLiteral("the value of %1 holds ';'").arg(key);
             return false;
-        }
-        for (PQconninfoOption *option = parsed; option->keyword; ++option) {
-            if (!option->val)
-                continue;
-            const QString key = QString::fromUtf8(option->keyword);
-            const QString value = QString::fromUtf8(option->val);
-            if (key == QLatin1String("host"))
-                database.setHostName(value);
-            else if (key == QLatin1String("port"))
-                database.setPort(value.toInt());
-            else if (key == QLatin1String("dbname"))
-                database.setDatabaseName(value);
-            else if (key == QLatin1String("user"))
-                database.setUserName(value);
-            else if (key == QLatin1String("password"))
-                database.setPassword(value);
-            else if (value.contains(QLatin1Char(';'))) {
-                // Qt's driver reads ';' as the end of an option.
-                problem = QStringLiteral("the value of %1 holds ';'").arg(key);
-                PQconninfoFree(parsed);
-                return false;
-            } else
-                options << key + QLatin1Char('=') + Quoted(value);
-        }
-        PQconninfoFree(parsed);
+        } else
+            options << key + QLatin1Char('=') + Quoted(value);
     }
     if (!login.User.isEmpty())
         database.setUserName(login.User);
@@ -182,6 +174,11 @@ TSchoolError Exec(QSqlDatabase &database, const QString &statement, const QVaria
                            }()))
         return {};
     return Classify(query.lastError());
+}
+
+bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem)
+{
+    return Libpq::ConnInfoWords(connInfo, words, problem);
 }
 
 bool ValidLogin(const QString &login)

@@ -4,6 +4,7 @@
 // postgresql:// address) given as the database name, which libpq takes apart, and PG* variables
 // and the service file (~/.pg_service.conf, PGSERVICE) for whatever the string leaves out.
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QString>
@@ -52,6 +53,10 @@ void Close(const QString &connectionName);
 // Runs one statement with positional values bound (no text of the caller is ever put into
 // the statement itself); the error, if any.
 TSchoolError Exec(QSqlDatabase &database, const QString &statement, const QVariantList &values = {});
+
+// The words of a connection string as libpq reads them (only those set); false, with why, when
+// it cannot be read.
+bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem);
 
 // A login as the school's tools accept it: 1 to 63 characters, Latin letters in lower case,
 // digits, '_', '.', '-', starting with a letter, and not one of the roles the schema makes

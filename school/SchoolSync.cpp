@@ -1,4 +1,5 @@
 #include "school/SchoolSync.h"
+#include "school/SchoolSyncWorker.h"
 
 #include "records/AnswerRecord.h"
 #include "records/SchoolOutbox.h"
@@ -263,94 +264,73 @@ TSchoolError Round(const QString &connection, const QString &dataDir, TSchoolOut
 
 } // namespace
 
-class TSchoolSync::TWorker : public QObject {
-    Q_OBJECT
-public:
-    TWorker(QString dataDir, TSchoolLogin login)
-        : m_dataDir(std::move(dataDir)), m_login(std::move(login)),
-          m_connection(QStringLiteral("mavo-school-sync-%1").arg(SyncConnections.fetch_add(1)))
-    {
-    }
+TSchoolSyncWorker::TSchoolSyncWorker(QString dataDir, TSchoolLogin login)
+    : m_dataDir(std::move(dataDir)), m_login(std::move(login)),
+      m_connection(QStringLiteral("mavo-school-sync-%1").arg(SyncConnections.fetch_add(1))), m_retryMs(FirstRetryMs)
+{
+}
 
-public slots:
-    void Begin()
-    {
-        m_outbox = std::make_unique<TSchoolOutbox>(m_dataDir);
-        m_timer = new QTimer(this);
-        m_timer->setSingleShot(true);
-        connect(m_timer, &QTimer::timeout, this, &TWorker::Work);
+TSchoolSyncWorker::~TSchoolSyncWorker() = default;
+
+void TSchoolSyncWorker::Begin()
+{
+    m_outbox = std::make_unique<TSchoolOutbox>(m_dataDir);
+    m_timer = new QTimer(this);
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &TSchoolSyncWorker::Work);
+    Work();
+}
+
+void TSchoolSyncWorker::Poked()
+{
+    if (m_connected)
         Work();
-    }
+}
 
-    void Poked()
-    {
-        // While the server cannot be reached, the next try waits for its time.
-        if (m_connected && !m_timer->isActive())
-            return Work();
-        if (m_connected)
-            m_timer->start(0);
+void TSchoolSyncWorker::Work()
+{
+    if (QThread::currentThread()->isInterruptionRequested() || !m_outbox)
+        return;
+    TSchoolError error;
+    if (m_open && !QSqlDatabase::database(m_connection, false).isOpen()) {
+        School::Close(m_connection);
+        m_open = false;
     }
-
-    void Work()
-    {
-        if (QThread::currentThread()->isInterruptionRequested())
-            return;
-        TSchoolError error;
-        if (m_open && !QSqlDatabase::database(m_connection, false).isOpen()) {
-            School::Close(m_connection);
-            m_open = false;
-        }
-        if (!m_open) {
-            error = School::Open(m_connection, m_login);
-            m_open = !error;
-        }
-        int sent = 0, fetched = 0;
-        if (!error)
-            error = Round(m_connection, m_dataDir, *m_outbox, m_touched, &sent, &fetched);
-        if (error) {
-            // Opened afresh next time.
-            if (m_open)
-                School::Close(m_connection);
-            m_open = false;
-        }
-        m_connected = !error;
-        emit state(m_connected, error.Text());
-        if (fetched > 0)
-            emit received(fetched);
-        if (m_connected) {
-            m_retryMs = FirstRetryMs;
-            m_timer->start(QuietRoundMs);
-        } else {
-            m_timer->start(m_retryMs);
-            m_retryMs = qMin(m_retryMs * 2, LastRetryMs);
-        }
+    if (!m_open) {
+        error = School::Open(m_connection, m_login);
+        m_open = !error;
     }
-
-    void End()
-    {
-        if (m_timer)
-            m_timer->stop();
-        m_outbox.reset();
+    int sent = 0, fetched = 0;
+    if (!error)
+        error = Round(m_connection, m_dataDir, *m_outbox, m_touched, &sent, &fetched);
+    if (error) {
+        // Opened afresh next time.
         if (m_open)
             School::Close(m_connection);
         m_open = false;
     }
+    m_connected = !error;
+    emit state(m_connected, error.Text());
+    if (fetched > 0)
+        emit received(fetched);
+    if (m_connected) {
+        m_retryMs = FirstRetryMs;
+        m_timer->start(QuietRoundMs);
+    } else {
+        m_timer->start(m_retryMs);
+        m_retryMs = qMin(m_retryMs * 2, LastRetryMs);
+    }
+}
 
-signals:
-    void state(bool connected, const QString &problem);
-    void received(int answers);
-
-private:
-    QString m_dataDir;
-    TSchoolLogin m_login;
-    QString m_connection;
-    std::unique_ptr<TSchoolOutbox> m_outbox;
-    QSet<QByteArray> m_touched;
-    QTimer *m_timer = nullptr;
-    bool m_open = false;
-    bool m_connected = false;
-    int m_retryMs = FirstRetryMs;
-};
+void TSchoolSyncWorker::End()
+{
+    if (m_timer)
+        m_timer->stop();
+    m_outbox.reset();
+    if (m_open)
+        School::Close(m_connection);
+    m_open = false;
+}
 
 TSchoolSync::TSchoolSync(QString dataDir, TSchoolLogin login, QObject *parent)
     : QObject(parent), m_dataDir(std::move(dataDir)), m_login(std::move(login))
@@ -373,13 +353,13 @@ void TSchoolSync::Start()
     if (m_thread)
         return;
     m_thread = std::make_unique<QThread>();
-    m_worker = new TWorker(m_dataDir, m_login);
+    m_worker = new TSchoolSyncWorker(m_dataDir, m_login);
     m_worker->moveToThread(m_thread.get());
-    connect(m_worker, &TWorker::state, this, [this](bool connected, const QString &problem) {
+    connect(m_worker, &TSchoolSyncWorker::state, this, [this](bool connected, const QString &problem) {
         m_connected.store(connected);
         emit stateChanged(connected, problem);
     });
-    connect(m_worker, &TWorker::received, this, &TSchoolSync::received);
+    connect(m_worker, &TSchoolSyncWorker::received, this, &TSchoolSync::received);
     m_thread->start();
     QMetaObject::invokeMethod(m_worker, "Begin", Qt::QueuedConnection);
 }
@@ -414,4 +394,3 @@ TSchoolError TSchoolSync::RunOnce(const QString &dataDir, const TSchoolLogin &lo
     return error;
 }
 
-#include "SchoolSync.moc"

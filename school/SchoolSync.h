@@ -19,6 +19,7 @@
 #include <memory>
 
 class QThread;
+class TSchoolSyncWorker;
 
 class TSchoolSync : public QObject {
     Q_OBJECT
@@ -50,9 +51,8 @@ signals:
     void received(int answers);
 
 private:
-    class TWorker;
     std::unique_ptr<QThread> m_thread;
-    TWorker *m_worker = nullptr;
+    TSchoolSyncWorker *m_worker = nullptr;
     std::atomic<bool> m_connected{false};
     QString m_dataDir;
     TSchoolLogin m_login;

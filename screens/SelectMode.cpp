@@ -204,6 +204,19 @@ TSelectModeForm::TSelectModeForm(const TExamBank &bank, const THistoryStore &his
     Controls::OnSignal(studyBtn, &QPushButton::clicked, this, boxes, [this] { studyBtnClick(); });
 }
 
+void TSelectModeForm::SetSchoolNotice(const QString &text)
+{
+    if (!schoolNotice && text.isEmpty())
+        return;
+    if (!schoolNotice) {
+        schoolNotice = Controls::Label(this, "schoolNotice", QRect(22, 452, 600, 18), QString(), Skin::Font(12, true),
+                                       Skin::DeepBrown);
+        schoolNotice->setFocusPolicy(Qt::NoFocus);
+    }
+    schoolNotice->setText(text);
+    schoolNotice->setVisible(!text.isEmpty());
+}
+
 void TSelectModeForm::FormShow()
 {
     m_plan.Reset();

@@ -47,6 +47,10 @@ public:
     const TSelection &Selection() const { return m_sel; }
     qint32 SelectedCount() const { return m_sel.SelectedCount; }
 
+    // For a school: a notice while the school's server cannot be reached, a quiet line under
+    // the panels (empty: not shown).
+    void SetSchoolNotice(const QString &text);
+
     void ApplyMode();
     void FillListing();
     void UpdateSelectAll();
@@ -92,6 +96,7 @@ private:
     QPushButton *toHistoryBtn;
     QPushButton *exitBtn;
     QPushButton *studyBtn; // the learning modes' window
+    QLabel *schoolNotice = nullptr; // made only for a school
 
     void SyncItems();
     const TExamBank &m_bank;

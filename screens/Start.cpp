@@ -142,6 +142,32 @@ void TStartForm::FormCreate()
     toHistoryBtn->setEnabled(m_history.HistoryExists());
 }
 
+namespace {
+// A quiet line of the school's on the introduction's plate, made when first needed.
+void SetQuietLine(QWidget *parent, QLabel *&line, const char *name, const QRect &geometry, const QString &text)
+{
+    if (!line && text.isEmpty())
+        return;
+    if (!line) {
+        line = Controls::Label(parent, name, geometry, QString(), Skin::Font(12, true), Skin::DeepBrown);
+        line->setFocusPolicy(Qt::NoFocus);
+    }
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+} // namespace
+
+void TStartForm::SetSchoolLogin(const QString &login)
+{
+    SetQuietLine(this, schoolLogin, "schoolLogin", QRect(48, 398, 440, 20),
+                 login.isEmpty() ? QString() : QStringLiteral("Вход: ") + login);
+}
+
+void TStartForm::SetSchoolNotice(const QString &text)
+{
+    SetQuietLine(this, schoolNotice, "schoolNotice", QRect(48, 425, 520, 18), text);
+}
+
 void TStartForm::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

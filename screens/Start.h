@@ -47,6 +47,11 @@ public:
     static const QString BackgroundPicture;
     static const char *const SiteHost;
 
+    // For a school: the login in use, and a notice while the school's server cannot be reached,
+    // each a quiet line under the introduction (empty: the line is not shown).
+    void SetSchoolLogin(const QString &login);
+    void SetSchoolNotice(const QString &text);
+
     void proceedBtnClick();
     void toHistoryBtnClick();
     void exitBtnClick();
@@ -72,6 +77,9 @@ private:
     QPushButton *proceedBtn;
     QPushButton *exitBtn;
     QPushButton *toHistoryBtn;
+    // Made only for a school.
+    QLabel *schoolLogin = nullptr;
+    QLabel *schoolNotice = nullptr;
 
     // The start-up data work: the question bank, then the history.
     void FormCreate();

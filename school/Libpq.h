@@ -1,0 +1,21 @@
+#pragma once
+// libpq's functions that the school edition calls itself: loaded from libpq.so.5 on first use
+// (Qt's PostgreSQL driver loads the same library when it connects), so that a trainer that is
+// not bound to a school never loads it at start-up.
+
+#include <QHash>
+#include <QString>
+
+namespace Libpq {
+
+// Whether libpq could be loaded.
+bool Available();
+// The words of a connection string (key=value words or a postgresql:// address) as libpq reads
+// them, only those that are set; false, with libpq's message, when the string cannot be read or
+// libpq is missing.
+bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem);
+// The SCRAM-SHA-256 verifier of a password for a login, made on the client by libpq with the
+// connection's settings; connection is the PGconn* of an open connection. Empty on a failure.
+QString ScramVerifier(void *connection, const QString &login, const QString &password);
+
+} // namespace Libpq
