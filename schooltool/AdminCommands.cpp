@@ -91,46 +91,46 @@ int Init(const QStringList &args, const TSchoolLogin &login)
     return Done;
 }
 
-int AddLearner(const QStringList &args, const TSchoolLogin &login)
+namespace {
+
+// add-learner and add-instructor: the login, --name, and --group for a learner.
+int AddPerson(const QStringList &args, const TSchoolLogin &login, bool instructor)
 {
     QCommandLineParser parser;
     const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("ФИО"));
     const QCommandLineOption group(QStringLiteral("group"), QString(), QStringLiteral("ГРУППА"));
-    parser.addOptions({name, group});
+    parser.addOption(name);
+    if (!instructor)
+        parser.addOption(group);
     int status = Usage;
     if (!Parse(parser, args, 1, status))
         return status;
     if (parser.value(name).trimmed().isEmpty())
-        return UsageError(QStringLiteral("укажите ФИО ученика: --name \"Фамилия Имя Отчество\""));
+        return UsageError(QStringLiteral("укажите ФИО %1: --name \"Фамилия Имя Отчество\"")
+                              .arg(instructor ? QStringLiteral("преподавателя") : QStringLiteral("ученика")));
     QSqlDatabase database;
     if (!Connect(login, database))
         return Usage;
     const QString who = parser.positionalArguments().constFirst();
+    const QString fullName = parser.value(name).trimmed();
     QString password;
     if (const TSchoolError error =
-            SchoolAdmin::AddLearner(database, who, parser.value(name).trimmed(), parser.value(group).trimmed(), password))
+            instructor ? SchoolAdmin::AddInstructor(database, who, fullName, password)
+                       : SchoolAdmin::AddLearner(database, who, fullName, parser.value(group).trimmed(), password))
         return ServerError(error);
     return PrintPassword(who, password);
 }
 
+} // namespace
+
+int AddLearner(const QStringList &args, const TSchoolLogin &login)
+{
+    return AddPerson(args, login, false);
+}
+
 int AddInstructor(const QStringList &args, const TSchoolLogin &login)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption name(QStringLiteral("name"), QString(), QStringLiteral("ФИО"));
-    parser.addOption(name);
-    int status = Usage;
-    if (!Parse(parser, args, 1, status))
-        return status;
-    if (parser.value(name).trimmed().isEmpty())
-        return UsageError(QStringLiteral("укажите ФИО преподавателя: --name \"Фамилия Имя Отчество\""));
-    QSqlDatabase database;
-    if (!Connect(login, database))
-        return Usage;
-    const QString who = parser.positionalArguments().constFirst();
-    QString password;
-    if (const TSchoolError error = SchoolAdmin::AddInstructor(database, who, parser.value(name).trimmed(), password))
-        return ServerError(error);
-    return PrintPassword(who, password);
+    return AddPerson(args, login, true);
 }
 
 int SetPassword(const QStringList &args, const TSchoolLogin &login)
