@@ -43,10 +43,8 @@ bool Connect(const TSchoolLogin &login, QSqlDatabase &database)
     return true;
 }
 
-namespace {
-
-// The command's own options; false (with the mistake printed) when the words do not fit.
-bool Parse(QCommandLineParser &parser, const QStringList &args, int positional, int &status)
+bool ParseArgs(QCommandLineParser &parser, const QStringList &args, int positional, const QString &missing,
+               int &status)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     if (!parser.parse(QStringList{QStringLiteral("mavoexam-school")} + args)) {
@@ -54,11 +52,19 @@ bool Parse(QCommandLineParser &parser, const QStringList &args, int positional, 
         return false;
     }
     if (parser.positionalArguments().size() != positional) {
-        status = UsageError(positional == 0 ? QStringLiteral("у этой команды нет аргументов")
-                                            : QStringLiteral("укажите логин (один)"));
+        status = UsageError(positional == 0 && !parser.positionalArguments().isEmpty()
+                                ? QStringLiteral("лишние слова: %1").arg(parser.positionalArguments().join(QLatin1Char(' ')))
+                                : missing);
         return false;
     }
     return true;
+}
+
+namespace {
+
+bool Parse(QCommandLineParser &parser, const QStringList &args, int positional, int &status)
+{
+    return ParseArgs(parser, args, positional, QStringLiteral("укажите логин (один)"), status);
 }
 
 int PrintPassword(const QString &login, const QString &password)

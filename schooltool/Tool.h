@@ -3,6 +3,7 @@
 
 #include "school/SchoolConnection.h"
 
+#include <QCommandLineParser>
 #include <QStringList>
 
 #include <cstdio>
@@ -24,6 +25,12 @@ int ServerError(const TSchoolError &error);
 // opened; on failure prints why and returns false.
 bool Connect(const TSchoolLogin &login, QSqlDatabase &database);
 
+// Reads a command's words into parser, which must have `positional` words besides its options
+// (missing: what to say when they are not so); false, with the mistake printed and status
+// set, when the words do not fit.
+bool ParseArgs(QCommandLineParser &parser, const QStringList &args, int positional, const QString &missing,
+               int &status);
+
 // One command: its words after the command's name, and where the server is.
 using TCommand = int (*)(const QStringList &args, const TSchoolLogin &login);
 
@@ -33,5 +40,10 @@ int AddInstructor(const QStringList &args, const TSchoolLogin &login);
 int SetPassword(const QStringList &args, const TSchoolLogin &login);
 int Deactivate(const QStringList &args, const TSchoolLogin &login);
 int List(const QStringList &args, const TSchoolLogin &login);
+// The instructors' (ReportCommands.cpp): the learners' report, a learner's portfolio in PDF, the
+// report's window.
+int Report(const QStringList &args, const TSchoolLogin &login);
+int Portfolio(const QStringList &args, const TSchoolLogin &login);
+int Gui(const QStringList &args, const TSchoolLogin &login);
 
 } // namespace Tool

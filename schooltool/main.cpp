@@ -3,6 +3,7 @@
 
 #include "schooltool/Tool.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 
@@ -23,6 +24,25 @@ const char kHelp[] = R"(Использование: mavoexam-school [--db СТР
   deactivate ЛОГИН                       закрыть вход (все данные остаются)
   list                                   ученики и преподаватели
 
+Команды преподавателя (и администратора):
+  report [--group ГРУППА] [--bank ПАПКА] [--csv ФАЙЛ | --html ФАЙЛ]
+                                         успеваемость: строка на ученика — ответов, доля
+                                         верных, видено вопросов, открытых ошибок, экзамены
+                                         и проверки знаний (сдано / не сдано), последняя
+                                         активность, шанс сдать экзамен сегодня; таблицей на
+                                         экран, в CSV (UTF-8, с заголовком) или страницей HTML
+                                         («-» вместо файла — на экран)
+  portfolio ЛОГИН --pdf ФАЙЛ [--bank ПАПКА]
+                                         портфолио ученика в PDF: сведения, итоги, занятия по
+                                         дням, все тесты, успехи по темам банка
+  gui [--group ГРУППА] [--bank ПАПКА]    та же успеваемость в окне, с графиком ответов
+                                         выбранного ученика по дням
+
+Банк вопросов: --bank ПАПКА — папка банка (examdata.xml и pictures/), как у тренажёра;
+без него — папка из переменной MAVOEXAM_DATA, если она задана. С банком «видено» и
+«ошибки» считаются среди его вопросов, а шанс сдать — как в тренажёре (mavoexam --progress);
+без банка «видено» — все вопросы, на которые отвечал ученик, шанс сдать и темы не выводятся.
+
 Подключение: --db СТРОКА — строка подключения libpq ("host=… dbname=…" или
 postgresql://…); чего в ней нет, берётся из переменных PGHOST, PGPORT, PGDATABASE, PGUSER,
 PGPASSWORD, PGSSLMODE, из файла служб (PGSERVICE, ~/.pg_service.conf) и ~/.pgpass.
@@ -37,16 +57,22 @@ PGPASSWORD, PGSSLMODE, из файла служб (PGSERVICE, ~/.pg_service.conf
 struct TCommandEntry {
     const char *Name;
     Tool::TCommand Run;
-    bool Window; // needs a display
+    // What the command needs of Qt: nothing graphical, a window on the screen (QApplication), or
+    // drawing alone (a PDF: QGuiApplication), which needs no screen: it draws on the offscreen
+    // platform unless told otherwise, so that it runs from cron or over ssh.
+    enum TNeeds { Console, Screen, Drawing } Needs;
 };
 
 const TCommandEntry kCommands[] = {
-    {"init", Tool::Init, false},
-    {"add-learner", Tool::AddLearner, false},
-    {"add-instructor", Tool::AddInstructor, false},
-    {"set-password", Tool::SetPassword, false},
-    {"deactivate", Tool::Deactivate, false},
-    {"list", Tool::List, false},
+    {"init", Tool::Init, TCommandEntry::Console},
+    {"add-learner", Tool::AddLearner, TCommandEntry::Console},
+    {"add-instructor", Tool::AddInstructor, TCommandEntry::Console},
+    {"set-password", Tool::SetPassword, TCommandEntry::Console},
+    {"deactivate", Tool::Deactivate, TCommandEntry::Console},
+    {"list", Tool::List, TCommandEntry::Console},
+    {"report", Tool::Report, TCommandEntry::Console},
+    {"portfolio", Tool::Portfolio, TCommandEntry::Drawing},
+    {"gui", Tool::Gui, TCommandEntry::Screen},
 };
 
 } // namespace
@@ -86,7 +112,11 @@ int main(int argc, char **argv)
         if (command != QLatin1String(entry.Name))
             continue;
         std::unique_ptr<QCoreApplication> app;
-        if (entry.Window)
+        if (entry.Needs == TCommandEntry::Drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (entry.Needs == TCommandEntry::Screen)
+            app = std::make_unique<QApplication>(argc, argv);
+        else if (entry.Needs == TCommandEntry::Drawing)
             app = std::make_unique<QGuiApplication>(argc, argv);
         else
             app = std::make_unique<QCoreApplication>(argc, argv);

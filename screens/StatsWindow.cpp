@@ -24,7 +24,7 @@
 namespace {
 const QColor Ground{0xFB, 0xF4, 0xDE};
 
-QChartView *View(QChart *chart, const QString &accessible)
+void Style(QChart *chart)
 {
     chart->setBackgroundBrush(Ground);
     chart->setTitleBrush(Skin::TextBrown);
@@ -32,6 +32,11 @@ QChartView *View(QChart *chart, const QString &accessible)
     chart->legend()->setLabelColor(Skin::TextBrown);
     chart->legend()->setFont(Skin::Font(12));
     chart->setAnimationOptions(QChart::NoAnimation);
+}
+
+QChartView *View(QChart *chart, const QString &accessible)
+{
+    Style(chart);
     auto *view = new QChartView(chart);
     view->setRenderHint(QPainter::Antialiasing);
     view->setAccessibleName(accessible);
@@ -62,6 +67,53 @@ QString Percent(double share)
 // The last days shown on a chart: the record may hold years.
 constexpr qsizetype ShownDays = 30;
 } // namespace
+
+QChart *TStatsWindow::AnswersPerDayChart(const QString &title, const QVector<TDayAnswers> &all)
+{
+    const QVector<TDayAnswers> days = all.mid(std::max<qsizetype>(0, all.size() - ShownDays));
+    auto *chart = new QChart;
+    chart->setTitle(title);
+    auto *answers = new QBarSet(QStringLiteral("Ответов"));
+    answers->setColor(Skin::Golden);
+    answers->setBorderColor(Skin::DeepBrown);
+    auto *share = new QLineSeries;
+    share->setName(QStringLiteral("Верно, %"));
+    share->setColor(Skin::ResultColour(TResultMeaning::Passed).darker(150));
+    share->setPointsVisible(true); // a single day is a point, not a line
+    QStringList labels;
+    int most = 1;
+    for (qsizetype i = 0; i < days.size(); ++i) {
+        *answers << days[i].Answers;
+        share->append(double(i), days[i].Answers > 0 ? 100.0 * days[i].Right / days[i].Answers : 0.0);
+        labels << Day(days[i].Day);
+        most = std::max(most, days[i].Answers);
+    }
+    auto *bars = new QBarSeries;
+    bars->append(answers);
+    chart->addSeries(bars);
+    chart->addSeries(share);
+    auto *x = new QBarCategoryAxis;
+    x->append(labels.isEmpty() ? QStringList{QStringLiteral("—")} : labels);
+    if (labels.size() > 14)
+        x->setLabelsAngle(-90); // a month of days side by side leaves no room for them level
+    auto *count = new QValueAxis;
+    count->setRange(0, most);
+    count->setLabelFormat(QStringLiteral("%d"));
+    auto *percent = new QValueAxis;
+    percent->setRange(0, 100);
+    percent->setLabelFormat(QStringLiteral("%d %%"));
+    for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(count), static_cast<QAbstractAxis *>(percent)})
+        StyleAxis(axis);
+    chart->addAxis(x, Qt::AlignBottom);
+    chart->addAxis(count, Qt::AlignLeft);
+    chart->addAxis(percent, Qt::AlignRight);
+    bars->attachAxis(x);
+    bars->attachAxis(count);
+    share->attachAxis(x);
+    share->attachAxis(percent);
+    Style(chart);
+    return chart;
+}
 
 QList<QStringList> TStatsWindow::TableRows(const TStudy::TStatistics &statistics)
 {
@@ -101,48 +153,9 @@ TStatsWindow::TStatsWindow(const TStudy::TStatistics &statistics, QWidget *paren
     layout->addWidget(m_tabs, 1);
 
     // Answers per day, bars, and the share right, a line over them.
-    const QVector<TDayAnswers> days = statistics.Days.mid(std::max<qsizetype>(0, statistics.Days.size() - ShownDays));
-    {
-        auto *chart = new QChart;
-        chart->setTitle(QStringLiteral("Ответы по дням"));
-        auto *answers = new QBarSet(QStringLiteral("Ответов"));
-        answers->setColor(Skin::Golden);
-        answers->setBorderColor(Skin::DeepBrown);
-        auto *share = new QLineSeries;
-        share->setName(QStringLiteral("Верно, %"));
-        share->setColor(Skin::ResultColour(TResultMeaning::Passed).darker(150));
-        share->setPointsVisible(true); // a single day is a point, not a line
-        QStringList labels;
-        int most = 1;
-        for (qsizetype i = 0; i < days.size(); ++i) {
-            *answers << days[i].Answers;
-            share->append(double(i), days[i].Answers > 0 ? 100.0 * days[i].Right / days[i].Answers : 0.0);
-            labels << Day(days[i].Day);
-            most = std::max(most, days[i].Answers);
-        }
-        auto *bars = new QBarSeries;
-        bars->append(answers);
-        chart->addSeries(bars);
-        chart->addSeries(share);
-        auto *x = new QBarCategoryAxis;
-        x->append(labels.isEmpty() ? QStringList{QStringLiteral("—")} : labels);
-        auto *count = new QValueAxis;
-        count->setRange(0, most);
-        count->setLabelFormat(QStringLiteral("%d"));
-        auto *percent = new QValueAxis;
-        percent->setRange(0, 100);
-        percent->setLabelFormat(QStringLiteral("%d %%"));
-        for (QAbstractAxis *axis : {static_cast<QAbstractAxis *>(x), static_cast<QAbstractAxis *>(count), static_cast<QAbstractAxis *>(percent)})
-            StyleAxis(axis);
-        chart->addAxis(x, Qt::AlignBottom);
-        chart->addAxis(count, Qt::AlignLeft);
-        chart->addAxis(percent, Qt::AlignRight);
-        bars->attachAxis(x);
-        bars->attachAxis(count);
-        share->attachAxis(x);
-        share->attachAxis(percent);
-        m_tabs->addTab(View(chart, QStringLiteral("График ответов по дням")), QStringLiteral("Ответы"));
-    }
+    m_tabs->addTab(View(AnswersPerDayChart(QStringLiteral("Ответы по дням"), statistics.Days),
+                        QStringLiteral("График ответов по дням")),
+                   QStringLiteral("Ответы"));
     // The chance of passing on each day it was worked out.
     {
         auto *chart = new QChart;

@@ -9,6 +9,8 @@
 
 class QTabWidget;
 
+class QChart;
+
 class TStatsWindow : public QDialog {
     Q_OBJECT
 public:
@@ -16,6 +18,9 @@ public:
 
     // The table's rows, as the table view shows them: "section | item | figures".
     static QList<QStringList> TableRows(const TStudy::TStatistics &statistics);
+    // The answers per day of the last 30 days with answers, as bars, and the share right as a
+    // line over them, in the skin (also the school's report window's chart of a learner).
+    static QChart *AnswersPerDayChart(const QString &title, const QVector<TDayAnswers> &days);
 
 private:
     QTabWidget *m_tabs;

@@ -22,7 +22,7 @@ ALLOWED = {
     "app": {"core", "bank", "exam", "records", "ui", "screens", "banktool", "school"},
     "banktool": {"bank", "core"},
     "school": {"core", "bank", "records", "exam"},
-    "schooltool": {"school", "core", "bank", "records", "exam", "ui"},
+    "schooltool": {"school", "core", "bank", "records", "exam", "ui", "screens"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -8,7 +8,7 @@ import tempfile
 import unittest
 
 CHECK = pathlib.Path(__file__).with_name("include_arrows.py")
-FOLDERS = ["core", "bank", "exam", "records", "ui", "screens", "app", "banktool"]
+FOLDERS = ["core", "bank", "exam", "records", "ui", "screens", "app", "banktool", "school", "schooltool"]
 
 # A tree that keeps to the rules: its own folder, a folder below, a file beside it, the program
 # using everything.
@@ -23,6 +23,8 @@ ALLOWED_TREE = {
     "screens/Testing.cpp": '#include "exam/TestRun.h"\n#include "ui/Widgets.h"\n',
     "banktool/main.cpp": '#include "bank/ExamBank.h"\n',
     "app/main.cpp": '#include "screens/Testing.h"\n#include "banktool/BankCheck.h"\n',
+    "school/SchoolSync.cpp": '#include "records/HistoryStore.h"\n',
+    "schooltool/main.cpp": '#include "school/SchoolSync.h"\n#include "screens/Testing.h"\n',
 }
 
 # file, its text, the line the check must print for it.
@@ -34,6 +36,8 @@ PLANTED = [
     ("banktool/BankCheck.cpp", '#include "exam/TestRun.h"\n', "banktool/BankCheck.cpp:1: banktool → exam not allowed"),
     ("screens/Start.h", '#include "app/Application.h"\n', "screens/Start.h:1: screens → app not allowed"),
     ("exam/Draws.cpp", '#include "Missing.h"\n', 'exam/Draws.cpp:1: exam → "Missing.h" not allowed'),
+    ("school/SchoolAdmin.cpp", '#include "ui/Widgets.h"\n', "school/SchoolAdmin.cpp:1: school → ui not allowed"),
+    ("records/AnswerRecord.cpp", '#include "school/SchoolSync.h"\n', "records/AnswerRecord.cpp:1: records → school not allowed"),
 ]
 
 
