@@ -10,10 +10,15 @@
 #include "support/PgCluster.h"
 
 #include <QSignalSpy>
+#include <QUuid>
+
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -232,6 +237,52 @@ private slots:
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), anna, &sent));
         QCOMPARE(sent, 705);
         QCOMPARE(ServerAnswers(QStringLiteral("anna")), before + 705);
+    }
+
+    // The server stopped at once while a long sending is under way, after its first batches
+    // arrived: the round fails, and once the server is back every answer arrives once.
+    void serverStoppedDuringSending()
+    {
+        QTemporaryDir dir;
+        const TSchoolLogin anna = m_cluster->As(QStringLiteral("anna"), m_passwordA);
+        constexpr int Many = 20000;
+        {
+            // Many answers waiting, written straight into the record in one transaction.
+            TSchoolOutbox made(dir.path());
+            QVERIFY(made.Open());
+            const QByteArray device = made.Device();
+            QSqlDatabase record = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("many"));
+            record.setDatabaseName(dir.filePath(TAnswerRecord::FileName()));
+            QVERIFY(record.open());
+            QSqlQuery insert(record);
+            QVERIFY(insert.exec(QStringLiteral("BEGIN")));
+            QVERIFY(insert.prepare(QStringLiteral("INSERT INTO school_answers(uuid, question, right, answered_at, mode,"
+                                                  " device, sent) VALUES(?, ?, 1, ?, 1, ?, 0)")));
+            for (int i = 0; i < Many; ++i) {
+                insert.bindValue(0, QUuid::createUuid().toRfc4122());
+                insert.bindValue(1, Key(10000 + i % 700));
+                insert.bindValue(2, Morning.toMSecsSinceEpoch() + i);
+                insert.bindValue(3, device);
+                QVERIFY(insert.exec());
+            }
+            QVERIFY(insert.exec(QStringLiteral("COMMIT")));
+            insert = QSqlQuery();
+            record.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("many"));
+        const qint64 before = ServerAnswers(QStringLiteral("anna"));
+        std::future<TSchoolError> sending =
+            std::async(std::launch::async, [&] { return TSchoolSync::RunOnce(dir.path(), anna); });
+        const auto finished = [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+        QTRY_VERIFY_WITH_TIMEOUT(ServerAnswers(QStringLiteral("anna")) > before || finished(), 60000);
+        QVERIFY(m_cluster->Halt());
+        if (!sending.get())
+            qWarning("the sending ended before the server stopped: nothing was cut");
+        QVERIFY(m_cluster->Restart());
+        QVERIFY(!TSchoolSync::RunOnce(dir.path(), anna));
+        QCOMPARE(ServerAnswers(QStringLiteral("anna")), before + Many);
+        TSchoolOutbox outbox(dir.path());
+        QCOMPARE(outbox.PendingCount(), 0);
     }
 
     // The server took a batch, but the mark "sent" was lost here (the program was killed
