@@ -57,6 +57,20 @@ QString Quoted(const QString &value)
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
+// Whether the connection goes over the network: a host or address that is not a folder of
+// Unix sockets, given in the string or by PGHOST / PGHOSTADDR.
+bool OverNetwork(const QHash<QString, QString> &words)
+{
+    QString host = words.value(QStringLiteral("host"), qEnvironmentVariable("PGHOST"));
+    const QString address = words.value(QStringLiteral("hostaddr"), qEnvironmentVariable("PGHOSTADDR"));
+    if (!address.isEmpty())
+        return true;
+    for (const QString &one : host.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!one.startsWith(QLatin1Char('/')) && !one.startsWith(QLatin1Char('@')))
+            return true;
+    return false;
+}
+
 // Takes the connection string apart with libpq's own parser (key=value words or a
 // postgresql:// address) and sets the connection from it: Qt's driver builds its own string
 // from the host, port, database, user and password, and passes the other words as options.
@@ -91,6 +105,12 @@ bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem
         database.setUserName(login.User);
     if (!login.Password.isEmpty())
         database.setPassword(login.Password);
+    // Over the network the server must prove who it is (its certificate checked against the
+    // authority and the host name) unless the school chose otherwise with sslmode, in the
+    // string or in PGSSLMODE: the learner's password goes to it.
+    if (!words.contains(QStringLiteral("sslmode")) && !words.contains(QStringLiteral("requiressl")) &&
+        qEnvironmentVariableIsEmpty("PGSSLMODE") && OverNetwork(words))
+        options << QStringLiteral("sslmode='verify-full'");
     database.setConnectOptions(options.join(QLatin1Char(';')));
     return true;
 }

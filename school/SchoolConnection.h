@@ -1,5 +1,7 @@
 #pragma once
-// A connection to the driving school's PostgreSQL server through Qt SQL's QPSQL driver. Where the
+// A connection to the driving school's PostgreSQL server through Qt SQL's QPSQL driver. Over
+// the network, TLS with the server's certificate checked (sslmode=verify-full) unless the
+// connection string or PGSSLMODE says otherwise. Where the
 // server is comes by libpq's usual means: a connection string (key=value words or a
 // postgresql:// address) given as the database name, which libpq takes apart, and PG* variables
 // and the service file (~/.pg_service.conf, PGSERVICE) for whatever the string leaves out.

@@ -139,28 +139,37 @@ private slots:
     }
 
     // A wrong password, a closed login and a certificate that does not name the host are
-    // refused, each with its own words; the right certificate is taken over TLS.
+    // refused, each with its own words; the right certificate is taken over TLS, which is
+    // checked over the network even when the connection string does not ask for it.
     void loginsAndCertificates_data()
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("user");
         QTest::addColumn<bool>("rightPassword");
+        QTest::addColumn<bool>("sslModeGiven");
         QTest::addColumn<int>("failure");
-        QTest::newRow("socket, right") << "" << "anna" << true << int(TSchoolFailure::None);
-        QTest::newRow("socket, wrong password") << "" << "anna" << false << int(TSchoolFailure::BadLogin);
-        QTest::newRow("no such login") << "" << "nobody" << false << int(TSchoolFailure::BadLogin);
-        QTest::newRow("TLS, host matches") << "localhost" << "anna" << true << int(TSchoolFailure::None);
-        QTest::newRow("TLS, wrong password") << "localhost" << "anna" << false << int(TSchoolFailure::BadLogin);
-        QTest::newRow("TLS, host does not match") << "127.0.0.1" << "anna" << true << int(TSchoolFailure::Certificate);
+        QTest::newRow("socket, right") << "" << "anna" << true << false << int(TSchoolFailure::None);
+        QTest::newRow("socket, wrong password") << "" << "anna" << false << false << int(TSchoolFailure::BadLogin);
+        QTest::newRow("no such login") << "" << "nobody" << false << false << int(TSchoolFailure::BadLogin);
+        QTest::newRow("TLS, host matches") << "localhost" << "anna" << true << true << int(TSchoolFailure::None);
+        QTest::newRow("TLS, wrong password") << "localhost" << "anna" << false << true << int(TSchoolFailure::BadLogin);
+        QTest::newRow("TLS, host does not match") << "127.0.0.1" << "anna" << true << true
+                                                  << int(TSchoolFailure::Certificate);
+        QTest::newRow("no sslmode, host matches") << "localhost" << "anna" << true << false << int(TSchoolFailure::None);
+        QTest::newRow("no sslmode, host does not match") << "127.0.0.1" << "anna" << true << false
+                                                         << int(TSchoolFailure::Certificate);
     }
     void loginsAndCertificates()
     {
         QFETCH(QString, host);
         QFETCH(QString, user);
         QFETCH(bool, rightPassword);
+        QFETCH(bool, sslModeGiven);
         QFETCH(int, failure);
         const QString password = rightPassword ? m_passwordA : QStringLiteral("wrong-password");
-        const TSchoolLogin login = host.isEmpty() ? m_cluster->As(user, password) : m_cluster->OverTls(host, user, password);
+        TSchoolLogin login = host.isEmpty() ? m_cluster->As(user, password) : m_cluster->OverTls(host, user, password);
+        if (!sslModeGiven)
+            login.ConnInfo.remove(QStringLiteral(" sslmode=verify-full"));
         const TSchoolError error = TSchoolSync::CheckLogin(login);
         QCOMPARE(int(error.Failure), failure);
         if (error)
