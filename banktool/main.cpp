@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -153,7 +154,10 @@ int main(int argc, char **argv)
             words << a;
     }
     if (help) {
-        Print(stdout, QString::fromUtf8(language == TLanguage::English ? kHelpEn : kHelpRu));
+        // The help follows the locale: Russian under a Russian one, English under any other
+        // (the C locale of a bare server among them); --english asks for English anyway.
+        const bool russian = language == TLanguage::Russian && QLocale::system().language() == QLocale::Russian;
+        Print(stdout, QString::fromUtf8(russian ? kHelpRu : kHelpEn));
         return 0;
     }
     if (version) {

@@ -115,6 +115,8 @@ private slots:
     void lineFormat();
     void commandLine_data();
     void commandLine();
+    void helpFollowsLocale_data();
+    void helpFollowsLocale();
     void realBank();
 };
 
@@ -344,6 +346,38 @@ void TestBankCheck::commandLine()
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QVERIFY2(out.split(u'\n').contains(output) || err.split(u'\n').contains(output), qPrintable(out + err));
     QCOMPARE(tool.exitCode(), status);
+}
+
+// --help in the language of the locale: Russian under a Russian one, English under any other;
+// --english gives English under any.
+void TestBankCheck::helpFollowsLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("firstLine");
+    const QString russian = QStringLiteral("Использование:");
+    const QString english = QStringLiteral("Usage:");
+    QTest::newRow("Russian") << u"ru_RU.UTF-8"_s << QStringList{u"--help"_s} << russian;
+    QTest::newRow("C") << u"C.UTF-8"_s << QStringList{u"--help"_s} << english;
+    QTest::newRow("English") << u"en_GB.UTF-8"_s << QStringList{u"-h"_s} << english;
+    QTest::newRow("Russian, --english") << u"ru_RU.UTF-8"_s << QStringList{u"--help"_s, u"--english"_s} << english;
+}
+
+void TestBankCheck::helpFollowsLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QStringList, args);
+    QFETCH(QString, firstLine);
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LANGUAGE", "LC_MESSAGES", "LANG"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("LC_ALL"), locale);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral(MAVO_BANK_TOOL), args);
+    QVERIFY(tool.waitForFinished(60000));
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()).section(u'\n', 0, 0), firstLine);
 }
 
 // The real bank: every finding must be a fault the bank really has, told from the file and
