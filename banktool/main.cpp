@@ -3,6 +3,7 @@
 // published exam set.
 
 #include "banktool/BankCheck.h"
+#include "banktool/BankUpdate.h"
 #include "banktool/JsonImport.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,8 @@ constexpr int kNotWritten = 2; // import-json wrote no bank (or took back what i
 const char kHelpRu[] = R"(Использование:
   mavoexam-bank check [ПАПКА]              проверить банк вопросов (по умолчанию текущую папку)
   mavoexam-bank import-json ИСТОЧНИК ПАПКА  сделать банк из опубликованных билетов в JSON
+  mavoexam-bank import-json ИСТОЧНИК ПАПКА --update
+                                           обновить банк в ПАПКЕ из нового выпуска билетов
 Параметры:
   --images ПАПКА  (import-json) откуда взять images/; по умолчанию из демо-банка тренажёра
   --no-pictures   (import-json) не переносить рисунки
@@ -31,12 +34,16 @@ const char kHelpRu[] = R"(Использование:
 Код выхода check: 0 — тренажёр загрузит банк целиком, 1 — он что-то отбросит или не загрузит
 банк, 2 — папку не прочитать. import-json: 0 — банк записан целиком, со всеми рисунками из
 данных, и проверка чистая; 1 — записан, но без части рисунков или проверка нашла ошибки
-(последняя строка говорит, что не так); 2 — банк не записан (начатое удалено).
+(последняя строка говорит, что не так); 2 — банк не записан (начатое удалено). С --update
+новый банк пишется рядом и встаёт на место старого, только если проверен чисто: 0 — обновлён
+(напечатано, что изменилось), 1 — не обновлён (проверка не чистая), 2 — не записан.
 )";
 
 const char kHelpEn[] = R"(Usage:
   mavoexam-bank check [DIR]          check a question bank (by default the current folder)
   mavoexam-bank import-json SRC OUT  make a bank of the published tickets in JSON
+  mavoexam-bank import-json SRC OUT --update
+                                     update the bank in OUT from a new release of the tickets
 Options:
   --images DIR    (import-json) where images/ comes from; by default the trainer's demo bank
   --no-pictures   (import-json) leave the pictures out
@@ -47,6 +54,9 @@ Exit status of check: 0 the trainer loads the whole bank, 1 it would leave out s
 refuse the bank, 2 the folder cannot be read. import-json: 0 the bank is written whole, with
 every picture the data names, and checks clean; 1 written, but without some pictures or with
 errors its check found (the last line says which); 2 not written (what was begun is removed).
+With --update the new bank is written beside the old one and put in its place only when it
+checks clean: 0 updated (what changed is printed), 1 not updated (the check was not clean), 2
+not written.
 )";
 
 void Print(FILE *stream, const QString &text)
@@ -78,7 +88,7 @@ int Check(const QString &dir, TLanguage language)
     return result.ExitStatus();
 }
 
-int Import(const TImportOptions &given, TLanguage language)
+int Import(const TImportOptions &given, bool update, TLanguage language)
 {
     TImportOptions options = given;
     if (options.ImagesDir.isEmpty())
@@ -86,6 +96,17 @@ int Import(const TImportOptions &given, TLanguage language)
     else if (!QFileInfo(options.ImagesDir).isDir())
         return Refuse(language, Tr(language, QStringLiteral("папка «%1» не найдена"), QStringLiteral("no folder \"%1\""))
                                     .arg(QDir::toNativeSeparators(options.ImagesDir)));
+    // An update writes the new bank beside the old one and swaps it in only when it checks clean.
+    const QString target = options.Output;
+    if (update) {
+        TBankDiff none;
+        QString problem;
+        if (!QFileInfo(target).isDir() || !CompareBanks(target, target, none, problem))
+            return Refuse(language, Tr(language, QStringLiteral("с --update ПАПКА — это банк, который обновляется, а «%1» не читается как банк"),
+                                       QStringLiteral("with --update OUT is the bank to update, and \"%1\" cannot be read as a bank"))
+                                        .arg(QDir::toNativeSeparators(target)));
+        options.Output = UpdateFolder(target);
+    }
     TImportReport report;
     QString error;
     if (!ImportJson(options, language, report, error)) {
@@ -102,7 +123,26 @@ int Import(const TImportOptions &given, TLanguage language)
     PrintLines(ImportCheckLines(result, options.Output, language));
     const TImportVerdict verdict = ImportVerdict(report, result, options.Pictures, language);
     Print(stdout, verdict.Line + QLatin1Char('\n'));
-    return verdict.Status;
+    if (!update)
+        return verdict.Status;
+    TBankDiff diff;
+    QString problem;
+    if (verdict.Status != 0 || !CompareBanks(target, options.Output, diff, problem)) {
+        QDir(options.Output).removeRecursively();
+        Print(stdout, Tr(language, QStringLiteral("Банк в «%1» не обновлён: новый выпуск проверен не чисто; он удалён.\n"),
+                         QStringLiteral("The bank in \"%1\" is not updated: the new release did not check clean; it is removed.\n"))
+                          .arg(QDir::toNativeSeparators(target)));
+        return 1;
+    }
+    PrintLines(DiffLines(diff, language));
+    if (!SwapIn(options.Output, target, problem)) {
+        QDir(options.Output).removeRecursively();
+        Print(stderr, QStringLiteral("mavoexam-bank: %1.\n").arg(problem));
+        return kNotWritten;
+    }
+    Print(stdout, Tr(language, QStringLiteral("Банк в «%1» обновлён.\n"), QStringLiteral("The bank in \"%1\" is updated.\n"))
+                      .arg(QDir::toNativeSeparators(target)));
+    return 0;
 }
 
 } // namespace
@@ -127,6 +167,7 @@ int main(int argc, char **argv)
     QStringList words;
     bool help = false;
     bool version = false;
+    bool update = false;
     const QStringList args = QCoreApplication::arguments().mid(1);
     for (const QString &a : args)
         if (a == QLatin1String("--english"))
@@ -141,6 +182,8 @@ int main(int argc, char **argv)
             version = true;
         else if (a == QLatin1String("--no-pictures"))
             import.Pictures = false;
+        else if (a == QLatin1String("--update"))
+            update = true;
         else if (a == QLatin1String("--images") || a.startsWith(QLatin1String("--images="))) {
             if (a.contains(u'='))
                 import.ImagesDir = a.section(u'=', 1);
@@ -177,7 +220,7 @@ int main(int argc, char **argv)
                                         : Tr(language, QStringLiteral("лишний аргумент «%1»"), QStringLiteral("stray argument \"%1\"")).arg(words[3]));
         import.Source = words[1];
         import.Output = words[2];
-        return Import(import, language);
+        return Import(import, update, language);
     }
     if (command.isEmpty())
         return Refuse(language, Tr(language, QStringLiteral("укажите команду: check или import-json"),

@@ -16,7 +16,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QImage>
+#include <QSet>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QJsonArray>
@@ -315,6 +317,7 @@ private slots:
     void commandLine();
     void failedWriteRemoved_data();
     void failedWriteRemoved();
+    void update();
 };
 
 void TestBankImport::mapping_data()
@@ -920,6 +923,79 @@ void TestBankImport::failedWriteRemoved()
     QCOMPARE(Entries(dir.path()), before);
     if (existed)
         QCOMPARE(Entries(dir.filePath(out)), QStringList());
+}
+
+namespace {
+
+// One ticket file of a release: `count` questions "Вопрос <ticket>.<n>" (text[n] instead where
+// given), with the picture "t<ticket>q<n>.png" for the places in `pictures`, its pixels mirrored
+// for those in `mirrored`.
+bool WriteTicket(const QString &src, int ticket, int count, const QHash<int, QString> &text = {},
+                 const QSet<int> &pictures = {}, const QSet<int> &mirrored = {})
+{
+    QJsonArray questions;
+    for (int n = 1; n <= count; ++n) {
+        const QString picture = u"t%1q%2.png"_s.arg(ticket).arg(n);
+        questions.append(Question(text.value(n, u"Вопрос %1.%2"_s.arg(ticket).arg(n)), {u"Да"_s, u"Нет"_s}, 0,
+                                  u"Общие положения"_s,
+                                  pictures.contains(n) ? u"./images/A_B/"_s + picture : u"./images/no_image.jpg"_s));
+        if (pictures.contains(n)) {
+            const QImage noise = NoisePicture();
+            if (!QDir().mkpath(src + u"/images/A_B"_s) ||
+                !(mirrored.contains(n) ? noise.mirrored(true, false) : noise).save(src + u"/images/A_B/"_s + picture, "png"))
+                return false;
+        }
+    }
+    return TestUtil::WriteFile(src + u"/questions/A_B/tickets/Билет %1.json"_s.arg(ticket), Json(questions));
+}
+
+} // namespace
+
+// A new release of the set brought into an existing bank: what changed is told by ticket and
+// place, the new bank takes the old one's place, and nothing is left beside it; a release that
+// does not check clean leaves the old bank as it was.
+void TestBankImport::update()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir().mkpath(dir.filePath(u"img"_s)));
+    const QString first = dir.filePath(u"first"_s), second = dir.filePath(u"second"_s), broken = dir.filePath(u"broken"_s);
+    QVERIFY(WriteTicket(first, 1, 20, {}, {2, 3}));
+    QVERIFY(WriteTicket(first, 2, 21));
+    // The second release: a text changed, a picture changed, a question added to ticket 1, the
+    // last one of ticket 2 removed.
+    QVERIFY(WriteTicket(second, 1, 21, {{2, u"Вопрос 1.2 в новой редакции"_s}}, {2, 3}, {3}));
+    QVERIFY(WriteTicket(second, 2, 20));
+    QVERIFY(WriteTicket(broken, 1, 5));
+
+    const QStringList images{u"--images"_s, u"img"_s};
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"first"_s, u"out"_s} + images).Status, 0);
+    const QByteArray before = TestUtil::ReadFile(dir.filePath(u"out/examdata.xml"_s));
+
+    const TRun run = RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, u"out"_s, u"--update"_s} + images);
+    const QString out = QString::fromUtf8(run.Out);
+    QVERIFY2(run.Status == 0, qPrintable(out + QString::fromUtf8(run.Err)));
+    for (const QString &line : {u"Изменения: добавлено 1, убрано 1, изменён текст у 1, рисунок у 1; без изменений 38."_s,
+                                u"  билет 1, вопрос 2: изменён текст"_s, u"  билет 1, вопрос 3: изменён рисунок"_s,
+                                u"  билет 1, вопрос 21: добавлен"_s, u"  билет 2, вопрос 21: убран"_s})
+        QVERIFY2(out.split(u'\n').contains(line), qPrintable(line + u"\n---\n"_s + out));
+    QVERIFY(out.contains(u"(3) остаются за прежними версиями"_s));
+    QCOMPARE(LastLine(run.Out), u"Банк в «out» обновлён."_s);
+    QVERIFY(TestUtil::ReadFile(dir.filePath(u"out/examdata.xml"_s)) != before);
+    QVERIFY(TestUtil::ReadFile(dir.filePath(u"out/examdata.xml"_s)).contains(TestUtil::Cp1251(u"в новой редакции"_s)));
+    QStringList left = QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(left, (QStringList{u"broken"_s, u"first"_s, u"img"_s, u"out"_s, u"second"_s}));
+
+    // A release that does not check clean (a ticket of 5 questions): the bank stays as it was.
+    const QByteArray updated = TestUtil::ReadFile(dir.filePath(u"out/examdata.xml"_s));
+    const TRun refused = RunTool(dir.path(), QStringList{u"import-json"_s, u"broken"_s, u"out"_s, u"--update"_s} + images);
+    QCOMPARE(refused.Status, 1);
+    QCOMPARE(LastLine(refused.Out), u"Банк в «out» не обновлён: новый выпуск проверен не чисто; он удалён."_s);
+    QCOMPARE(TestUtil::ReadFile(dir.filePath(u"out/examdata.xml"_s)), updated);
+    left = QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(left, (QStringList{u"broken"_s, u"first"_s, u"img"_s, u"out"_s, u"second"_s}));
+
+    // No bank to update.
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, u"img"_s, u"--update"_s} + images).Status, 2);
 }
 
 QTEST_MAIN(TestBankImport)
