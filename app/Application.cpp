@@ -143,6 +143,26 @@ void TMavoApp::CloseApplication()
         MainWindowClosed();
 }
 
+void TMavoApp::RaiseShown()
+{
+    if (m_closing)
+        return;
+    for (QWidget *screen : {static_cast<QWidget *>(m_testingForm), static_cast<QWidget *>(m_historyForm),
+                            static_cast<QWidget *>(m_selectModeForm), static_cast<QWidget *>(StartForm)}) {
+        if (!screen || !screen->isVisible())
+            continue;
+        if (screen->isMinimized())
+            screen->setWindowState((screen->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        screen->raise();
+        screen->activateWindow();
+        break;
+    }
+    if (QWidget *box = QApplication::activeModalWidget()) {
+        box->raise();
+        box->activateWindow();
+    }
+}
+
 void TMavoApp::MainWindowClosed()
 {
     m_closing = true;

@@ -68,6 +68,9 @@ public:
     void Move(QWidget *from, QWidget *to);
     // Closes the start screen, which ends the program.
     void CloseApplication();
+    // Brings the screen in view forward, restored when minimised, and gives it the focus (or to
+    // the box open over it): a later start of the program asks for it.
+    void RaiseShown();
     // Called when the main window has closed: the program ends.
     void MainWindowClosed();
     // True once the program is ending.

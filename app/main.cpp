@@ -10,6 +10,7 @@
 #include "app/Progress.h"
 #include "app/SchoolConfig.h"
 #include "app/SchoolKeyring.h"
+#include "app/SingleInstance.h"
 #include "bank/BankLoad.h"
 #include "school/SchoolSync.h"
 #include "screens/SchoolLogin.h"
@@ -268,7 +269,15 @@ int main(int argc, char **argv)
             return 1;
         }
     }
+    // One copy per data folder: a copy already running on it is brought forward instead.
+    TSingleInstance single(TSingleInstance::KeyFor(dataDir));
+    if (!single.Claim()) {
+        // The start screen's picture, being read on a thread, is let finish before the end.
+        Controls::TakeResourceImage(TStartForm::BackgroundPicture).wait();
+        return 0;
+    }
     TMavoApp mavo(boxes, std::move(folder), dataDir);
+    QObject::connect(&single, &TSingleInstance::raiseRequested, &single, [&mavo] { mavo.RaiseShown(); });
     if (school)
         mavo.SetSchool(*school);
     mavo.Start(&bank);
