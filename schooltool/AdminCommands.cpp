@@ -139,16 +139,31 @@ int AddInstructor(const QStringList &args, const TSchoolLogin &login)
     return AddPerson(args, login, true);
 }
 
-int SetPassword(const QStringList &args, const TSchoolLogin &login)
+namespace {
+
+// The words of a command about one login, and the connection: false, with status set, when
+// either fails.
+bool OneLogin(const QStringList &args, const TSchoolLogin &login, QSqlDatabase &database, QString &who, int &status)
 {
     QCommandLineParser parser;
-    int status = Usage;
     if (!Parse(parser, args, 1, status))
-        return status;
-    QSqlDatabase database;
+        return false;
+    status = Usage;
     if (!Connect(login, database))
-        return Usage;
-    const QString who = parser.positionalArguments().constFirst();
+        return false;
+    who = parser.positionalArguments().constFirst();
+    return true;
+}
+
+} // namespace
+
+int SetPassword(const QStringList &args, const TSchoolLogin &login)
+{
+    QSqlDatabase database;
+    QString who;
+    int status = Usage;
+    if (!OneLogin(args, login, database, who, status))
+        return status;
     QString password;
     if (const TSchoolError error = SchoolAdmin::SetPassword(database, who, password))
         return ServerError(error);
@@ -157,14 +172,11 @@ int SetPassword(const QStringList &args, const TSchoolLogin &login)
 
 int Deactivate(const QStringList &args, const TSchoolLogin &login)
 {
-    QCommandLineParser parser;
-    int status = Usage;
-    if (!Parse(parser, args, 1, status))
-        return status;
     QSqlDatabase database;
-    if (!Connect(login, database))
-        return Usage;
-    const QString who = parser.positionalArguments().constFirst();
+    QString who;
+    int status = Usage;
+    if (!OneLogin(args, login, database, who, status))
+        return status;
     if (const TSchoolError error = SchoolAdmin::Deactivate(database, who))
         return ServerError(error);
     Print(stdout, QStringLiteral("Вход для «%1» закрыт; все его данные сохранены.\n").arg(who));
