@@ -163,10 +163,21 @@ bool TSchoolOutbox::Open()
     if (const QSqlError error = AnswerRecordSchema::Configure(database, {}); error.isValid())
         return Failed(error);
     // The record is the trainer's: made here when the sending starts first, and only used when
-    // it is of this program's version (an older one is upgraded by the trainer).
+    // it is of this program's version (an older one is upgraded by the trainer, behind its
+    // progress box; the sending tries again later).
+    QSqlQuery version(database);
+    const int found = AnswerRecordSchema::VersionOf(version);
+    if (found < 0)
+        return Failed(version.lastError());
     int newer = 0;
-    if (const QSqlError error = AnswerRecordSchema::MakeSchema(database, newer); error.isValid())
-        return Failed(error);
+    if (found == 0) {
+        if (const QSqlError error = AnswerRecordSchema::MakeSchema(database, newer); error.isValid())
+            return Failed(error);
+    }
+    if (found != 0 && found != TAnswerRecord::SchemaVersion) {
+        m_problem = QStringLiteral("the record is of version %1, not %2").arg(found).arg(TAnswerRecord::SchemaVersion);
+        return false;
+    }
     if (newer > 0) {
         m_problem = QStringLiteral("the record is of a newer version (%1)").arg(newer);
         return false;

@@ -123,8 +123,6 @@ TSchoolError Classify(const QSqlError &error)
         return {};
     const QString server = error.databaseText().isEmpty() ? error.text() : error.databaseText();
     const QString state = error.nativeErrorCode();
-    if (error.type() == QSqlError::ConnectionError && state.isEmpty())
-        return ConnectionError(server);
     if (state.startsWith(QLatin1String("08")) || state.startsWith(QLatin1String("57P")))
         return Error(TSchoolFailure::NoConnection, "Связь с сервером автошколы прервалась.", server);
     if (state.startsWith(QLatin1String("28")))

@@ -67,6 +67,21 @@ bool Parse(QCommandLineParser &parser, const QStringList &args, int positional, 
     return ParseArgs(parser, args, positional, QStringLiteral("укажите логин (один)"), status);
 }
 
+// The command's words (`positional` of them besides the options) and the connection: false, with
+// status set, when either fails; who is the first word, when there is one.
+bool Ready(const QStringList &args, const TSchoolLogin &login, int positional, QSqlDatabase &database, QString &who,
+           int &status)
+{
+    QCommandLineParser parser;
+    if (!Parse(parser, args, positional, status))
+        return false;
+    status = Usage;
+    if (!Connect(login, database))
+        return false;
+    who = parser.positionalArguments().value(0);
+    return true;
+}
+
 int PrintPassword(const QString &login, const QString &password)
 {
     Print(stdout, QStringLiteral("Логин: %1\nПароль: %2\n(пароль показан один раз: передайте его владельцу)\n")
@@ -78,13 +93,11 @@ int PrintPassword(const QString &login, const QString &password)
 
 int Init(const QStringList &args, const TSchoolLogin &login)
 {
-    QCommandLineParser parser;
-    int status = Usage;
-    if (!Parse(parser, args, 0, status))
-        return status;
     QSqlDatabase database;
-    if (!Connect(login, database))
-        return Usage;
+    QString none;
+    int status = Usage;
+    if (!Ready(args, login, 0, database, none, status))
+        return status;
     TSchoolError error;
     const int before = SchoolSchema::FoundVersion(database, error);
     if (error)
@@ -139,30 +152,12 @@ int AddInstructor(const QStringList &args, const TSchoolLogin &login)
     return AddPerson(args, login, true);
 }
 
-namespace {
-
-// The words of a command about one login, and the connection: false, with status set, when
-// either fails.
-bool OneLogin(const QStringList &args, const TSchoolLogin &login, QSqlDatabase &database, QString &who, int &status)
-{
-    QCommandLineParser parser;
-    if (!Parse(parser, args, 1, status))
-        return false;
-    status = Usage;
-    if (!Connect(login, database))
-        return false;
-    who = parser.positionalArguments().constFirst();
-    return true;
-}
-
-} // namespace
-
 int SetPassword(const QStringList &args, const TSchoolLogin &login)
 {
     QSqlDatabase database;
     QString who;
     int status = Usage;
-    if (!OneLogin(args, login, database, who, status))
+    if (!Ready(args, login, 1, database, who, status))
         return status;
     QString password;
     if (const TSchoolError error = SchoolAdmin::SetPassword(database, who, password))
@@ -175,7 +170,7 @@ int Deactivate(const QStringList &args, const TSchoolLogin &login)
     QSqlDatabase database;
     QString who;
     int status = Usage;
-    if (!OneLogin(args, login, database, who, status))
+    if (!Ready(args, login, 1, database, who, status))
         return status;
     if (const TSchoolError error = SchoolAdmin::Deactivate(database, who))
         return ServerError(error);
@@ -185,13 +180,11 @@ int Deactivate(const QStringList &args, const TSchoolLogin &login)
 
 int List(const QStringList &args, const TSchoolLogin &login)
 {
-    QCommandLineParser parser;
-    int status = Usage;
-    if (!Parse(parser, args, 0, status))
-        return status;
     QSqlDatabase database;
-    if (!Connect(login, database))
-        return Usage;
+    QString none;
+    int status = Usage;
+    if (!Ready(args, login, 0, database, none, status))
+        return status;
     QVector<SchoolAdmin::TPerson> people;
     if (const TSchoolError error = SchoolAdmin::List(database, people))
         return ServerError(error);

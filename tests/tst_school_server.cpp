@@ -294,6 +294,37 @@ private slots:
         QCOMPARE(outbox.PendingCount(), 0);
     }
 
+    // A record of an older version is the trainer's to upgrade (behind its progress box): the
+    // sending leaves it as it is and tries again later.
+    void olderRecordIsLeftToTheTrainer()
+    {
+        QTemporaryDir dir;
+        {
+            QSqlDatabase record = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+            record.setDatabaseName(dir.filePath(TAnswerRecord::FileName()));
+            QVERIFY(record.open());
+            QSqlQuery query(record);
+            QVERIFY(query.exec(QStringLiteral("CREATE TABLE answers(id INTEGER PRIMARY KEY, question BLOB NOT NULL,"
+                                              " right INTEGER NOT NULL, answered_at INTEGER NOT NULL)")));
+            QVERIFY(query.exec(QStringLiteral("PRAGMA user_version=1")));
+            query = QSqlQuery();
+            record.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+        const TSchoolError error = TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("anna"), m_passwordA));
+        QCOMPARE(error.Failure, TSchoolFailure::NoConnection);
+        QSqlDatabase record = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+        record.setDatabaseName(dir.filePath(TAnswerRecord::FileName()));
+        QVERIFY(record.open());
+        QSqlQuery query(record);
+        QVERIFY(query.exec(QStringLiteral("PRAGMA user_version")) && query.next());
+        QCOMPARE(query.value(0).toInt(), 1);
+        query = QSqlQuery();
+        record.close();
+        record = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    }
+
     // The server took a batch, but the mark "sent" was lost here (the program was killed
     // between the two): the batch goes again and is added once.
     void batchSentTwiceIsAddedOnce()

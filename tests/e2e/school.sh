@@ -67,7 +67,11 @@ click "$select" $SELECT_ALL
 click "$select" $TO_EXAM
 testing=$(wait_window TestingForm) || fail "no testing screen"
 for _ in 1 2 3; do answer "$testing" 1; done
-sleep 1
+# Killed once the three answers are in the login's record, waiting there to be sent.
+record=$HISTORY_DIR/school/anna/mavoanswers.sqlite
+waiting() { /usr/bin/python3 -c 'import sqlite3, sys; print(sqlite3.connect(sys.argv[1]).execute("SELECT count(*) FROM school_answers WHERE sent = 0").fetchone()[0])' "$record" 2>/dev/null; }
+kept() { [ "$(waiting)" = 3 ]; }
+within kept || fail "the three answers are not waiting in the record"
 kill -9 "$APP_PID"
 wait "$APP_PID" 2>/dev/null
 bash "$SOURCE_DIR/scripts/pg-cluster" restart "$pg" || fail "the server did not start again"
@@ -76,6 +80,8 @@ bash "$SOURCE_DIR/scripts/pg-cluster" restart "$pg" || fail "the server did not 
 start_app "$E2E_TMP/work"
 log_in
 within arrived 23 || fail "after the restart the server has $(sql "SELECT count(*) FROM mavo.answers") answers, not 23"
-sleep 2
-[ "$(sql "SELECT count(DISTINCT id) FROM mavo.answers")" = 23 ] || fail "an answer arrived twice"
+# Nothing waits any more, and the server holds each answer once (20 + 3, by their own ids).
+sent() { [ "$(waiting)" = 0 ]; }
+within sent || fail "answers still wait to be sent"
+[ "$(sql "SELECT count(*) FROM mavo.answers")" = 23 ] || fail "an answer arrived twice"
 echo "e2e school: passed"
