@@ -2,11 +2,15 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 
 #ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #endif
 
@@ -49,7 +53,46 @@ QString ResolvedFolder(const QString &dir)
     }
 }
 
+#ifdef Q_OS_UNIX
+// A folder that only this user may enter: theirs, and no bits for the group or others. With
+// `follow`, a link to such a folder counts as the folder (a runtime folder the session names);
+// without, a link is refused (the folder this program makes in the shared temporary folder).
+bool PrivateFolder(const QByteArray &path, bool follow)
+{
+    struct stat st {};
+    if ((follow ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st)) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Whether a socket of the program's can be made in the folder: the whole path of its socket
+// has to fit the address of a Unix socket.
+bool RoomForSocket(const QByteArray &folder)
+{
+    constexpr qsizetype kKeyLength = 1 + 9 + 32; // "/mavoexam-" and the digest
+    return folder.size() + kKeyLength < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+#endif
+
 } // namespace
+
+QString TSingleInstance::SocketFolder()
+{
+#ifdef Q_OS_UNIX
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtime.startsWith('/') && RoomForSocket(runtime) && PrivateFolder(runtime, true))
+        return QFile::decodeName(runtime);
+    const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/mavoexam-" + QByteArray::number(qulonglong(::geteuid()));
+    if (!RoomForSocket(own))
+        return {};
+    if (::mkdir(own.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return PrivateFolder(own, false) ? QFile::decodeName(own) : QString();
+#else
+    // Windows: a named pipe, which Qt opens to this user only; no folder is involved.
+    return {};
+#endif
+}
 
 QString TSingleInstance::KeyFor(const QString &dataDir)
 {
@@ -61,12 +104,24 @@ QString TSingleInstance::KeyFor(const QString &dataDir)
     return QStringLiteral("mavoexam-") + QString::fromLatin1(hash.result().toHex().left(32));
 }
 
-TSingleInstance::TSingleInstance(const QString &key, QObject *parent) : QObject(parent), m_key(key) {}
+TSingleInstance::TSingleInstance(const QString &key, QObject *parent) : QObject(parent), m_key(key)
+{
+#ifdef Q_OS_UNIX
+    const QString folder = SocketFolder();
+    if (!folder.isEmpty())
+        m_serverName = folder + QLatin1Char('/') + key;
+#else
+    m_serverName = key;
+#endif
+}
 
 TSingleInstance::~TSingleInstance() = default;
 
 bool TSingleInstance::Claim()
 {
+    // No private place for the socket: this copy goes on alone, the history's lock its guard.
+    if (m_serverName.isEmpty())
+        return true;
     if (AskRunning())
         return false;
     if (Listen())
@@ -75,7 +130,7 @@ bool TSingleInstance::Claim()
     // socket file of a copy that was killed, which nothing answers and which goes.
     if (AskRunning())
         return false;
-    QLocalServer::removeServer(m_key);
+    QLocalServer::removeServer(m_serverName);
     // Should the socket still not be made, this copy goes on alone.
     Listen();
     return true;
@@ -86,7 +141,7 @@ bool TSingleInstance::Listening() const { return m_server && m_server->isListeni
 bool TSingleInstance::AskRunning()
 {
     QLocalSocket socket;
-    socket.connectToServer(m_key);
+    socket.connectToServer(m_serverName);
     if (!socket.waitForConnected(kWaitMs))
         return false;
     // Connected, the other copy is there: it shows itself when it reads the line.
@@ -102,7 +157,7 @@ bool TSingleInstance::Listen()
 {
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server->listen(m_key)) {
+    if (!server->listen(m_serverName)) {
         delete server;
         return false;
     }

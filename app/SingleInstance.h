@@ -4,6 +4,10 @@
 // asks it to bring its window forward, and ends without a window of its own. Another data folder
 // (another login of a driving school, another account) gives another name, and its own copy.
 // The history's lock stays the guard underneath, for whatever slips past this one.
+//
+// On Unix the socket lives in the user's private runtime folder (XDG_RUNTIME_DIR), or, where
+// none is set, in a folder of the user's own under the temporary folder, which nobody else can
+// enter; it is removed when the program ends.
 
 #include <QObject>
 #include <QString>
@@ -17,6 +21,11 @@ public:
     // The socket's name for this user and data folder: the same for every spelling of the
     // folder's path (links, "..", a trailing slash), even before the folder exists.
     static QString KeyFor(const QString &dataDir);
+
+    // The folder the sockets live in: XDG_RUNTIME_DIR when it is a folder of this user's that
+    // nobody else may enter, else "mavoexam-<uid>" in the temporary folder, made so; empty when
+    // neither is private (someone else made the latter first), and the copy then goes on alone.
+    static QString SocketFolder();
 
     explicit TSingleInstance(const QString &key, QObject *parent = nullptr);
     ~TSingleInstance() override;
@@ -33,6 +42,8 @@ public:
     bool Listening() const;
 
     const QString &Key() const { return m_key; }
+    // Where the socket is: a path in SocketFolder() on Unix; empty when there is none.
+    const QString &ServerName() const { return m_serverName; }
 
 signals:
     // A later start asked this copy to bring its window forward.
@@ -45,5 +56,6 @@ private:
     void Read(QLocalSocket *socket);
 
     QString m_key;
+    QString m_serverName;
     QLocalServer *m_server = nullptr;
 };

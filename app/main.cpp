@@ -11,6 +11,7 @@
 #include "app/SchoolConfig.h"
 #include "app/SchoolKeyring.h"
 #include "app/SingleInstance.h"
+#include "app/Utf8Locale.h"
 #include "bank/BankLoad.h"
 #include "school/SchoolSync.h"
 #include "screens/SchoolLogin.h"
@@ -248,6 +249,8 @@ int main(int argc, char **argv)
     TBankLoad bank(folder.BankFile());
 
     QApplication app(argc, argv);
+    // After the application object, which takes the environment's locale as it starts.
+    Utf8Locale::Use();
     if (const int status = LeftOver(cl, QApplication::arguments()); status != kGoOn)
         return status;
     QApplication::setQuitOnLastWindowClosed(false);

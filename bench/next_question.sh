@@ -45,6 +45,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 # only the trainer, with its named controls, does.
 unset QT_LINUX_ACCESSIBILITY_ALWAYS_ON AT_SPI_BUS_ADDRESS DBUS_SESSION_BUS_ADDRESS
 export NO_AT_BRIDGE=1
+export LC_ALL=C.UTF-8 # xdotool matches the Russian titles in a UTF-8 locale (see tests/e2e/lib.sh)
 
 # The bank with every right answer moved to the first place, so that option 1 is always right
 # (still Windows-1251, the same pictures), and the anchor's lists: 20 questions of the same bank

@@ -1,7 +1,7 @@
-// One copy per data folder: the name of the local socket, a later start that finds the running
-// copy and asks it to come forward, a socket file left behind by a killed copy, and two data
-// folders whose copies never see each other. Both copies live in this one process, each with its
-// own socket, as two starts of the program would.
+// One copy per data folder: the name of the local socket and the private folder it lives in, a
+// later start that finds the running copy and asks it to come forward, a socket file left behind
+// by a killed copy, and two data folders whose copies never see each other. Both copies live in
+// this one process, each with its own socket, as two starts of the program would.
 
 #include "app/SingleInstance.h"
 
@@ -20,8 +20,34 @@ namespace {
 
 constexpr int kWaitMs = 30000; // a bound for a busy machine; every wait ends when its signal comes
 
-// Where QLocalServer keeps the socket of a name that is not a path.
-QString SocketFile(const QString &key) { return QDir::tempPath() + QLatin1Char('/') + key; }
+// Where the socket of a key is.
+QString SocketFile(const QString &key) { return TSingleInstance(key).ServerName(); }
+
+// Sets an environment variable for the life of the object, or unsets it (a null value).
+class TEnvironment {
+public:
+    TEnvironment(const char *name, const QByteArray &value) : m_name(name), m_old(qgetenv(name)), m_was(qEnvironmentVariableIsSet(name))
+    {
+        Set(value);
+    }
+    ~TEnvironment() { Set(m_was ? m_old : QByteArray()); }
+    TEnvironment(const TEnvironment &) = delete;
+    TEnvironment &operator=(const TEnvironment &) = delete;
+
+private:
+    void Set(const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, value);
+    }
+    const char *m_name;
+    QByteArray m_old;
+    bool m_was;
+};
+
+QByteArray Bytes(const QString &path) { return QFile::encodeName(path); }
 
 // A socket file as a copy killed with its socket open leaves it: bound, then closed without
 // being removed, so that nothing answers on it.
@@ -46,6 +72,10 @@ bool LeaveDeadSocket(const QString &path)
 class TestSingleInstance : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void folders_data();
+    void folders();
     void keys_data();
     void keys();
     void secondFindsFirst();
@@ -57,8 +87,123 @@ private slots:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_runtime; // this test's own runtime folder, for the sockets
+    QByteArray m_oldRuntime;
     QString Folder(const QString &name) const { return m_dir.filePath(name); }
 };
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(m_dir.isValid() && m_runtime.isValid());
+    QVERIFY(QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", Bytes(m_runtime.path()));
+}
+
+void TestSingleInstance::cleanupTestCase()
+{
+    qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    // Every socket went with the copy that made it.
+    QCOMPARE(QDir(m_runtime.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), QStringList());
+}
+
+// The folder of the sockets: the session's runtime folder when only this user may enter it,
+// else a folder of the program's own in the temporary folder, which is made private and refused
+// when it is not. Each row sets XDG_RUNTIME_DIR and prepares the temporary folder.
+void TestSingleInstance::folders_data()
+{
+    QTest::addColumn<QString>("runtime"); // XDG_RUNTIME_DIR: a folder name made here, "-" unset
+    QTest::addColumn<QString>("runtimeMode"); // how that folder is made: "private", "open", "link"
+    QTest::addColumn<QString>("ownMode"); // the program's folder in the temporary folder beforehand
+    QTest::addColumn<QString>("expected"); // "runtime", "own" or "" (none)
+    QTest::newRow("a private runtime folder") << "run" << "private" << "" << "runtime";
+    QTest::newRow("a link to a private runtime folder") << "run" << "link" << "" << "runtime";
+    QTest::newRow("no runtime folder set") << "-" << "" << "" << "own";
+    QTest::newRow("a runtime folder open to others") << "run" << "open" << "" << "own";
+    QTest::newRow("a runtime folder that is not there") << "gone" << "" << "" << "own";
+    QTest::newRow("a relative runtime folder") << "relative" << "" << "" << "own";
+    QTest::newRow("a runtime folder too deep for a socket") << "deep" << "private" << "" << "own";
+    QTest::newRow("own folder made before, private") << "-" << "" << "private" << "own";
+    QTest::newRow("own folder open to others") << "-" << "" << "open" << "";
+    QTest::newRow("own folder is a link") << "-" << "" << "link" << "";
+    QTest::newRow("own folder is a file") << "-" << "" << "file" << "";
+    QTest::newRow("own folder is someone else's") << "-" << "" << "foreign" << "";
+}
+
+void TestSingleInstance::folders()
+{
+    QFETCH(QString, runtime);
+    QFETCH(QString, runtimeMode);
+    QFETCH(QString, ownMode);
+    QFETCH(QString, expected);
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const auto path = [&scratch](const QString &name) { return scratch.filePath(name); };
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions open = owner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    // Makes NAME as MODE says; returns the path.
+    const auto make = [&](const QString &name, const QString &mode) {
+        const QString at = path(name);
+        if (mode == QLatin1String("link")) {
+            QDir().mkpath(at + QStringLiteral(".target"));
+            QFile::setPermissions(at + QStringLiteral(".target"), owner);
+            QFile::link(at + QStringLiteral(".target"), at);
+        } else if (mode == QLatin1String("file")) {
+            QFile file(at);
+            file.open(QIODevice::WriteOnly);
+        } else if (!mode.isEmpty()) {
+            QDir().mkpath(at);
+            QFile::setPermissions(at, mode == QLatin1String("open") ? open : owner);
+        }
+        return at;
+    };
+
+    QByteArray runtimeValue;
+    if (runtime == QLatin1String("relative"))
+        runtimeValue = "run";
+    else if (runtime == QLatin1String("deep"))
+        runtimeValue = Bytes(make(QString(90, QLatin1Char('d')), runtimeMode));
+    else if (runtime != QLatin1String("-"))
+        runtimeValue = Bytes(make(runtime, runtimeMode));
+    QVERIFY(QDir().mkpath(path(QStringLiteral("tmp"))));
+    const QString own = QStringLiteral("tmp/mavoexam-%1").arg(::geteuid());
+    if (ownMode == QLatin1String("foreign")) {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        make(own, QStringLiteral("private"));
+        QVERIFY(::chown(Bytes(path(own)).constData(), 65534, 65534) == 0);
+    } else {
+        make(own, ownMode);
+    }
+
+    const TEnvironment runtimeDir("XDG_RUNTIME_DIR", runtimeValue);
+    const TEnvironment tmpDir("TMPDIR", Bytes(path(QStringLiteral("tmp"))));
+    const QString folder = TSingleInstance::SocketFolder();
+    if (expected == QLatin1String("runtime")) {
+        QCOMPARE(folder, QFile::decodeName(runtimeValue));
+    } else if (expected == QLatin1String("own")) {
+        QCOMPARE(folder, path(own));
+        QVERIFY(QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink());
+        QCOMPARE(QFileInfo(folder).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser), owner);
+    } else {
+        QCOMPARE(folder, QString());
+    }
+
+    // A copy started there: with a folder it listens in it and its socket goes when it ends;
+    // without one it goes on alone.
+    const QString key = TSingleInstance::KeyFor(Folder(QStringLiteral("folders")));
+    {
+        TSingleInstance copy(key);
+        QVERIFY(copy.Claim());
+        QCOMPARE(copy.Listening(), !folder.isEmpty());
+        if (!folder.isEmpty()) {
+            QCOMPARE(copy.ServerName(), folder + QLatin1Char('/') + key);
+            QVERIFY(QFileInfo::exists(copy.ServerName()));
+        }
+    }
+    if (!folder.isEmpty())
+        QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + key));
+}
 
 // Every spelling of one folder gives one name; two folders give two.
 void TestSingleInstance::keys_data()
@@ -152,7 +297,7 @@ void TestSingleInstance::requests()
     QVERIFY(first.Claim());
 
     QLocalSocket stray;
-    stray.connectToServer(key);
+    stray.connectToServer(first.ServerName());
     QVERIFY(stray.waitForConnected(kWaitMs));
     if (!sent.isEmpty()) {
         stray.write(sent);

@@ -4,7 +4,6 @@
 MAVO_E2E_A11Y=1
 source "$(dirname "$0")/lib.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-export LC_ALL=C.UTF-8 # no locale setting: the dates take the Russian format
 start_x
 make_bank "$E2E_TMP/work" 20 1
 mkdir -p "$HISTORY_DIR"

@@ -3,6 +3,13 @@
 # Sourced by tests/e2e/*.sh, which CTest runs as: bash SCRIPT MAVOEXAM SOURCE_DIR
 
 set -u
+# The one place the end-to-end tests and the scripts built on them (screenshots, benchmarks) take
+# their locale: UTF-8 whatever the machine has (a container or CI often has none, which is the C
+# locale). xdotool and xprop read and match the Russian window titles in the locale's character
+# set, a question's words are cut by letters rather than bytes, and the Python helpers read the
+# accessibility tree's texts; the program itself runs the same under either (tests/e2e/c_locale.sh).
+export LC_ALL=C.UTF-8
+unset LANGUAGE
 # A script that reads the accessibility tree sets MAVO_E2E_A11Y=1 before sourcing this file: it
 # runs again on a private D-Bus session, on which the accessibility bus starts on demand.
 if [ -n "${MAVO_E2E_A11Y:-}" ] && [ -z "${MAVO_A11Y_BUS:-}" ]; then

@@ -6,7 +6,6 @@
 MAVO_E2E_A11Y=1
 source "$(dirname "$0")/lib.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-export LC_ALL=C.UTF-8
 tool=${MAVO_SCHOOL_TOOL:-$(dirname "$MAVOEXAM")/mavoexam-school}
 [ -x "$tool" ] || { echo "SKIP: no mavoexam-school beside the program" >&2; exit 77; }
 atspi() { /usr/bin/python3 "$(dirname "$0")/atspi_app.py" "$@"; }

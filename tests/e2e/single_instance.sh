@@ -3,9 +3,11 @@
 # forward and ends with 0. A copy on another data folder is a copy of its own. A copy killed
 # outright leaves its socket file behind, and the next start is not kept from starting by it.
 source "$(dirname "$0")/lib.sh"
-# The sockets in a folder of this test's own, where what a killed copy leaves can be seen.
+# The sockets are in the runtime folder (lib.sh's, this test's own), where what a killed copy
+# leaves can be seen; none is in the temporary folder.
 export TMPDIR=$E2E_TMP/tmp
 mkdir -p "$TMPDIR"
+SOCKETS=$XDG_RUNTIME_DIR
 OTHER_PID=
 trap '[ -n "$OTHER_PID" ] && kill "$OTHER_PID" 2>/dev/null; cleanup' EXIT
 START="Автошкола Маво: Экзамен ПДД"
@@ -64,11 +66,12 @@ kill -0 "$OTHER_PID" 2>/dev/null || fail "the other copy ended"
 
 # Killed outright, the first copy leaves its socket file; the next start is a copy all the same,
 # and a start after it finds that one.
-left=$(ls "$TMPDIR")
-[ -n "$left" ] || fail "no sockets in $TMPDIR"
+left=$(ls "$SOCKETS")
+[ -n "$left" ] || fail "no sockets in $SOCKETS"
+[ -z "$(ls -A "$TMPDIR")" ] || fail "files in the temporary folder: $(ls -A "$TMPDIR")"
 kill -9 "$APP_PID"
 wait "$APP_PID" 2>/dev/null
-[ "$(ls "$TMPDIR")" = "$left" ] || fail "the killed copy's socket went: $(ls "$TMPDIR")"
+[ "$(ls "$SOCKETS")" = "$left" ] || fail "the killed copy's socket went: $(ls "$SOCKETS")"
 start_app "$E2E_TMP/work"
 new_start() { windows "$START" | grep -vx "$other" | grep -q .; }
 within new_start || fail "no start screen after a killed copy"

@@ -6,7 +6,6 @@
 MAVO_E2E_A11Y=1
 source "$(dirname "$0")/lib.sh"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 NO_AT_BRIDGE=0
-export LC_ALL=C.UTF-8 # the question's words are cut by letters, not bytes
 start_x
 work=$E2E_TMP/work
 mkdir -p "$work" && cp -r "$SOURCE_DIR/demo/." "$work/"
