@@ -12,13 +12,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kWaitMs = 30000; // a bound for a busy machine; every wait ends when its signal comes
+
+#ifdef Q_OS_UNIX
+// Unix keeps a local socket as a file, which a killed copy leaves behind; Windows's named pipes
+// are no files and go with the process that holds them.
+constexpr bool kSocketFiles = true;
+constexpr bool kFolderLinks = true; // QFile::link makes a symbolic link
+#else
+constexpr bool kSocketFiles = false;
+constexpr bool kFolderLinks = false; // QFile::link makes a shortcut (.lnk), which is no folder
+#endif
 
 // Where QLocalServer keeps the socket of a name that is not a path.
 QString SocketFile(const QString &key) { return QDir::tempPath() + QLatin1Char('/') + key; }
@@ -27,6 +39,10 @@ QString SocketFile(const QString &key) { return QDir::tempPath() + QLatin1Char('
 // being removed, so that nothing answers on it.
 bool LeaveDeadSocket(const QString &path)
 {
+#ifndef Q_OS_UNIX
+    Q_UNUSED(path);
+    return false;
+#else
     const QByteArray bytes = QFile::encodeName(path);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -39,6 +55,7 @@ bool LeaveDeadSocket(const QString &path)
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
     ::close(fd);
     return bound;
+#endif
 }
 
 } // namespace
@@ -66,7 +83,8 @@ void TestSingleInstance::keys_data()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
-    QVERIFY(QFile::link(Folder(QStringLiteral("data")), Folder(QStringLiteral("link"))));
+    if (kFolderLinks)
+        QVERIFY(QFile::link(Folder(QStringLiteral("data")), Folder(QStringLiteral("link"))));
 
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -87,6 +105,8 @@ void TestSingleInstance::keys_data()
 
 void TestSingleInstance::keys()
 {
+    if (!kFolderLinks && QByteArray(QTest::currentDataTag()).contains("link"))
+        QSKIP("no link to a folder here: QFile::link makes a shortcut on Windows");
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, same);
@@ -109,7 +129,7 @@ void TestSingleInstance::secondFindsFirst()
         QSignalSpy raised(&first, &TSingleInstance::raiseRequested);
         QVERIFY(first.Claim());
         QVERIFY(first.Listening());
-        QVERIFY(QFile::exists(SocketFile(key)));
+        QVERIFY(!kSocketFiles || QFile::exists(SocketFile(key)));
 
         TSingleInstance second(key);
         QVERIFY(!second.Claim());
@@ -121,7 +141,7 @@ void TestSingleInstance::secondFindsFirst()
         QVERIFY(!third.Claim());
         QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 2, kWaitMs);
     }
-    QVERIFY(!QFile::exists(SocketFile(key)));
+    QVERIFY(!kSocketFiles || !QFile::exists(SocketFile(key)));
     TSingleInstance again(key);
     QVERIFY(again.Claim());
     QVERIFY(again.Listening());
@@ -179,6 +199,8 @@ void TestSingleInstance::leftBehind_data()
 void TestSingleInstance::leftBehind()
 {
     QFETCH(bool, socket);
+    if (!kSocketFiles)
+        QSKIP("a local socket is no file on Windows (a named pipe): nothing of a killed copy stays in its place");
     const QString key = TSingleInstance::KeyFor(Folder(QStringLiteral("killed")));
     const QString file = SocketFile(key);
     QFile::remove(file);
