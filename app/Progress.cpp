@@ -2,6 +2,7 @@
 
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
+#include "core/Console.h"
 #include "core/Errors.h"
 #include "exam/Readiness.h"
 #include "records/AnswerLog.h"
@@ -17,8 +18,7 @@
 namespace {
 void Print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    Console::Print(stream, text);
 }
 
 QString Percent(double chance)

@@ -13,6 +13,7 @@
 #include "app/SingleInstance.h"
 #include "app/Utf8Locale.h"
 #include "bank/BankLoad.h"
+#include "core/Console.h"
 #include "school/SchoolSync.h"
 #include "screens/SchoolLogin.h"
 #include "screens/Start.h"
@@ -76,8 +77,7 @@ struct TCommandLine {
 
 void Print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    Console::Print(stream, text);
 }
 
 int Refuse(const QString &problem)
@@ -229,9 +229,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral(MAVO_APP_NAME));
     QCoreApplication::setApplicationVersion(QStringLiteral(MAVO_VERSION));
-    QStringList args;
-    for (int i = 0; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = Console::Arguments(argc, argv);
     TCommandLine cl;
     if (const int status = TakeOptions(cl, args); status != kGoOn)
         return status;

@@ -70,3 +70,30 @@ QString DecodeWindows1251(QByteArrayView bytes)
         out[i] = kCodePage.units[in[i]];
     return text;
 }
+
+QByteArray EncodeWindows1251(QStringView text)
+{
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        char byte = '?';
+        if (c < 0x80) {
+            byte = char(c);
+        } else if (c >= 0x0410 && c <= 0x044F) {
+            byte = char(c - 0x350); // А to я, 0xC0 to 0xFF
+        } else if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            ++i; // one character beyond the plane, which the code page has none of
+        } else {
+            for (int b = 0; b < 128; ++b) {
+                if (kUpperHalf[b] == c) {
+                    byte = char(0x80 + b);
+                    break;
+                }
+            }
+        }
+        bytes[n++] = byte;
+    }
+    bytes.truncate(n);
+    return bytes;
+}

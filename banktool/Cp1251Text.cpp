@@ -3,7 +3,6 @@
 #include "bank/Windows1251.h"
 
 #include <QChar>
-#include <QStringEncoder>
 
 #include <bitset>
 
@@ -159,9 +158,7 @@ QString TCp1251Text::Map(QStringView text)
 
 QByteArray TCp1251Text::Encode(QStringView text)
 {
-    QStringEncoder encoder("windows-1251");
-    QByteArray bytes = encoder.encode(text);
-    return bytes;
+    return EncodeWindows1251(text);
 }
 
 QString CodePointName(char32_t c)

@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QStringEncoder>
 
 #include <algorithm>
 #include <climits>
@@ -102,15 +101,13 @@ struct TSourceQuestion {
 // trimmed and escaped, all of it straight into Windows-1251 bytes.
 class TXmlWriter {
 public:
-    TXmlWriter() : m_encoder("windows-1251") {}
     void Markup(const QString &markup) { m_bytes += markup.toLatin1(); }
-    void Text(const QString &text) { m_bytes += QByteArray(m_encoder.encode(XmlText(m_text.Map(Trimmed(text))))); }
+    void Text(const QString &text) { m_bytes += TCp1251Text::Encode(XmlText(m_text.Map(Trimmed(text)))); }
     QByteArray &Bytes() { return m_bytes; }
     const QVector<TMappedCharacter> &Mapped() const { return m_text.Mapped(); }
 
 private:
     TCp1251Text m_text;
-    QStringEncoder m_encoder;
     QByteArray m_bytes;
 };
 

@@ -5,6 +5,7 @@
 #include "banktool/BankCheck.h"
 #include "banktool/BankUpdate.h"
 #include "banktool/JsonImport.h"
+#include "core/Console.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -61,8 +62,7 @@ not written.
 
 void Print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    Console::Print(stream, text);
 }
 
 void PrintLines(const QStringList &lines)

@@ -56,7 +56,7 @@ QMap<QString, QByteArray> Tree(const QString &dir)
 }
 
 // Only the *.mav files of a directory with their bytes: what a load reads.
-QMap<QString, QByteArray> HistoryFilesIn(const QString &dir)
+[[maybe_unused]] QMap<QString, QByteArray> HistoryFilesIn(const QString &dir)
 {
     QMap<QString, QByteArray> files = Tree(dir);
     for (auto it = files.begin(); it != files.end();)
@@ -66,7 +66,7 @@ QMap<QString, QByteArray> HistoryFilesIn(const QString &dir)
 }
 
 // Everything in a directory that is not a history file: staging folders, lock files, ...
-QStringList Leftovers(const QString &dir)
+[[maybe_unused]] QStringList Leftovers(const QString &dir)
 {
     QStringList names;
     for (const QString &name :

@@ -601,6 +601,7 @@ void TestHistoryStore::failedSaveKeepsOldHistory()
 {
     QFETCH(QString, blocked);
     QFETCH(qint64, fileSizeLimit);
+    Q_UNUSED(fileSizeLimit); // a file size limit is set on Linux only
     QFETCH(QString, failingFile);
     QFETCH(QString, operation);
 

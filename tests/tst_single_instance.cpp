@@ -12,13 +12,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
 constexpr int kWaitMs = 30000; // a bound for a busy machine; every wait ends when its signal comes
+
+#ifdef Q_OS_UNIX
+// Unix keeps a local socket as a file, which a killed copy leaves behind; Windows's named pipes
+// are no files and go with the process that holds them.
+constexpr bool kSocketFiles = true;
+constexpr bool kFolderLinks = true; // QFile::link makes a symbolic link
+#else
+constexpr bool kSocketFiles = false;
+constexpr bool kFolderLinks = false; // QFile::link makes a shortcut (.lnk), which is no folder
+#endif
 
 // Where the socket of a key is.
 QString SocketFile(const QString &key) { return TSingleInstance(key).ServerName(); }
@@ -53,6 +65,10 @@ QByteArray Bytes(const QString &path) { return QFile::encodeName(path); }
 // being removed, so that nothing answers on it.
 bool LeaveDeadSocket(const QString &path)
 {
+#ifndef Q_OS_UNIX
+    Q_UNUSED(path);
+    return false;
+#else
     const QByteArray bytes = QFile::encodeName(path);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -65,6 +81,7 @@ bool LeaveDeadSocket(const QString &path)
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) == 0;
     ::close(fd);
     return bound;
+#endif
 }
 
 } // namespace
@@ -132,6 +149,9 @@ void TestSingleInstance::folders_data()
 
 void TestSingleInstance::folders()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows has no socket folder: a named pipe, which Qt opens to the same user only");
+#else
     QFETCH(QString, runtime);
     QFETCH(QString, runtimeMode);
     QFETCH(QString, ownMode);
@@ -203,6 +223,7 @@ void TestSingleInstance::folders()
     }
     if (!folder.isEmpty())
         QVERIFY(!QFileInfo::exists(folder + QLatin1Char('/') + key));
+#endif
 }
 
 // Every spelling of one folder gives one name; two folders give two.
@@ -211,7 +232,8 @@ void TestSingleInstance::keys_data()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("data")));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("other")));
-    QVERIFY(QFile::link(Folder(QStringLiteral("data")), Folder(QStringLiteral("link"))));
+    if (kFolderLinks)
+        QVERIFY(QFile::link(Folder(QStringLiteral("data")), Folder(QStringLiteral("link"))));
 
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
@@ -232,6 +254,8 @@ void TestSingleInstance::keys_data()
 
 void TestSingleInstance::keys()
 {
+    if (!kFolderLinks && QByteArray(QTest::currentDataTag()).contains("link"))
+        QSKIP("no link to a folder here: QFile::link makes a shortcut on Windows");
     QFETCH(QString, a);
     QFETCH(QString, b);
     QFETCH(bool, same);
@@ -254,7 +278,7 @@ void TestSingleInstance::secondFindsFirst()
         QSignalSpy raised(&first, &TSingleInstance::raiseRequested);
         QVERIFY(first.Claim());
         QVERIFY(first.Listening());
-        QVERIFY(QFile::exists(SocketFile(key)));
+        QVERIFY(!kSocketFiles || QFile::exists(SocketFile(key)));
 
         TSingleInstance second(key);
         QVERIFY(!second.Claim());
@@ -266,7 +290,7 @@ void TestSingleInstance::secondFindsFirst()
         QVERIFY(!third.Claim());
         QTRY_COMPARE_WITH_TIMEOUT(raised.size(), 2, kWaitMs);
     }
-    QVERIFY(!QFile::exists(SocketFile(key)));
+    QVERIFY(!kSocketFiles || !QFile::exists(SocketFile(key)));
     TSingleInstance again(key);
     QVERIFY(again.Claim());
     QVERIFY(again.Listening());
@@ -324,6 +348,8 @@ void TestSingleInstance::leftBehind_data()
 void TestSingleInstance::leftBehind()
 {
     QFETCH(bool, socket);
+    if (!kSocketFiles)
+        QSKIP("a local socket is no file on Windows (a named pipe): nothing of a killed copy stays in its place");
     const QString key = TSingleInstance::KeyFor(Folder(QStringLiteral("killed")));
     const QString file = SocketFile(key);
     QFile::remove(file);

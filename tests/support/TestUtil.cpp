@@ -1,17 +1,16 @@
 #include "support/TestUtil.h"
 
+#include "bank/Windows1251.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringEncoder>
 
 namespace TestUtil {
 
 QByteArray Cp1251(const QString &text)
 {
-    QStringEncoder enc("windows-1251");
-    QByteArray out = enc.encode(text);
-    return out;
+    return EncodeWindows1251(text);
 }
 
 QString Fixture(const QString &relative)
