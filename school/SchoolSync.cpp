@@ -368,6 +368,9 @@ void TSchoolSyncWorker::Work()
         if (m_open)
             m_watchdog.Watch(QSqlDatabase::database(m_connection, false));
     }
+    // The program ended while the connection was being opened: nothing more is sent.
+    if (QThread::currentThread()->isInterruptionRequested())
+        return;
     int sent = 0, fetched = 0;
     if (!error)
         error = Round(m_connection, m_dataDir, *m_outbox, m_touched, m_watchdog, &sent, &fetched);
