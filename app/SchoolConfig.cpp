@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace SchoolConfig {
 
 namespace {
@@ -69,12 +72,20 @@ QHash<QString, QString> Words(const QString &connInfo)
 }
 
 // A folder made readable by its owner only, or one already there made so.
+// A folder of the user's own, made when missing: never a link (to another login's folder, whose
+// answers would be sent under this login's name) nor a folder of another user.
 bool OwnFolder(const QString &path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !QDir().mkdir(path, OwnerOnly))
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
+        if (!QDir().mkdir(path, OwnerOnly))
+            return false;
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+            return false;
+    }
+    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
         return false;
-    return QFileInfo(path).isDir() && QFile::setPermissions(path, OwnerOnly);
+    return QFile::setPermissions(path, OwnerOnly);
 }
 
 } // namespace

@@ -55,7 +55,8 @@ TSchoolLoginDialog::TChecker Checker(const QString &connInfo,
 // school's tools could have made (it is never put into a path then).
 QString LoginDirectory(const QString &dataDir, const QString &login);
 // The same, made when missing, readable by its owner only (0700, as is the folder "school"
-// above it); empty when the login is not valid or the folder cannot be made.
+// above it); empty when the login is not valid, the folder cannot be made, or it (or "school")
+// is a link or another user's.
 QString MakeLoginDirectory(const QString &dataDir, const QString &login);
 
 // The last login used on this computer account, to fill in the login dialog and for

@@ -13,7 +13,8 @@
 //     learner's answers one by one; the whole command (mavoexam-school portfolio … --pdf,
 //     loading the bank included) against the tool's bare start (--version);
 //   - sending 10,000 pending answers as a learner's login the way the trainer's sync does
-//     (batches of 500, INSERT … SELECT FROM unnest(arrays) ON CONFLICT DO NOTHING), against
+//     (batches of 500 through mavo.send_answers, which says of each row whether it arrived;
+//     the sender's rows of the run before removed first in both), against
 //     libpq's COPY of the same rows as the administrator (COPY FROM is not allowed under
 //     row-level security); the progress trigger runs for both.
 // Then the tables' sizes, their indexes, and the plans of the report's and the portfolio's
@@ -263,7 +264,7 @@ int main(int argc, char **argv)
             QStringLiteral(
                 "INSERT INTO mavo.answers(id, learner, question, is_right, answered_at, mode, device)"
                 " SELECT gen_random_uuid(), 'l' || lpad(s.l::text, 5, '0'), k.q, random() < 0.8,"
-                " now() - interval '60 days' + (s.i::float8 / %3) * interval '60 days' + s.l * interval '1 second',"
+                " now() - interval '61 days' + (s.i::float8 / %3) * interval '60 days' + s.l * interval '1 second',"
                 " 1 + s.i % 4, md5('device' || s.l)::uuid"
                 " FROM (SELECT i, l, floor(random() * %4)::int AS n FROM generate_series(%1, %2) i,"
                 " generate_series(1, %5) l) s JOIN bench_keys k ON k.n = s.n")
@@ -423,17 +424,20 @@ int main(int argc, char **argv)
         QStringList devices;
         for (int i = 0; i < Batch; ++i)
             devices << device;
+        // The sender's answers of the run before go first: a learner sends at most 50,000 a day.
+        if (!Exec(admin, QStringLiteral("DELETE FROM mavo.answers WHERE learner = 'sender'")))
+            return false;
         for (int from = 0; from < Sent; from += Batch) {
             QSqlQuery query(sender);
-            query.prepare(
-                QStringLiteral("INSERT INTO mavo.answers(id, question, is_right, answered_at, mode, device)"
-                               " SELECT id::uuid, decode(q, 'hex'), r, to_timestamp(at / 1000.0), m, d::uuid"
-                               " FROM unnest(?::text[], ?::text[], ?::boolean[], ?::bigint[], ?::smallint[], ?::text[])"
-                               " AS t(id, q, r, at, m, d) ON CONFLICT (id) DO NOTHING"));
+            query.setForwardOnly(true);
+            query.prepare(QStringLiteral(
+                "SELECT count(*) FILTER (WHERE state = 'held') FROM mavo.send_answers(?::uuid[],"
+                " (SELECT array_agg(decode(h, 'hex') ORDER BY o) FROM unnest(?::text[]) WITH ORDINALITY AS k(h, o)),"
+                " ?::boolean[], ?::bigint[], ?::smallint[], ?::uuid[])"));
             for (const QStringList *column : {&p.Ids, &p.Questions, &p.Rights, &p.Times, &p.Modes})
                 query.addBindValue(Array(column->mid(from, Batch)));
             query.addBindValue(Array(devices));
-            if (!query.exec() || query.numRowsAffected() != Batch) {
+            if (!query.exec() || !query.next() || query.value(0).toInt() != Batch) {
                 std::printf("sending: %s\n", qPrintable(query.lastError().text()));
                 return false;
             }
@@ -450,6 +454,8 @@ int main(int argc, char **argv)
         return 1;
     }
     const auto copyIn = [&] {
+        if (!Exec(admin, QStringLiteral("DELETE FROM mavo.answers WHERE learner = 'sender'")))
+            return false;
         const TPending p = Pending(keys, Sent, nowMs);
         QByteArray data;
         data.reserve(Sent * 200);
@@ -477,7 +483,7 @@ int main(int argc, char **argv)
             PQclear(rest);
         return copied;
     };
-    const bool sentOk = Compare("INSERT … unnest … ON CONFLICT, 20 batches of 500, as the learner",
+    const bool sentOk = Compare("mavo.send_answers, 20 batches of 500, as the learner",
                                 "anchor: libpq COPY of the same 10,000 rows (admin)", runs, send, copyIn);
     PQfinish(copy);
     if (!sentOk)

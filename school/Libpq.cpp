@@ -14,6 +14,7 @@ struct TFunctions {
     decltype(&PQconninfoFree) ConninfoFree = nullptr;
     decltype(&PQfreemem) FreeMem = nullptr;
     decltype(&PQencryptPasswordConn) EncryptPasswordConn = nullptr;
+    decltype(&PQsocket) Socket = nullptr;
     bool Loaded = false;
 };
 
@@ -29,7 +30,8 @@ const TFunctions &Functions()
         f.FreeMem = reinterpret_cast<decltype(f.FreeMem)>(library.resolve("PQfreemem"));
         f.EncryptPasswordConn =
             reinterpret_cast<decltype(f.EncryptPasswordConn)>(library.resolve("PQencryptPasswordConn"));
-        f.Loaded = f.ConninfoParse && f.ConninfoFree && f.FreeMem && f.EncryptPasswordConn;
+        f.Socket = reinterpret_cast<decltype(f.Socket)>(library.resolve("PQsocket"));
+        f.Loaded = f.Socket && f.ConninfoParse && f.ConninfoFree && f.FreeMem && f.EncryptPasswordConn;
         // Kept loaded for the rest of the run: QLibrary's object going does not unload it.
         return f;
     }();
@@ -80,6 +82,14 @@ QString ScramVerifier(void *connection, const QString &login, const QString &pas
     const QString verifier = QString::fromLatin1(made);
     f.FreeMem(made);
     return verifier;
+}
+
+int Socket(void *connection)
+{
+    const TFunctions &f = Functions();
+    if (!f.Loaded || !connection)
+        return -1;
+    return f.Socket(static_cast<PGconn *>(connection));
 }
 
 } // namespace Libpq

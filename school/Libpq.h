@@ -18,4 +18,7 @@ bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QStr
 // connection's settings; connection is the PGconn* of an open connection. Empty on a failure.
 QString ScramVerifier(void *connection, const QString &login, const QString &password);
 
+// The socket of an open connection (its PGconn*), or -1.
+int Socket(void *connection);
+
 } // namespace Libpq

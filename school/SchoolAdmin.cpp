@@ -39,9 +39,13 @@ QString Verifier(QSqlDatabase &database, const QString &login, const QString &pa
     return form.match(verifier).hasMatch() ? verifier : QString();
 }
 
-QString Role(QSqlDatabase &database, const QString &login)
+// A role's name as an SQL identifier, whole: Qt's escaping of a field name would split
+// "ivan.petrov" at its dot into a schema and a name.
+QString Role(QSqlDatabase &, const QString &login)
 {
-    return database.driver()->escapeIdentifier(login, QSqlDriver::FieldName);
+    QString quoted = login;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 // Runs the statements of one change in a transaction: all or nothing.
@@ -69,10 +73,14 @@ TSchoolError PasswordStatement(QSqlDatabase &database, const QString &statement,
 }
 
 TSchoolError AddPerson(QSqlDatabase &database, const QString &login, const QString &insert,
-                       const QVariantList &values, const char *group, QString &password)
+                       const QVariantList &values, bool instructor, QString &password)
 {
     if (!School::ValidLogin(login))
         return BadLogin(login);
+    QString learners, instructors;
+    if (TSchoolError error = SchoolSchema::Roles(database, learners, instructors))
+        return error;
+    const QString group = instructor ? instructors : learners;
     return InTransaction(database, [&]() -> TSchoolError {
         if (TSchoolError error = School::Exec(database, insert, values))
             return error;
@@ -80,7 +88,10 @@ TSchoolError AddPerson(QSqlDatabase &database, const QString &login, const QStri
                 database, QStringLiteral("CREATE ROLE %1 LOGIN INHERIT NOSUPERUSER NOCREATEDB NOCREATEROLE PASSWORD '%2'"),
                 login, password))
             return error;
-        return School::Exec(database, QStringLiteral("GRANT %1 TO %2").arg(QString::fromLatin1(group), Role(database, login)));
+        if (TSchoolError error =
+                School::Exec(database, QStringLiteral("GRANT %1 TO %2").arg(Role(database, group), Role(database, login))))
+            return error;
+        return School::Exec(database, QStringLiteral("SELECT mavo.limit_login(?, ?)"), {login, instructor});
     });
 }
 
@@ -96,6 +107,37 @@ bool Known(QSqlDatabase &database, const QString &login, TSchoolError &error)
         return false;
     }
     return query.next();
+}
+
+// Opens or closes the login. Closing ends its sessions too, once the login can no longer connect
+// (after the commit), so that a trainer left open sends nothing more.
+TSchoolError SetActive(QSqlDatabase &database, const QString &login, bool active)
+{
+    if (!School::ValidLogin(login))
+        return BadLogin(login);
+    TSchoolError error;
+    if (!Known(database, login, error))
+        return error ? error : Refused(QStringLiteral("В автошколе нет логина «%1».").arg(login));
+    error = InTransaction(database, [&]() -> TSchoolError {
+        for (const char *table : {"learners", "instructors"})
+            if (TSchoolError failed = School::Exec(
+                    database, QStringLiteral("UPDATE mavo.%1 SET active = ? WHERE login = ?").arg(QString::fromLatin1(table)),
+                    {active, login}))
+                return failed;
+        return School::Exec(database, QStringLiteral("ALTER ROLE %1 %2")
+                                          .arg(Role(database, login), active ? QStringLiteral("LOGIN") : QStringLiteral("NOLOGIN")));
+    });
+    if (error || active)
+        return error;
+    QSqlQuery query(database);
+    query.prepare(QStringLiteral("SELECT count(*) FILTER (WHERE NOT pg_terminate_backend(pid)) FROM pg_stat_activity"
+                                 " WHERE usename = ? AND pid <> pg_backend_pid()"));
+    query.addBindValue(login);
+    if (!query.exec() || !query.next())
+        return School::Classify(query.lastError());
+    if (query.value(0).toInt() > 0)
+        return Refused(QStringLiteral("Вход для «%1» закрыт, но его открытые сеансы завершить не удалось.").arg(login));
+    return {};
 }
 
 } // namespace
@@ -114,13 +156,13 @@ TSchoolError AddLearner(QSqlDatabase &database, const QString &login, const QStr
 {
     return AddPerson(database, login,
                      QStringLiteral("INSERT INTO mavo.learners(login, full_name, group_name) VALUES (?, ?, ?)"),
-                     {login, name, group.isNull() ? QStringLiteral("") : group}, SchoolSchema::LearnersRole, password);
+                     {login, name, group.isNull() ? QStringLiteral("") : group}, false, password);
 }
 
 TSchoolError AddInstructor(QSqlDatabase &database, const QString &login, const QString &name, QString &password)
 {
     return AddPerson(database, login, QStringLiteral("INSERT INTO mavo.instructors(login, full_name) VALUES (?, ?)"),
-                     {login, name}, SchoolSchema::InstructorsRole, password);
+                     {login, name}, true, password);
 }
 
 TSchoolError SetPassword(QSqlDatabase &database, const QString &login, QString &password)
@@ -135,19 +177,12 @@ TSchoolError SetPassword(QSqlDatabase &database, const QString &login, QString &
 
 TSchoolError Deactivate(QSqlDatabase &database, const QString &login)
 {
-    if (!School::ValidLogin(login))
-        return BadLogin(login);
-    TSchoolError error;
-    if (!Known(database, login, error))
-        return error ? error : Refused(QStringLiteral("В автошколе нет логина «%1».").arg(login));
-    return InTransaction(database, [&]() -> TSchoolError {
-        for (const char *table : {"learners", "instructors"})
-            if (TSchoolError failed = School::Exec(
-                    database, QStringLiteral("UPDATE mavo.%1 SET active = false WHERE login = ?").arg(QString::fromLatin1(table)),
-                    {login}))
-                return failed;
-        return School::Exec(database, QStringLiteral("ALTER ROLE %1 NOLOGIN").arg(Role(database, login)));
-    });
+    return SetActive(database, login, false);
+}
+
+TSchoolError Activate(QSqlDatabase &database, const QString &login)
+{
+    return SetActive(database, login, true);
 }
 
 TSchoolError List(QSqlDatabase &database, QVector<TPerson> &people)

@@ -1,6 +1,6 @@
 #pragma once
 // The school's people: learners and instructors, each a PostgreSQL login role (a SCRAM password)
-// in the learners' or the instructors' group role, with a row in mavo.learners or
+// in this school's learners' or instructors' group role (SchoolSchema), with a row in mavo.learners or
 // mavo.instructors. Run by the school's administrator (a role that may create roles).
 
 #include "school/SchoolConnection.h"
@@ -26,8 +26,10 @@ TSchoolError AddLearner(QSqlDatabase &database, const QString &login, const QStr
                         QString &password);
 TSchoolError AddInstructor(QSqlDatabase &database, const QString &login, const QString &name, QString &password);
 TSchoolError SetPassword(QSqlDatabase &database, const QString &login, QString &password);
-// The login can no longer connect; everything it sent stays.
+// The login can no longer connect and its open sessions end; everything it sent stays.
 TSchoolError Deactivate(QSqlDatabase &database, const QString &login);
+// The login can connect again.
+TSchoolError Activate(QSqlDatabase &database, const QString &login);
 // Learners, then instructors, each by login.
 TSchoolError List(QSqlDatabase &database, QVector<TPerson> &people);
 

@@ -38,6 +38,11 @@ TSchoolError ConnectionError(const QString &server)
     if (Has(server, {"password authentication failed", "no password supplied", "not permitted to log in",
                      "проверку подлинности", "пароль не указан", "не разрешён вход"}))
         return Error(TSchoolFailure::BadLogin, "Неверный логин или пароль, или вход для этого логина закрыт.", server);
+    if (Has(server, {"permission denied for database", "нет доступа к базе"}))
+        return Error(TSchoolFailure::BadLogin, "Этому логину нет входа в эту базу данных: она другой автошколы.", server);
+    if (Has(server, {"too many connections for role", "слишком много подключений для роли"}))
+        return Error(TSchoolFailure::NoConnection,
+                     "У этого логина уже открыто наибольшее число соединений с сервером автошколы.", server);
     if (Has(server, {"certificate", "сертификат", "does not support SSL", "не поддерживает SSL", "SSL error",
                      "ошибка SSL"}))
         return Error(TSchoolFailure::Certificate,

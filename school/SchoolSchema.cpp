@@ -8,7 +8,8 @@ namespace SchoolSchema {
 
 namespace {
 
-// Version 1, from nothing. Roles are the cluster's, not the database's: made when missing.
+// Version 1, from nothing, as it was first made (the cluster's shared roles, made when missing);
+// version 2 follows at once.
 const char *const CreateV1[] = {
     "DO $$ BEGIN"
     " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'mavo_learners') THEN"
@@ -90,6 +91,229 @@ const char *const CreateV1[] = {
     "CREATE POLICY all_read ON mavo.instructors FOR SELECT TO mavo_instructors USING (true)",
 };
 
+// Version 2: each school's own roles, limits, values the server checks, and learners' writes
+// only through functions. Run after version 1, on a new database as on an old one.
+const char *const UpgradeTo2[] = {
+    // The roles of this database alone, named after it (its oid: unique on the cluster) and
+    // kept in meta, since another school on the same cluster has roles of its own.
+    "ALTER TABLE mavo.meta ADD COLUMN learners_role text, ADD COLUMN instructors_role text",
+    "UPDATE mavo.meta SET learners_role = 'mavo_' || d.oid || '_learners',"
+    " instructors_role = 'mavo_' || d.oid || '_instructors'"
+    " FROM pg_database d WHERE d.datname = current_database()",
+    "DO $$ DECLARE lr text; ir text; BEGIN"
+    " SELECT learners_role, instructors_role INTO lr, ir FROM mavo.meta;"
+    " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = lr) THEN"
+    "  EXECUTE format('CREATE ROLE %I NOLOGIN NOINHERIT', lr); END IF;"
+    " IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = ir) THEN"
+    "  EXECUTE format('CREATE ROLE %I NOLOGIN NOINHERIT', ir); END IF;"
+    " EXECUTE format('COMMENT ON ROLE %I IS %L', lr, 'learners of the school in database ' || current_database());"
+    " EXECUTE format('COMMENT ON ROLE %I IS %L', ir, 'instructors of the school in database ' || current_database());"
+    // Only this school's people connect to its database.
+    " EXECUTE format('REVOKE ALL ON DATABASE %I FROM PUBLIC', current_database());"
+    " EXECUTE format('GRANT CONNECT ON DATABASE %I TO %I, %I', current_database(), lr, ir);"
+    " END $$",
+    // The people of this school move from the cluster's shared roles of version 1 to this
+    // school's, and the shared roles lose every right here.
+    "DO $$ DECLARE lr text; ir text; people text; BEGIN"
+    " SELECT learners_role, instructors_role INTO lr, ir FROM mavo.meta;"
+    " SELECT string_agg(quote_ident(l.login), ', ') INTO people FROM mavo.learners l JOIN pg_roles r ON r.rolname = l.login;"
+    " IF people IS NOT NULL THEN EXECUTE format('GRANT %I TO %s', lr, people); END IF;"
+    " SELECT string_agg(quote_ident(i.login), ', ') INTO people FROM mavo.instructors i JOIN pg_roles r ON r.rolname = i.login;"
+    " IF people IS NOT NULL THEN EXECUTE format('GRANT %I TO %s', ir, people); END IF;"
+    " FOR people IN SELECT format('REVOKE %I FROM %I', g.rolname, r.rolname) FROM (SELECT login FROM mavo.learners"
+    "  UNION SELECT login FROM mavo.instructors) l JOIN pg_roles r ON r.rolname = l.login"
+    "  JOIN pg_auth_members m ON m.member = r.oid JOIN pg_roles g ON g.oid = m.roleid"
+    "  WHERE g.rolname IN ('mavo_learners', 'mavo_instructors') LOOP EXECUTE people; END LOOP;"
+    " END $$",
+    "DO $$ DECLARE p record; BEGIN"
+    " FOR p IN SELECT policyname, tablename FROM pg_policies WHERE schemaname = 'mavo' LOOP"
+    "  EXECUTE format('DROP POLICY %I ON mavo.%I', p.policyname, p.tablename); END LOOP;"
+    " IF EXISTS (SELECT FROM pg_roles WHERE rolname = 'mavo_learners') THEN"
+    "  REVOKE ALL ON ALL TABLES IN SCHEMA mavo FROM mavo_learners; REVOKE ALL ON SCHEMA mavo FROM mavo_learners; END IF;"
+    " IF EXISTS (SELECT FROM pg_roles WHERE rolname = 'mavo_instructors') THEN"
+    "  REVOKE ALL ON ALL TABLES IN SCHEMA mavo FROM mavo_instructors; REVOKE ALL ON SCHEMA mavo FROM mavo_instructors; END IF;"
+    " END $$",
+    "REVOKE CREATE ON SCHEMA public FROM PUBLIC",
+    // Values that cannot be true are set aside (for the administrator to look at) before the
+    // checks below are added: a time out of the program's era or in the future, a mode or a
+    // status that does not exist, counts out of their bounds, a memory that is not a number.
+    "CREATE TABLE mavo.set_aside(kind text NOT NULL, learner text, row_data jsonb NOT NULL,"
+    " set_at timestamptz NOT NULL DEFAULT clock_timestamp())",
+    "CREATE FUNCTION mavo.possible_time(t timestamptz, received timestamptz) RETURNS boolean"
+    " LANGUAGE sql IMMUTABLE PARALLEL SAFE AS"
+    " $$ SELECT t >= timestamptz '2020-01-01 00:00:00+00' AND t <= received + interval '1 hour' $$",
+    "WITH gone AS (DELETE FROM mavo.answers WHERE NOT (mavo.possible_time(answered_at, received_at)"
+    " AND mode BETWEEN 1 AND 8) RETURNING *)"
+    " INSERT INTO mavo.set_aside(kind, learner, row_data) SELECT 'answers', learner, to_jsonb(gone) FROM gone",
+    "WITH gone AS (DELETE FROM mavo.tests WHERE NOT (mavo.possible_time(started_at, received_at)"
+    " AND mavo.possible_time(finished_at, received_at) AND started_at <= finished_at AND mode BETWEEN 1 AND 8"
+    " AND status BETWEEN 0 AND 6 AND answered BETWEEN 0 AND 5000 AND right_answers BETWEEN 0 AND answered"
+    " AND coalesce(card BETWEEN 1 AND 10000, true) AND coalesce(category BETWEEN 1 AND 10000, true)) RETURNING *)"
+    " INSERT INTO mavo.set_aside(kind, learner, row_data) SELECT 'tests', learner, to_jsonb(gone) FROM gone",
+    "WITH gone AS (DELETE FROM mavo.memory WHERE NOT (stability >= 0.001 AND stability <= 1e6"
+    " AND difficulty BETWEEN 1 AND 10 AND mavo.possible_time(last_review, updated_at)"
+    " AND answers BETWEEN 1 AND 1000000) RETURNING *)"
+    " INSERT INTO mavo.set_aside(kind, learner, row_data) SELECT 'memory', learner, to_jsonb(gone) FROM gone",
+    // The progress rows again from the answers kept, when any were set aside.
+    "DO $$ BEGIN IF EXISTS (SELECT FROM mavo.set_aside WHERE kind = 'answers') THEN"
+    " DELETE FROM mavo.progress;"
+    " INSERT INTO mavo.progress(learner, question, answers, right_answers, first_at, last_at, last_right)"
+    " SELECT learner, question, count(*), count(*) FILTER (WHERE is_right), min(answered_at), max(answered_at),"
+    " (array_agg(is_right ORDER BY answered_at DESC))[1] FROM mavo.answers GROUP BY learner, question;"
+    " END IF; END $$",
+    "ALTER TABLE mavo.answers ADD CONSTRAINT answer_possible CHECK (mavo.possible_time(answered_at, received_at)"
+    " AND mode BETWEEN 1 AND 8)",
+    "ALTER TABLE mavo.tests ADD CONSTRAINT test_possible CHECK (mavo.possible_time(started_at, received_at)"
+    " AND mavo.possible_time(finished_at, received_at) AND started_at <= finished_at AND mode BETWEEN 1 AND 8"
+    " AND status BETWEEN 0 AND 6 AND answered BETWEEN 0 AND 5000 AND right_answers BETWEEN 0 AND answered"
+    " AND card BETWEEN 1 AND 10000 AND category BETWEEN 1 AND 10000)",
+    "ALTER TABLE mavo.memory ADD CONSTRAINT memory_possible CHECK (stability >= 0.001 AND stability <= 1e6"
+    " AND difficulty BETWEEN 1 AND 10 AND mavo.possible_time(last_review, updated_at)"
+    " AND answers BETWEEN 1 AND 1000000)",
+    // Who sent an answer whose id another login already holds: for the administrator.
+    "CREATE TABLE mavo.conflicts(learner text NOT NULL, id uuid NOT NULL, holder text NOT NULL,"
+    " kind text NOT NULL, seen_at timestamptz NOT NULL DEFAULT clock_timestamp())",
+    // The learner who calls, when an active learner of this school; else refused.
+    "CREATE FUNCTION mavo.caller() RETURNS text LANGUAGE plpgsql STABLE SECURITY DEFINER"
+    " SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " IF NOT EXISTS (SELECT FROM mavo.learners WHERE login = session_user AND active) THEN"
+    "  RAISE EXCEPTION 'not an active learner of this school' USING ERRCODE = '42501'; END IF;"
+    " RETURN session_user; END $$",
+    // A learner's answers: at most 1000 a call and 50,000 a day; each row's state back —
+    // 'held' (the server has it for this login), 'taken' (another login holds its id) or
+    // 'refused' (a value that cannot be true, such as a time ahead of the server's clock).
+    "CREATE FUNCTION mavo.send_answers(ids uuid[], questions bytea[], rights boolean[], times bigint[],"
+    " modes smallint[], devices uuid[]) RETURNS TABLE(id uuid, state text) LANGUAGE plpgsql SECURITY DEFINER"
+    " SET search_path = pg_catalog, pg_temp AS $$"
+    " #variable_conflict use_column\n"
+    " DECLARE me text := mavo.caller(); n int := cardinality(ids); BEGIN"
+    " IF n IS NULL THEN RETURN; END IF;"
+    " IF n > 1000 OR cardinality(questions) <> n OR cardinality(rights) <> n OR cardinality(times) <> n"
+    "  OR cardinality(modes) <> n OR cardinality(devices) <> n THEN"
+    "  RAISE EXCEPTION 'at most 1000 answers a call, every array as long' USING ERRCODE = '54000'; END IF;"
+    " IF (SELECT count(*) FROM mavo.answers a WHERE a.learner = me AND a.received_at > clock_timestamp() - interval '1 day')"
+    "  + n > 50000 THEN"
+    "  RAISE EXCEPTION 'at most 50000 answers a day' USING ERRCODE = '54000'; END IF;"
+    " RETURN QUERY WITH t AS (SELECT u.id, u.q, u.r, u.at, u.m, u.d,"
+    "  u.id IS NOT NULL AND octet_length(u.q) = 32 AND u.r IS NOT NULL AND u.d IS NOT NULL"
+    "  AND u.at BETWEEN 1577836800000 AND extract(epoch FROM clock_timestamp() + interval '1 hour') * 1000"
+    "  AND u.m BETWEEN 1 AND 8 AS ok"
+    "  FROM unnest(ids, questions, rights, times, modes, devices) AS u(id, q, r, at, m, d)),"
+    " ins AS (INSERT INTO mavo.answers AS x(id, learner, question, is_right, answered_at, mode, device)"
+    "  SELECT t.id, me, t.q, t.r, to_timestamp(t.at / 1000.0), t.m, t.d FROM t WHERE t.ok"
+    "  ON CONFLICT ON CONSTRAINT answers_pkey DO NOTHING RETURNING x.id),"
+    " old AS (SELECT a.id, a.learner FROM mavo.answers a WHERE a.id IN (SELECT t.id FROM t)),"
+    " logged AS (INSERT INTO mavo.conflicts(learner, id, holder, kind)"
+    "  SELECT me, old.id, old.learner, 'answer' FROM old WHERE old.learner <> me)"
+    " SELECT t.id, CASE WHEN ins.id IS NOT NULL OR old.learner = me THEN 'held'"
+    "  WHEN old.learner IS NOT NULL THEN 'taken' ELSE 'refused' END"
+    " FROM t LEFT JOIN ins ON ins.id = t.id LEFT JOIN old ON old.id = t.id;"
+    " END $$",
+    "CREATE FUNCTION mavo.send_tests(ids uuid[], started bigint[], finished bigint[], modes smallint[],"
+    " statuses smallint[], answered smallint[], rights smallint[], cards int[], categories int[], device uuid)"
+    " RETURNS TABLE(id uuid, state text) LANGUAGE plpgsql SECURITY DEFINER"
+    " SET search_path = pg_catalog, pg_temp AS $$"
+    " #variable_conflict use_column\n"
+    " DECLARE me text := mavo.caller(); n int := cardinality(ids); BEGIN"
+    " IF n IS NULL THEN RETURN; END IF;"
+    " IF n > 1000 OR cardinality(started) <> n OR cardinality(finished) <> n OR cardinality(modes) <> n"
+    "  OR cardinality(statuses) <> n OR cardinality(answered) <> n OR cardinality(rights) <> n"
+    "  OR cardinality(cards) <> n OR cardinality(categories) <> n THEN"
+    "  RAISE EXCEPTION 'at most 1000 tests a call, every array as long' USING ERRCODE = '54000'; END IF;"
+    " IF (SELECT count(*) FROM mavo.tests t WHERE t.learner = me AND t.received_at > clock_timestamp() - interval '1 day')"
+    "  + n > 5000 THEN"
+    "  RAISE EXCEPTION 'at most 5000 tests a day' USING ERRCODE = '54000'; END IF;"
+    " RETURN QUERY WITH t AS (SELECT u.id, u.s, u.f, u.m, u.st, u.a, u.r, u.c, u.cat,"
+    "  u.id IS NOT NULL AND send_tests.device IS NOT NULL AND u.s >= 1577836800000 AND u.s <= u.f"
+    "  AND u.f <= extract(epoch FROM clock_timestamp() + interval '1 hour') * 1000"
+    "  AND u.m BETWEEN 1 AND 8 AND u.st BETWEEN 0 AND 6 AND u.a BETWEEN 0 AND 5000 AND u.r BETWEEN 0 AND u.a"
+    "  AND u.c BETWEEN 0 AND 10000 AND u.cat BETWEEN 0 AND 10000 AS ok"
+    "  FROM unnest(ids, started, finished, modes, statuses, answered, rights, cards, categories)"
+    "  AS u(id, s, f, m, st, a, r, c, cat)),"
+    " ins AS (INSERT INTO mavo.tests AS x(id, learner, started_at, finished_at, mode, status, answered,"
+    "  right_answers, card, category, device)"
+    "  SELECT t.id, me, to_timestamp(t.s / 1000.0), to_timestamp(t.f / 1000.0), t.m, t.st, t.a, t.r,"
+    "  nullif(t.c, 0), nullif(t.cat, 0), send_tests.device FROM t WHERE t.ok"
+    "  ON CONFLICT ON CONSTRAINT tests_pkey DO NOTHING RETURNING x.id),"
+    " old AS (SELECT o.id, o.learner FROM mavo.tests o WHERE o.id IN (SELECT t.id FROM t)),"
+    " logged AS (INSERT INTO mavo.conflicts(learner, id, holder, kind)"
+    "  SELECT me, old.id, old.learner, 'test' FROM old WHERE old.learner <> me)"
+    " SELECT t.id, CASE WHEN ins.id IS NOT NULL OR old.learner = me THEN 'held'"
+    "  WHEN old.learner IS NOT NULL THEN 'taken' ELSE 'refused' END"
+    " FROM t LEFT JOIN ins ON ins.id = t.id LEFT JOIN old ON old.id = t.id;"
+    " END $$",
+    // The memory of questions: kept only where the server holds at least as many answers of the
+    // learner to the question as the memory counts and none older than its last review, so that
+    // a memory without the answers behind it cannot raise the chance of passing. The number of
+    // rows kept back.
+    "CREATE FUNCTION mavo.send_memory(questions bytea[], stabilities float8[], difficulties float8[],"
+    " reviews bigint[], firsts boolean[], lasts boolean[], counts int[]) RETURNS integer LANGUAGE plpgsql"
+    " SECURITY DEFINER SET search_path = pg_catalog, pg_temp AS $$ DECLARE me text := mavo.caller();"
+    " n int := cardinality(questions); kept int; BEGIN"
+    " IF n IS NULL THEN RETURN 0; END IF;"
+    " IF n > 5000 THEN RAISE EXCEPTION 'at most 5000 memories a call' USING ERRCODE = '54000'; END IF;"
+    " INSERT INTO mavo.memory AS m(learner, question, stability, difficulty, last_review, first_right, last_right,"
+    "  answers)"
+    "  SELECT DISTINCT ON (t.q) me, t.q, t.s, t.d, to_timestamp(t.lr / 1000.0), t.fr, t.la, t.c"
+    "  FROM unnest(questions, stabilities, difficulties, reviews, firsts, lasts, counts) AS t(q, s, d, lr, fr, la, c)"
+    "  JOIN mavo.progress p ON p.learner = me AND p.question = t.q"
+    "  WHERE t.s >= 0.001 AND t.s <= 1e6 AND t.d BETWEEN 1 AND 10 AND t.fr IS NOT NULL AND t.la IS NOT NULL"
+    "  AND t.c BETWEEN 1 AND p.answers AND t.lr >= 1577836800000"
+    "  AND to_timestamp(t.lr / 1000.0) <= p.last_at + interval '1 second'"
+    "  ON CONFLICT (learner, question) DO UPDATE SET stability = excluded.stability,"
+    "  difficulty = excluded.difficulty, last_review = excluded.last_review, first_right = excluded.first_right,"
+    "  last_right = excluded.last_right, answers = excluded.answers, updated_at = clock_timestamp();"
+    " GET DIAGNOSTICS kept = ROW_COUNT; RETURN kept; END $$",
+    "REVOKE ALL ON FUNCTION mavo.caller(), mavo.send_answers(uuid[], bytea[], boolean[], bigint[], smallint[], uuid[]),"
+    " mavo.send_tests(uuid[], bigint[], bigint[], smallint[], smallint[], smallint[], smallint[], int[], int[], uuid),"
+    " mavo.send_memory(bytea[], float8[], float8[], bigint[], boolean[], boolean[], int[]),"
+    " mavo.possible_time(timestamptz, timestamptz) FROM PUBLIC",
+    // The limits of a login in this database: how long a statement may run and a transaction
+    // stay open, and how many connections it may hold, so that no one login holds the server.
+    "CREATE FUNCTION mavo.limit_login(login text, instructor boolean) RETURNS void LANGUAGE plpgsql"
+    " SET search_path = pg_catalog, pg_temp AS $$ BEGIN"
+    " EXECUTE format('ALTER ROLE %I CONNECTION LIMIT %s', login, CASE WHEN instructor THEN 6 ELSE 4 END);"
+    " EXECUTE format('ALTER ROLE %I IN DATABASE %I SET statement_timeout = %L', login, current_database(),"
+    "  CASE WHEN instructor THEN '300s' ELSE '30s' END);"
+    " EXECUTE format('ALTER ROLE %I IN DATABASE %I SET lock_timeout = %L', login, current_database(), '10s');"
+    " EXECUTE format('ALTER ROLE %I IN DATABASE %I SET idle_in_transaction_session_timeout = %L', login,"
+    "  current_database(), CASE WHEN instructor THEN '600s' ELSE '60s' END);"
+    " END $$",
+    "REVOKE ALL ON FUNCTION mavo.limit_login(text, boolean) FROM PUBLIC",
+    "SELECT mavo.limit_login(l.login, false) FROM mavo.learners l JOIN pg_roles r ON r.rolname = l.login",
+    "SELECT mavo.limit_login(i.login, true) FROM mavo.instructors i JOIN pg_roles r ON r.rolname = i.login",
+    // Rights: learners read their own rows and write through the functions alone (no UPDATE,
+    // so no LOCK TABLE that would stop everyone); instructors read everything.
+    "DO $$ DECLARE lr text; ir text; BEGIN"
+    " SELECT learners_role, instructors_role INTO lr, ir FROM mavo.meta;"
+    " EXECUTE format('GRANT USAGE ON SCHEMA mavo TO %I, %I', lr, ir);"
+    " EXECUTE format('GRANT SELECT ON mavo.learners, mavo.instructors, mavo.answers, mavo.tests, mavo.progress,"
+    "  mavo.memory, mavo.meta, mavo.set_aside, mavo.conflicts TO %I', ir);"
+    " EXECUTE format('GRANT SELECT ON mavo.answers, mavo.tests, mavo.progress, mavo.memory, mavo.meta TO %I', lr);"
+    " EXECUTE format('GRANT EXECUTE ON FUNCTION mavo.caller(),"
+    "  mavo.send_answers(uuid[], bytea[], boolean[], bigint[], smallint[], uuid[]),"
+    "  mavo.send_tests(uuid[], bigint[], bigint[], smallint[], smallint[], smallint[], smallint[], int[], int[], uuid),"
+    "  mavo.send_memory(bytea[], float8[], float8[], bigint[], boolean[], boolean[], int[]) TO %I', lr);"
+    " EXECUTE format('CREATE POLICY own_read ON mavo.answers FOR SELECT TO %I USING (learner = current_user)', lr);"
+    " EXECUTE format('CREATE POLICY own_read ON mavo.tests FOR SELECT TO %I USING (learner = current_user)', lr);"
+    " EXECUTE format('CREATE POLICY own_read ON mavo.progress FOR SELECT TO %I USING (learner = current_user)', lr);"
+    " EXECUTE format('CREATE POLICY own_read ON mavo.memory FOR SELECT TO %I USING (learner = current_user)', lr);"
+    " EXECUTE format('CREATE POLICY all_read ON mavo.answers FOR SELECT TO %I USING (true)', ir);"
+    " EXECUTE format('CREATE POLICY all_read ON mavo.tests FOR SELECT TO %I USING (true)', ir);"
+    " EXECUTE format('CREATE POLICY all_read ON mavo.progress FOR SELECT TO %I USING (true)', ir);"
+    " EXECUTE format('CREATE POLICY all_read ON mavo.memory FOR SELECT TO %I USING (true)', ir);"
+    " EXECUTE format('CREATE POLICY all_read ON mavo.learners FOR SELECT TO %I USING (true)', ir);"
+    " EXECUTE format('CREATE POLICY all_read ON mavo.instructors FOR SELECT TO %I USING (true)', ir);"
+    " END $$",
+    // The lock of init cannot be taken by anyone else in this database.
+    "DO $$ DECLARE f regprocedure; BEGIN"
+    " FOR f IN SELECT p.oid::regprocedure FROM pg_proc p WHERE p.pronamespace = 'pg_catalog'::regnamespace"
+    "  AND p.proname ~ '^pg_(try_)?advisory_(xact_)?lock' LOOP"
+    "  EXECUTE format('REVOKE EXECUTE ON FUNCTION %s FROM PUBLIC', f);"
+    "  EXECUTE format('GRANT EXECUTE ON FUNCTION %s TO %I', f, current_user); END LOOP; END $$",
+    "UPDATE mavo.meta SET version = 2",
+};
+
 TSchoolError Run(QSqlQuery &query, const QString &statement)
 {
     if (query.exec(statement))
@@ -115,7 +339,20 @@ int FoundVersion(QSqlDatabase &database, TSchoolError &error)
     return query.value(0).toInt();
 }
 
-TSchoolError Init(QSqlDatabase &database)
+TSchoolError Roles(QSqlDatabase &database, QString &learners, QString &instructors)
+{
+    QSqlQuery query(database);
+    if (!query.exec(QStringLiteral("SELECT learners_role, instructors_role FROM mavo.meta")))
+        return School::Classify(query.lastError());
+    if (!query.next() || query.value(0).toString().isEmpty())
+        return {TSchoolFailure::NoSchema,
+                QStringLiteral("Схема автошколы в этой базе старая: выполните «mavoexam-school init»."), QString()};
+    learners = query.value(0).toString();
+    instructors = query.value(1).toString();
+    return {};
+}
+
+TSchoolError Init(QSqlDatabase &database, int target)
 {
     QSqlQuery query(database);
     if (TSchoolError error = Run(query, QStringLiteral("BEGIN")))
@@ -135,8 +372,16 @@ TSchoolError Init(QSqlDatabase &database)
             if ((error = Run(query, QString::fromUtf8(statement))))
                 break;
         }
+        found = 1;
     }
-    // Later versions upgrade here, one step at a time, from found.
+    // One step at a time, from the version found.
+    if (!error && found == 1 && target >= 2) {
+        for (const char *statement : UpgradeTo2) {
+            if ((error = Run(query, QString::fromUtf8(statement))))
+                break;
+        }
+        found = 2;
+    }
     if (!error)
         error = Run(query, QStringLiteral("COMMIT"));
     if (error)

@@ -19,10 +19,29 @@
 //                                           learner's trainer computed it from all the answers,
 //                                           sent with them; for the chance of passing in reports
 //
-// Roles: mavo_learners (every learner's login role is a member) and mavo_instructors. Row-level
-// security lets a learner add and read only rows whose learner is their own login (and update
-// only their own memory rows); nothing lets a learner change or remove an answer or a test, or
-// read mavo.learners or mavo.instructors. Instructors read everything and write nothing.
+//   mavo.set_aside(kind, learner, row_data, set_at)
+//                                           rows of an older version that could not be true
+//                                           (a time out of the program's era, a mode that does
+//                                           not exist…), moved here by the upgrade
+//   mavo.conflicts(learner, id, holder, kind, seen_at)
+//                                           an answer or test sent with an id that another
+//                                           login holds: for the administrator to look at
+//
+// Roles: each school's own, mavo_<oid>_learners and mavo_<oid>_instructors after its database's
+// oid (their names in mavo.meta): a school's people are members of its roles alone, and only they
+// may connect to its database (CONNECT is taken from PUBLIC), so that several schools share a
+// cluster without seeing one another. Row-level security lets a learner read only rows whose
+// learner is their own login; learners write only through the functions mavo.send_answers,
+// mavo.send_tests and mavo.send_memory (SECURITY DEFINER, a fixed search_path), which take at
+// most 1000 rows a call and 50,000 answers a day, check every value and say of each row whether
+// the server holds it for this login. Nothing lets a learner change, remove or lock an answer or
+// a test, or read mavo.learners or mavo.instructors. Instructors read everything and write
+// nothing. Every login has a statement timeout, a lock timeout, an idle-in-transaction timeout
+// and a connection limit in this database (mavo.limit_login).
+//
+// Every table holds only values that can be true (CHECK constraints): times from 2020 on and no
+// later than an hour after the server received them, modes and statuses of the known sets,
+// counts within bounds, memories with a finite stability and a difficulty from 1 to 10.
 //
 // question is the 32-byte key of the question (the trainer's QuestionKey), mode the number of
 // the kind of test (TTestMode), status the test's final status (TExamStatus), device a uuid
@@ -32,14 +51,15 @@
 
 namespace SchoolSchema {
 
-constexpr int Version = 1;
-constexpr const char *LearnersRole = "mavo_learners";
-constexpr const char *InstructorsRole = "mavo_instructors";
+constexpr int Version = 2;
 
 // Makes the schema and the roles, or upgrades an older version, in one transaction under an
 // advisory lock (two inits at once do it once). Does nothing when the version is this one; a
 // newer version is refused.
-TSchoolError Init(QSqlDatabase &database);
+// target: the version to reach (an older one only for the tests of the upgrade).
+TSchoolError Init(QSqlDatabase &database, int target = Version);
+// This school's group roles (kept in mavo.meta): the learners' and the instructors'.
+TSchoolError Roles(QSqlDatabase &database, QString &learners, QString &instructors);
 // The version found: 0 when there is no school schema, -1 (with error set) when it cannot be read.
 int FoundVersion(QSqlDatabase &database, TSchoolError &error);
 

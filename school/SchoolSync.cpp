@@ -12,7 +12,14 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <QDeadlineTimer>
+#include <QSqlDriver>
+
 #include <atomic>
+
+#include <sys/socket.h>
+
+#include "school/Libpq.h"
 
 namespace {
 
@@ -23,6 +30,11 @@ constexpr int FetchSize = 2000;  // rows brought per SELECT
 constexpr int FirstRetryMs = 2000;
 constexpr int LastRetryMs = 120000;
 constexpr int QuietRoundMs = 60000; // how often other computers' answers are looked for
+// How long one statement may wait for the server before its connection is cut (the server's
+// own limit for a learner is 30 s), and how long the program waits for the worker when it ends.
+constexpr std::chrono::milliseconds::rep StatementLimitDefaultMs = 45000;
+constexpr int EndWaitMs = 3000;
+std::atomic<std::chrono::milliseconds::rep> StatementLimitMs{StatementLimitDefaultMs};
 // Rows are read again from a little before the last one brought, for rows whose transaction
 // began before it and ended after.
 constexpr qint64 OverlapMicroseconds = 5LL * 60 * 1000000;
@@ -49,22 +61,73 @@ TSchoolError Failed(const QSqlQuery &query)
     return error;
 }
 
-TSchoolError Bound(QSqlQuery &query, const QString &statement, const QVariantList &values)
+TSchoolError Bound(QSqlQuery &query, const QString &statement, const QVariantList &values, TSchoolWatchdog &watchdog)
 {
-    if (!query.prepare(statement))
-        return Failed(query);
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec())
+    watchdog.Begin();
+    const bool ran = query.prepare(statement) && [&] {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        return query.exec();
+    }();
+    watchdog.Ended();
+    return ran ? TSchoolError() : Failed(query);
+}
+
+// The keys as a bytea[] for the server, from their hex in one text array (in their order).
+const char *const KeysFromHex = "(SELECT coalesce(array_agg(decode(h, 'hex') ORDER BY o), '{}')"
+                                " FROM unnest(?::text[]) WITH ORDINALITY AS k(h, o))";
+
+// What the server said of each row sent: the ids it holds for this login (marked sent here),
+// and how many it did not take — held by another login, or refused as impossible.
+struct TArrived {
+    QVector<QByteArray> Held;
+    int Taken = 0;
+    int Refused = 0;
+};
+
+TSchoolError ReadArrived(QSqlQuery &query, TArrived &arrived)
+{
+    while (query.next()) {
+        const QString state = query.value(1).toString();
+        if (state == QLatin1String("held"))
+            arrived.Held << QUuid::fromString(query.value(0).toString()).toRfc4122();
+        else if (state == QLatin1String("taken"))
+            ++arrived.Taken;
+        else
+            ++arrived.Refused;
+    }
+    if (query.lastError().isValid())
         return Failed(query);
     return {};
+}
+
+// Rows the server did not take stay unsent and go again next time; the error says why, for
+// the learner and the administrator (who finds the ids taken in mavo.conflicts).
+TSchoolError NotTaken(const TArrived &arrived, const char *what)
+{
+    QStringList words;
+    if (arrived.Taken > 0)
+        words << QStringLiteral("%1 (%2): их номера на сервере заняты другим логином — сообщите администратору автошколы")
+                     .arg(QString::fromUtf8(what))
+                     .arg(arrived.Taken);
+    if (arrived.Refused > 0)
+        words << QStringLiteral("%1 (%2): сервер их не принял — время на этом компьютере впереди часов сервера"
+                                " или данные неверны")
+                     .arg(QString::fromUtf8(what))
+                     .arg(arrived.Refused);
+    if (words.isEmpty())
+        return {};
+    return {TSchoolFailure::Refused, QStringLiteral("Не отправлены %1.").arg(words.join(QStringLiteral("; "))), QString()};
 }
 
 // One round of work with an open connection: send, then bring. The keys of the questions whose
 // answers moved go into touched.
 class TRound {
 public:
-    TRound(QSqlDatabase &server, TSchoolOutbox &outbox) : m_server(server), m_outbox(outbox) {}
+    TRound(QSqlDatabase &server, TSchoolOutbox &outbox, TSchoolWatchdog &watchdog)
+        : m_server(server), m_outbox(outbox), m_watchdog(watchdog)
+    {
+    }
 
     TSchoolError SendAnswers(int &sent)
     {
@@ -73,7 +136,6 @@ public:
             if (pending.isEmpty())
                 return {};
             QStringList ids, questions, rights, times, modes, devices;
-            QVector<QByteArray> done;
             for (const TSchoolAnswer &answer : pending) {
                 ids << Uuid(answer.Id);
                 questions << QString::fromLatin1(answer.Question.toHex());
@@ -81,22 +143,27 @@ public:
                 times << QString::number(answer.AtMs);
                 modes << QString::number(answer.Mode);
                 devices << Uuid(answer.Device);
-                done << answer.Id;
                 Touched.insert(answer.Question);
             }
             QSqlQuery query(m_server);
+            query.setForwardOnly(true);
             if (TSchoolError error = Bound(
                     query,
-                    QStringLiteral("INSERT INTO mavo.answers(id, question, is_right, answered_at, mode, device)"
-                                   " SELECT id::uuid, decode(q, 'hex'), r, to_timestamp(at / 1000.0), m, d::uuid"
-                                   " FROM unnest(?::text[], ?::text[], ?::boolean[], ?::bigint[], ?::smallint[], ?::text[])"
-                                   " AS t(id, q, r, at, m, d) ON CONFLICT (id) DO NOTHING"),
-                    {Array(ids), Array(questions), Array(rights), Array(times), Array(modes), Array(devices)}))
+                    QStringLiteral("SELECT id::text, state FROM mavo.send_answers(?::uuid[], %1, ?::boolean[], ?::bigint[],"
+                                   " ?::smallint[], ?::uuid[])")
+                        .arg(QLatin1String(KeysFromHex)),
+                    {Array(ids), Array(questions), Array(rights), Array(times), Array(modes), Array(devices)}, m_watchdog))
                 return error;
-            // Marked only once the server has them; marked twice or sent twice changes nothing.
-            if (!m_outbox.MarkSent(done, {}))
+            TArrived arrived;
+            if (TSchoolError error = ReadArrived(query, arrived))
+                return error;
+            // Marked only for what the server holds for this login; marked twice or sent twice
+            // changes nothing.
+            if (!arrived.Held.isEmpty() && !m_outbox.MarkSent(arrived.Held, {}))
                 return LocalError();
-            sent += int(pending.size());
+            sent += int(arrived.Held.size());
+            if (TSchoolError error = NotTaken(arrived, "ответы"))
+                return error;
         }
     }
 
@@ -107,7 +174,6 @@ public:
             if (pending.isEmpty())
                 return {};
             QStringList ids, started, finished, modes, statuses, answered, right, cards, categories;
-            QVector<QByteArray> done;
             for (const TSchoolTest &test : pending) {
                 ids << Uuid(test.Id);
                 started << QString::number(test.StartedMs);
@@ -118,23 +184,25 @@ public:
                 right << QString::number(test.Right);
                 cards << QString::number(test.Card);
                 categories << QString::number(test.Category);
-                done << test.Id;
             }
             QSqlQuery query(m_server);
+            query.setForwardOnly(true);
             if (TSchoolError error = Bound(
                     query,
-                    QStringLiteral("INSERT INTO mavo.tests(id, started_at, finished_at, mode, status, answered, right_answers,"
-                                   " card, category, device)"
-                                   " SELECT id::uuid, to_timestamp(s / 1000.0), to_timestamp(f / 1000.0), m, st, a, r,"
-                                   " nullif(c, 0), nullif(cat, 0), ?::uuid"
-                                   " FROM unnest(?::text[], ?::bigint[], ?::bigint[], ?::smallint[], ?::smallint[],"
-                                   " ?::smallint[], ?::smallint[], ?::int[], ?::int[]) AS t(id, s, f, m, st, a, r, c, cat)"
-                                   " ON CONFLICT (id) DO NOTHING"),
-                    {Uuid(device), Array(ids), Array(started), Array(finished), Array(modes), Array(statuses),
-                     Array(answered), Array(right), Array(cards), Array(categories)}))
+                    QStringLiteral("SELECT id::text, state FROM mavo.send_tests(?::uuid[], ?::bigint[], ?::bigint[],"
+                                   " ?::smallint[], ?::smallint[], ?::smallint[], ?::smallint[], ?::int[], ?::int[],"
+                                   " ?::uuid)"),
+                    {Array(ids), Array(started), Array(finished), Array(modes), Array(statuses), Array(answered),
+                     Array(right), Array(cards), Array(categories), Uuid(device)},
+                    m_watchdog))
                 return error;
-            if (!m_outbox.MarkSent({}, done))
+            TArrived arrived;
+            if (TSchoolError error = ReadArrived(query, arrived))
+                return error;
+            if (!arrived.Held.isEmpty() && !m_outbox.MarkSent({}, arrived.Held))
                 return LocalError();
+            if (TSchoolError error = NotTaken(arrived, "тесты"))
+                return error;
         }
     }
 
@@ -153,7 +221,7 @@ public:
                                    " FROM mavo.answers WHERE learner = current_user AND device <> ?::uuid"
                                    " AND (received_at, id) > (to_timestamp(? / 1000000.0), ?::uuid)"
                                    " ORDER BY received_at, id LIMIT ?"),
-                    {Uuid(device), after, afterId, FetchSize}))
+                    {Uuid(device), after, afterId, FetchSize}, m_watchdog))
                 return error;
             QVector<TSchoolAnswer> rows;
             while (query.next()) {
@@ -201,20 +269,16 @@ public:
         }
         if (questions.isEmpty())
             return {};
+        // The server keeps only the memories that the answers it holds bear out.
         QSqlQuery query(m_server);
         if (TSchoolError error = Bound(
                 query,
-                QStringLiteral("INSERT INTO mavo.memory AS m(question, stability, difficulty, last_review, first_right,"
-                               " last_right, answers)"
-                               " SELECT decode(q, 'hex'), s, d, to_timestamp(lr / 1000.0), fr, la, n"
-                               " FROM unnest(?::text[], ?::float8[], ?::float8[], ?::bigint[], ?::boolean[], ?::boolean[],"
-                               " ?::int[]) AS t(q, s, d, lr, fr, la, n)"
-                               " ON CONFLICT (learner, question) DO UPDATE SET stability = excluded.stability,"
-                               " difficulty = excluded.difficulty, last_review = excluded.last_review,"
-                               " first_right = excluded.first_right, last_right = excluded.last_right,"
-                               " answers = excluded.answers, updated_at = clock_timestamp()"),
+                QStringLiteral("SELECT mavo.send_memory(%1, ?::float8[], ?::float8[], ?::bigint[], ?::boolean[],"
+                               " ?::boolean[], ?::int[])")
+                    .arg(QLatin1String(KeysFromHex)),
                 {Array(questions), Array(stabilities), Array(difficulties), Array(reviews), Array(firsts), Array(lasts),
-                 Array(counts)}))
+                 Array(counts)},
+                m_watchdog))
             return error;
         Touched.clear();
         return {};
@@ -231,10 +295,11 @@ private:
     }
     QSqlDatabase &m_server;
     TSchoolOutbox &m_outbox;
+    TSchoolWatchdog &m_watchdog;
 };
 
 TSchoolError Round(const QString &connection, const QString &dataDir, TSchoolOutbox &outbox, QSet<QByteArray> &touched,
-                   int *sent, int *fetched)
+                   TSchoolWatchdog &watchdog, int *sent, int *fetched)
 {
     if (!outbox.Open())
         return {TSchoolFailure::NoConnection, QStringLiteral("Запись ответов на этом компьютере недоступна."),
@@ -244,7 +309,7 @@ TSchoolError Round(const QString &connection, const QString &dataDir, TSchoolOut
         return {TSchoolFailure::NoConnection, QStringLiteral("Запись ответов на этом компьютере недоступна."),
                 outbox.Problem()};
     QSqlDatabase server = QSqlDatabase::database(connection, false);
-    TRound round(server, outbox);
+    TRound round(server, outbox, watchdog);
     round.Touched = touched;
     int sentHere = 0, fetchedHere = 0;
     TSchoolError error = round.SendAnswers(sentHere);
@@ -293,20 +358,28 @@ void TSchoolSyncWorker::Work()
         return;
     TSchoolError error;
     if (m_open && !QSqlDatabase::database(m_connection, false).isOpen()) {
+        m_watchdog.Forget();
         School::Close(m_connection);
         m_open = false;
     }
     if (!m_open) {
         error = School::Open(m_connection, m_login);
         m_open = !error;
+        if (m_open)
+            m_watchdog.Watch(QSqlDatabase::database(m_connection, false));
     }
+    // The program ended while the connection was being opened: nothing more is sent.
+    if (QThread::currentThread()->isInterruptionRequested())
+        return;
     int sent = 0, fetched = 0;
     if (!error)
-        error = Round(m_connection, m_dataDir, *m_outbox, m_touched, &sent, &fetched);
+        error = Round(m_connection, m_dataDir, *m_outbox, m_touched, m_watchdog, &sent, &fetched);
     if (error) {
-        // Opened afresh next time.
-        if (m_open)
+        // Opened afresh next time; the batch under way goes again then.
+        if (m_open) {
+            m_watchdog.Forget();
             School::Close(m_connection);
+        }
         m_open = false;
     }
     m_connected = !error;
@@ -327,6 +400,7 @@ void TSchoolSyncWorker::End()
     if (m_timer)
         m_timer->stop();
     m_outbox.reset();
+    m_watchdog.Forget();
     if (m_open)
         School::Close(m_connection);
     m_open = false;
@@ -341,11 +415,25 @@ TSchoolSync::~TSchoolSync()
 {
     if (!m_thread)
         return;
+    // The batch under way is given up (it goes again next time): its statement is cut, and the
+    // worker closes its connections and ends.
     m_thread->requestInterruption();
-    QMetaObject::invokeMethod(m_worker, "End", Qt::BlockingQueuedConnection);
-    m_thread->quit();
-    m_thread->wait();
-    delete m_worker;
+    m_worker->Cut();
+    TSchoolSyncWorker *worker = m_worker;
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker] {
+            worker->End();
+            QThread::currentThread()->quit();
+        },
+        Qt::QueuedConnection);
+    if (m_thread->wait(QDeadlineTimer(EndWaitMs))) {
+        delete m_worker;
+        return;
+    }
+    // Still waiting for the server (a connection being opened): the program does not wait with
+    // it. The thread is left to end with the process.
+    (void)m_thread.release();
 }
 
 void TSchoolSync::Start()
@@ -386,11 +474,94 @@ TSchoolError TSchoolSync::RunOnce(const QString &dataDir, const TSchoolLogin &lo
         return error;
     TSchoolError error;
     {
+        TSchoolWatchdog watchdog;
+        watchdog.Watch(QSqlDatabase::database(name, false));
         TSchoolOutbox outbox(dataDir);
         QSet<QByteArray> touched;
-        error = Round(name, dataDir, outbox, touched, sent, fetched);
+        error = Round(name, dataDir, outbox, touched, watchdog, sent, fetched);
+        watchdog.Forget();
     }
     School::Close(name);
     return error;
+}
+
+void TSchoolSync::SetStatementLimit(int ms)
+{
+    TSchoolWatchdog::SetLimit(std::chrono::milliseconds(ms));
+}
+
+TSchoolWatchdog::TSchoolWatchdog() : m_thread([this] { Run(); }) {}
+
+TSchoolWatchdog::~TSchoolWatchdog()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+}
+
+void TSchoolWatchdog::SetLimit(std::chrono::milliseconds limit)
+{
+    StatementLimitMs.store(limit.count());
+}
+
+void TSchoolWatchdog::Watch(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver() ? database.driver()->handle() : QVariant();
+    int socket = -1;
+    if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0)
+        socket = Libpq::Socket(*static_cast<void *const *>(handle.data()));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_socket = socket;
+    m_armed = false;
+}
+
+void TSchoolWatchdog::Forget()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_socket = -1;
+    m_armed = false;
+}
+
+void TSchoolWatchdog::Begin()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_armed = true;
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(StatementLimitMs.load());
+    }
+    m_changed.notify_all();
+}
+
+void TSchoolWatchdog::Ended()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_armed = false;
+}
+
+void TSchoolWatchdog::Cut()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_socket >= 0)
+        ::shutdown(m_socket, SHUT_RDWR);
+}
+
+void TSchoolWatchdog::Run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_stop) {
+        if (!m_armed) {
+            m_changed.wait(lock);
+            continue;
+        }
+        if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
+            std::chrono::steady_clock::now() >= m_deadline) {
+            if (m_socket >= 0)
+                ::shutdown(m_socket, SHUT_RDWR);
+            m_armed = false;
+        }
+    }
 }
 

@@ -5,8 +5,11 @@
 //
 // What is to be sent is kept in the local answer record (TAnswerRecord in school mode): every
 // answer and test has a uuid and a mark "not yet sent", written in the same transaction as the
-// answer. The worker sends in batches (INSERT … ON CONFLICT DO NOTHING, so a batch sent twice
-// after a cut adds nothing), marks them sent, then fetches what other devices sent. When the
+// answer. The worker sends in batches through the server's functions (mavo.send_answers …: a
+// batch sent twice after a cut adds nothing), marks sent only the rows the server says it holds
+// for this login, then fetches what other devices sent. A statement that waits for the server
+// longer than its limit is cut, and so is the one under way when the program ends: the batch
+// goes again next time. When the
 // server cannot be reached it tries again after 2, 4, 8 … up to 120 seconds, and at once when
 // Poke says there is something new.
 
@@ -26,7 +29,7 @@ class TSchoolSync : public QObject {
 public:
     // dataDir: the login's own data folder (its answer record); login: the learner's.
     TSchoolSync(QString dataDir, TSchoolLogin login, QObject *parent = nullptr);
-    ~TSchoolSync() override; // stops the worker, waiting for a batch under way to end
+    ~TSchoolSync() override; // stops the worker, giving up a batch under way
 
     // Starts the worker: it sends what is pending at once.
     void Start();
@@ -41,6 +44,10 @@ public:
 
     // For tests: one round of work (send what is pending, then fetch) on the caller's thread,
     // with a connection of its own; the error of the round, if any.
+    // How long one statement may wait for the server before the connection is cut and the
+    // batch given up (45 s; the tests make it shorter).
+    static void SetStatementLimit(int ms);
+
     static TSchoolError RunOnce(const QString &dataDir, const TSchoolLogin &login, int *sent = nullptr,
                                 int *fetched = nullptr);
 

@@ -106,7 +106,11 @@ int Init(const QStringList &args, const TSchoolLogin &login)
         return ServerError(error);
     Print(stdout, before == SchoolSchema::Version
                       ? QStringLiteral("Схема автошколы уже есть (версия %1): ничего не изменено.\n").arg(before)
-                      : QStringLiteral("Схема автошколы создана (версия %1).\n").arg(SchoolSchema::Version));
+                  : before == 0
+                      ? QStringLiteral("Схема автошколы создана (версия %1).\n").arg(SchoolSchema::Version)
+                      : QStringLiteral("Схема автошколы обновлена с версии %1 до версии %2.\n")
+                            .arg(before)
+                            .arg(SchoolSchema::Version));
     return Done;
 }
 
@@ -174,7 +178,20 @@ int Deactivate(const QStringList &args, const TSchoolLogin &login)
         return status;
     if (const TSchoolError error = SchoolAdmin::Deactivate(database, who))
         return ServerError(error);
-    Print(stdout, QStringLiteral("Вход для «%1» закрыт; все его данные сохранены.\n").arg(who));
+    Print(stdout, QStringLiteral("Вход для «%1» закрыт, открытые сеансы завершены; все его данные сохранены.\n").arg(who));
+    return Done;
+}
+
+int Activate(const QStringList &args, const TSchoolLogin &login)
+{
+    QSqlDatabase database;
+    QString who;
+    int status = Usage;
+    if (!Ready(args, login, 1, database, who, status))
+        return status;
+    if (const TSchoolError error = SchoolAdmin::Activate(database, who))
+        return ServerError(error);
+    Print(stdout, QStringLiteral("Вход для «%1» снова открыт.\n").arg(who));
     return Done;
 }
 

@@ -39,6 +39,7 @@ int AddLearner(const QStringList &args, const TSchoolLogin &login);
 int AddInstructor(const QStringList &args, const TSchoolLogin &login);
 int SetPassword(const QStringList &args, const TSchoolLogin &login);
 int Deactivate(const QStringList &args, const TSchoolLogin &login);
+int Activate(const QStringList &args, const TSchoolLogin &login);
 int List(const QStringList &args, const TSchoolLogin &login);
 // The instructors' (ReportCommands.cpp): the learners' report, a learner's portfolio in PDF, the
 // report's window.

@@ -21,7 +21,9 @@ const char kHelp[] = R"(Использование: mavoexam-school [--db СТР
                                          добавить ученика и напечатать его пароль (один раз)
   add-instructor ЛОГИН --name "ФИО"      добавить преподавателя и напечатать его пароль
   set-password ЛОГИН                     выдать новый пароль и напечатать его
-  deactivate ЛОГИН                       закрыть вход (все данные остаются)
+  deactivate ЛОГИН                       закрыть вход и завершить открытые сеансы
+                                         (все данные остаются)
+  activate ЛОГИН                         снова открыть вход
   list                                   ученики и преподаватели
 
 Команды преподавателя (и администратора):
@@ -69,6 +71,7 @@ const TCommandEntry kCommands[] = {
     {"add-instructor", Tool::AddInstructor, TCommandEntry::Console},
     {"set-password", Tool::SetPassword, TCommandEntry::Console},
     {"deactivate", Tool::Deactivate, TCommandEntry::Console},
+    {"activate", Tool::Activate, TCommandEntry::Console},
     {"list", Tool::List, TCommandEntry::Console},
     {"report", Tool::Report, TCommandEntry::Console},
     {"portfolio", Tool::Portfolio, TCommandEntry::Drawing},

@@ -459,6 +459,15 @@ void TestSchoolLogin::loginFolders()
     // --progress finds the same folder without making one.
     QCOMPARE(SchoolConfig::LoginDirectory(data, QStringLiteral("vera")), data + QStringLiteral("/school/vera"));
     QVERIFY(!QFileInfo::exists(data + QStringLiteral("/school/vera")));
+    // A login's folder that is a link to another's is refused: that login's answers would be
+    // sent under this one's name. So is a "school" folder that is a link.
+    QVERIFY(QFile::link(anna, data + QStringLiteral("/school/gleb")));
+    QCOMPARE(SchoolConfig::MakeLoginDirectory(data, QStringLiteral("gleb")), QString());
+    const QString other = m_tmp.filePath(QStringLiteral("folders/Other"));
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/school")));
+    QVERIFY(QDir().mkpath(other + QStringLiteral("/Linked")));
+    QVERIFY(QFile::link(other + QStringLiteral("/school"), other + QStringLiteral("/Linked/school")));
+    QCOMPARE(SchoolConfig::MakeLoginDirectory(other + QStringLiteral("/Linked"), QStringLiteral("anna")), QString());
 }
 
 void TestSchoolLogin::invalidLoginNeverAPath_data()

@@ -6,6 +6,8 @@
 #include "records/AnswerRecord.h"
 #include "records/SchoolOutbox.h"
 #include "school/SchoolAdmin.h"
+#include "school/SchoolReport.h"
+#include "school/SchoolSchema.h"
 #include "school/SchoolSync.h"
 #include "support/PgCluster.h"
 
@@ -17,8 +19,13 @@
 #include <QTimeZone>
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <chrono>
 #include <future>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,7 +56,24 @@ public:
             return -1;
         return query.value(0).toLongLong();
     }
+    // Runs the statement; false on an error (the server's SQLSTATE in State).
+    bool Run(const QString &statement)
+    {
+        QSqlQuery query(Database());
+        if (query.exec(statement))
+            return true;
+        State = query.lastError().nativeErrorCode();
+        return false;
+    }
+    QString Text(const QString &statement) const
+    {
+        QSqlQuery query(Database());
+        if (!query.exec(statement) || !query.next())
+            return {};
+        return query.value(0).toString();
+    }
     TSchoolError Error;
+    QString State;
 
 private:
     static inline int Count = 0;
@@ -71,6 +95,13 @@ class TestSchoolServer : public QObject {
 
     std::unique_ptr<TPgCluster> m_cluster;
     QString m_passwordA, m_passwordB;
+    QHash<QString, QString> m_passwords; // of the two schools' other people
+
+    qint64 AdminNumber(const QString &statement, const QString &database = QStringLiteral("school"))
+    {
+        TConnection admin(m_cluster->Admin(database));
+        return admin.Number(statement);
+    }
 
     qint64 ServerAnswers(const QString &learner)
     {
@@ -92,13 +123,28 @@ private slots:
         RecordAnswers(dir.path(), 3, 500);
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("boris"), m_passwordB)));
         QCOMPARE(ServerAnswers(QStringLiteral("boris")), 3);
+        // A second school on the same cluster, with a learner, an instructor and answers; an
+        // instructor of the first.
+        QVERIFY2(m_cluster->AddSchool(QStringLiteral("school2"), SchoolSchema::Version), qPrintable(m_cluster->Why()));
+        m_passwords.insert(QStringLiteral("zoe"), m_cluster->AddLearner(QStringLiteral("zoe"), QStringLiteral("Зоя"),
+                                                                        QStringLiteral("Б-2"), QStringLiteral("school2")));
+        m_passwords.insert(QStringLiteral("olga"),
+                           m_cluster->AddInstructor(QStringLiteral("olga"), QStringLiteral("Ольга"), QStringLiteral("school2")));
+        m_passwords.insert(QStringLiteral("ilya"), m_cluster->AddInstructor(QStringLiteral("ilya"), QStringLiteral("Илья")));
+        for (const QString &password : std::as_const(m_passwords))
+            QVERIFY(!password.isEmpty());
+        QTemporaryDir zoe;
+        RecordAnswers(zoe.path(), 2, 600);
+        QVERIFY(!TSchoolSync::RunOnce(zoe.path(), m_cluster->As(QStringLiteral("zoe"), m_passwords.value(QStringLiteral("zoe")),
+                                                                 QStringLiteral("school2"))));
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.answers"), QStringLiteral("school2")), 2);
     }
 
     // What a learner's login may not do to another's rows or to the school's tables.
     void learnerIsFencedIn_data()
     {
         QTest::addColumn<QString>("statement");
-        QTest::addColumn<int>("rowsSeen"); // -1: the statement must fail
+        QTest::addColumn<int>("rowsSeen"); // -1: the (last) statement must fail; " ;; " between statements
         QTest::newRow("read another's answers") << "SELECT count(*) FROM mavo.answers WHERE learner = 'boris'" << 0;
         QTest::newRow("read another's tests") << "SELECT count(*) FROM mavo.tests WHERE learner = 'boris'" << 0;
         QTest::newRow("read another's progress") << "SELECT count(*) FROM mavo.progress WHERE learner = 'boris'" << 0;
@@ -117,7 +163,38 @@ private slots:
         QTest::newRow("give himself rights") << "ALTER ROLE anna CREATEROLE" << -1;
         QTest::newRow("change another's password") << "ALTER ROLE boris PASSWORD 'x'" << -1;
         QTest::newRow("make a table") << "CREATE TABLE mavo.mine(x int)" << -1;
-        QTest::newRow("change another's memory") << "UPDATE mavo.memory SET stability = 1 WHERE learner = 'boris'" << 0;
+        QTest::newRow("change another's memory") << "UPDATE mavo.memory SET stability = 1 WHERE learner = 'boris'" << -1;
+        // Writing straight into the tables: only the school's functions write for a learner.
+        QTest::newRow("insert an answer directly")
+            << "INSERT INTO mavo.answers(id, question, is_right, answered_at, mode, device) VALUES"
+               " (gen_random_uuid(), decode(repeat('00', 32), 'hex'), true, 'infinity', 1, gen_random_uuid())"
+            << -1;
+        QTest::newRow("insert a memory directly")
+            << "INSERT INTO mavo.memory(question, stability, difficulty, last_review, first_right, last_right, answers)"
+               " VALUES (decode(repeat('00', 32), 'hex'), 'NaN', 5, now(), true, true, 1)"
+            << -1;
+        QTest::newRow("change own memory") << "UPDATE mavo.memory SET stability = 1e6" << -1;
+        // Locks that would stop every other learner, the report and the trainers' sending.
+        QTest::newRow("lock the memory") << "BEGIN ;; LOCK TABLE mavo.memory IN ACCESS EXCLUSIVE MODE" << -1;
+        QTest::newRow("lock the answers") << "BEGIN ;; LOCK TABLE mavo.answers IN EXCLUSIVE MODE" << -1;
+        QTest::newRow("lock own rows") << "SELECT count(*) FROM (SELECT 1 FROM mavo.answers FOR UPDATE) x" << -1;
+        QTest::newRow("hold the init lock") << "SELECT pg_advisory_lock(7361902)" << -1;
+        QTest::newRow("hold the init lock, shared") << "SELECT pg_try_advisory_lock_shared(7361902)" << -1;
+        // More rows in one call than a batch.
+        QTest::newRow("a million answers in one call")
+            << "SELECT count(*) FROM mavo.send_answers((SELECT array_agg(gen_random_uuid()) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(decode(repeat('00', 32), 'hex')) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(true) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1796000000000::bigint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(gen_random_uuid()) FROM generate_series(1, 1001)))"
+            << -1;
+        QTest::newRow("make a temporary table") << "CREATE TEMP TABLE mine(x int)" << -1;
+        QTest::newRow("become the school's learners' role")
+            << "DO $$ BEGIN EXECUTE format('SET ROLE %I', (SELECT learners_role FROM mavo.meta)); END $$ ;;"
+               " INSERT INTO mavo.answers(id, learner, question, is_right, answered_at, mode, device) VALUES"
+               " (gen_random_uuid(), 'boris', decode(repeat('00', 32), 'hex'), true, now(), 1, gen_random_uuid())"
+            << -1;
     }
     void learnerIsFencedIn()
     {
@@ -126,7 +203,11 @@ private slots:
         TConnection anna(m_cluster->As(QStringLiteral("anna"), m_passwordA));
         QVERIFY2(!anna.Error, qPrintable(anna.Error.Text()));
         QSqlQuery query(anna.Database());
-        const bool ran = query.exec(statement);
+        QStringList statements = statement.split(QStringLiteral(" ;; "));
+        const QString last = statements.takeLast();
+        for (const QString &before : std::as_const(statements))
+            QVERIFY2(query.exec(before), qPrintable(query.lastError().text()));
+        const bool ran = query.exec(last);
         if (rowsSeen < 0) {
             QVERIFY2(!ran, qPrintable(statement));
             QCOMPARE(School::Classify(query.lastError()).Failure, TSchoolFailure::Refused);
@@ -174,6 +255,385 @@ private slots:
         QCOMPARE(int(error.Failure), failure);
         if (error)
             QVERIFY(!error.Words.isEmpty() && !error.Words.contains(QLatin1String("FATAL")));
+    }
+
+    // Two schools on one cluster: the people of each get into their own school's database
+    // alone, are members of its roles alone, and cannot take the other's roles.
+    void schoolsOnOneClusterAreApart_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("home");
+        QTest::addColumn<QString>("other");
+        QTest::newRow("first school's learner") << "anna" << "school" << "school2";
+        QTest::newRow("first school's instructor") << "ilya" << "school" << "school2";
+        QTest::newRow("second school's learner") << "zoe" << "school2" << "school";
+        QTest::newRow("second school's instructor") << "olga" << "school2" << "school";
+    }
+    void schoolsOnOneClusterAreApart()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, home);
+        QFETCH(QString, other);
+        const QString password = who == QLatin1String("anna") ? m_passwordA : m_passwords.value(who);
+        const TSchoolError refused = TSchoolSync::CheckLogin(m_cluster->As(who, password, other));
+        QCOMPARE(refused.Failure, TSchoolFailure::BadLogin);
+        QVERIFY2(refused.Words.contains(QStringLiteral("другой автошколы")), qPrintable(refused.Words));
+        TConnection own(m_cluster->As(who, password, home));
+        QVERIFY2(!own.Error, qPrintable(own.Error.Text()));
+        // A member of one of the school's roles, and of no other school's.
+        QCOMPARE(own.Number(QStringLiteral("SELECT count(*) FROM pg_auth_members m JOIN pg_roles r ON r.oid = m.roleid"
+                                           " WHERE m.member = (SELECT oid FROM pg_roles WHERE rolname = current_user)")),
+                 1);
+        QCOMPARE(own.Number(QStringLiteral("SELECT count(*) FROM mavo.meta WHERE pg_has_role(current_user, learners_role,"
+                                           " 'MEMBER') OR pg_has_role(current_user, instructors_role, 'MEMBER')")),
+                 1);
+        TConnection otherAdmin(m_cluster->Admin(other));
+        const QString otherRoles = otherAdmin.Text(QStringLiteral("SELECT learners_role || ',' || instructors_role FROM mavo.meta"));
+        QVERIFY(!otherRoles.isEmpty());
+        for (const QString &role : otherRoles.split(QLatin1Char(','))) {
+            QVERIFY(!own.Run(QStringLiteral("SET ROLE \"%1\"").arg(role)));
+            QVERIFY(!own.Run(QStringLiteral("GRANT \"%1\" TO \"%2\"").arg(role, who)));
+        }
+        // Nobody but the school's people and the administrator may connect.
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = current_database()"
+                                            " AND has_database_privilege('public', oid, 'CONNECT')"),
+                             home),
+                 0);
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.answers"), QStringLiteral("school2")), 2);
+    }
+
+    // A database of the first version, with rows that could not be true: init brings it to
+    // this version step by step, sets those rows aside, moves its people from the cluster's
+    // shared roles to the school's own, and the report reads every row left.
+    void upgradeFromFirstVersion()
+    {
+        QVERIFY2(m_cluster->AddSchool(QStringLiteral("old"), 1), qPrintable(m_cluster->Why()));
+        const QString old = QStringLiteral("old");
+        const QString key = QStringLiteral("decode(repeat('ab', 32), 'hex')");
+        QVERIFY(m_cluster->Sql(
+            QStringLiteral(
+                "CREATE ROLE pavel LOGIN PASSWORD 'pavel-old-password'; GRANT mavo_learners TO pavel;"
+                " INSERT INTO mavo.learners(login, full_name) VALUES ('pavel', 'Павел');"
+                " INSERT INTO mavo.answers(id, learner, question, is_right, answered_at, mode, device) VALUES"
+                " (gen_random_uuid(), 'pavel', %1, true, '2026-12-01 09:00+00', 1, gen_random_uuid()),"
+                " (gen_random_uuid(), 'pavel', %1, false, 'infinity', 1, gen_random_uuid()),"
+                " (gen_random_uuid(), 'pavel', %1, false, '3000-01-01 00:00+00', 32767, gen_random_uuid());"
+                " INSERT INTO mavo.tests(id, learner, started_at, finished_at, mode, status, answered, right_answers,"
+                " card, category, device) VALUES"
+                " (gen_random_uuid(), 'pavel', '2026-12-01 09:00+00', '2026-12-01 09:20+00', 2, 1, 20, 20, 1, NULL,"
+                " gen_random_uuid()),"
+                " (gen_random_uuid(), 'pavel', '2026-12-01 09:00+00', 'infinity', 2, 1, 20, 20, 1, NULL, gen_random_uuid()),"
+                " (gen_random_uuid(), 'pavel', '2026-12-01 09:00+00', '2026-12-01 09:20+00', 2, 1, -5, 20, 1, NULL,"
+                " gen_random_uuid());"
+                " INSERT INTO mavo.memory(learner, question, stability, difficulty, last_review, first_right,"
+                " last_right, answers) VALUES ('pavel', %1, 'NaN', 5, '2026-12-01 09:00+00', true, true, 1)")
+                .arg(key),
+            old));
+        {
+            TConnection admin(m_cluster->Admin(old));
+            QSqlDatabase database = admin.Database();
+            TSchoolError error;
+            QCOMPARE(SchoolSchema::FoundVersion(database, error), 1);
+            QVERIFY2(!(error = SchoolSchema::Init(database)), qPrintable(error.Text()));
+            QCOMPARE(SchoolSchema::FoundVersion(database, error), SchoolSchema::Version);
+            QVERIFY(!SchoolSchema::Init(database)); // again: nothing to do
+            QVector<SchoolReport::TLearnerRow> rows;
+            QVERIFY2(!(error = SchoolReport::Learners(database, {}, nullptr, Morning.toMSecsSinceEpoch(), rows)),
+                     qPrintable(error.Text()));
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows[0].Answers, 1);
+            QCOMPARE(rows[0].ExamsPassed, 1);
+            QCOMPARE(rows[0].LastActivity, QDateTime(QDate(2026, 12, 1), QTime(9, 20), QTimeZone::utc()));
+            SchoolReport::TPortfolio portfolio;
+            QVERIFY(!SchoolReport::Portfolio(database, QStringLiteral("pavel"), nullptr, Morning.toMSecsSinceEpoch(), 0,
+                                             portfolio));
+            QCOMPARE(portfolio.Tests.size(), 1);
+        }
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.set_aside"), old), 5);
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT answers FROM mavo.progress WHERE learner = 'pavel'"), old), 1);
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.memory"), old), 0);
+        // Pavel is the old school's learner alone now, and sends as before.
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.meta WHERE pg_has_role('pavel', learners_role,"
+                                            " 'MEMBER') AND NOT pg_has_role('pavel', 'mavo_learners', 'MEMBER')"),
+                             old),
+                 1);
+        QTemporaryDir dir;
+        RecordAnswers(dir.path(), 3, 800);
+        const TSchoolLogin pavel = m_cluster->As(QStringLiteral("pavel"), QStringLiteral("pavel-old-password"), old);
+        int sent = 0;
+        const TSchoolError error = TSchoolSync::RunOnce(dir.path(), pavel, &sent);
+        QVERIFY2(!error, qPrintable(error.Text()));
+        QCOMPARE(sent, 3);
+        QCOMPARE(TSchoolSync::CheckLogin(m_cluster->As(QStringLiteral("pavel"), QStringLiteral("pavel-old-password"))).Failure,
+                 TSchoolFailure::BadLogin);
+        // The first school's learner cannot get into the old one.
+        QCOMPARE(TSchoolSync::CheckLogin(m_cluster->As(QStringLiteral("anna"), m_passwordA, old)).Failure,
+                 TSchoolFailure::BadLogin);
+    }
+
+    // Values that cannot be true are refused by the server whoever writes them (here the
+    // administrator, who may write straight into the tables).
+    void impossibleValuesAreRefused_data()
+    {
+        QTest::addColumn<QString>("statement");
+        const QString answer = QStringLiteral(
+            "INSERT INTO mavo.answers(id, learner, question, is_right, answered_at, mode, device) VALUES"
+            " (gen_random_uuid(), 'anna', decode(repeat('00', 32), 'hex'), true, %1, %2, gen_random_uuid())");
+        QTest::newRow("answer at infinity") << answer.arg(QStringLiteral("'infinity'"), QStringLiteral("1"));
+        QTest::newRow("answer in the year 3000") << answer.arg(QStringLiteral("'3000-01-01 00:00+00'"), QStringLiteral("1"));
+        QTest::newRow("answer before the program") << answer.arg(QStringLiteral("'1999-01-01 00:00+00'"), QStringLiteral("1"));
+        QTest::newRow("answer a day ahead") << answer.arg(QStringLiteral("now() + interval '1 day'"), QStringLiteral("1"));
+        QTest::newRow("answer of mode 32767") << answer.arg(QStringLiteral("now()"), QStringLiteral("32767"));
+        const QString test = QStringLiteral(
+            "INSERT INTO mavo.tests(id, learner, started_at, finished_at, mode, status, answered, right_answers, card,"
+            " category, device) VALUES (gen_random_uuid(), 'anna', now() - interval '20 minutes', %1, %2, %3, %4, %5, %6,"
+            " NULL, gen_random_uuid())");
+        QTest::newRow("test finished at infinity")
+            << test.arg(QStringLiteral("'infinity'"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("20"),
+                        QStringLiteral("20"), QStringLiteral("1"));
+        QTest::newRow("test finished before it began")
+            << test.arg(QStringLiteral("now() - interval '1 hour'"), QStringLiteral("2"), QStringLiteral("1"),
+                        QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("1"));
+        QTest::newRow("test answered -5") << test.arg(QStringLiteral("now()"), QStringLiteral("2"), QStringLiteral("1"),
+                                                      QStringLiteral("-5"), QStringLiteral("0"), QStringLiteral("1"));
+        QTest::newRow("test more right than answered")
+            << test.arg(QStringLiteral("now()"), QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("20"),
+                        QStringLiteral("21"), QStringLiteral("1"));
+        QTest::newRow("test of status 99") << test.arg(QStringLiteral("now()"), QStringLiteral("2"), QStringLiteral("99"),
+                                                       QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("1"));
+        QTest::newRow("test of ticket 0") << test.arg(QStringLiteral("now()"), QStringLiteral("2"), QStringLiteral("1"),
+                                                      QStringLiteral("20"), QStringLiteral("20"), QStringLiteral("0"));
+        const QString memory = QStringLiteral(
+            "INSERT INTO mavo.memory(learner, question, stability, difficulty, last_review, first_right, last_right,"
+            " answers) VALUES ('anna', decode(repeat('ee', 32), 'hex'), %1, %2, %3, true, true, %4)");
+        QTest::newRow("memory of NaN stability")
+            << memory.arg(QStringLiteral("'NaN'"), QStringLiteral("5"), QStringLiteral("now()"), QStringLiteral("1"));
+        QTest::newRow("memory of infinite stability")
+            << memory.arg(QStringLiteral("'Infinity'"), QStringLiteral("5"), QStringLiteral("now()"), QStringLiteral("1"));
+        QTest::newRow("memory of difficulty 0")
+            << memory.arg(QStringLiteral("3"), QStringLiteral("0"), QStringLiteral("now()"), QStringLiteral("1"));
+        QTest::newRow("memory reviewed at infinity")
+            << memory.arg(QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("'infinity'"), QStringLiteral("1"));
+        QTest::newRow("memory of -5 answers")
+            << memory.arg(QStringLiteral("3"), QStringLiteral("5"), QStringLiteral("now()"), QStringLiteral("-5"));
+    }
+    void impossibleValuesAreRefused()
+    {
+        QFETCH(QString, statement);
+        TConnection admin(m_cluster->Admin());
+        QVERIFY(!admin.Run(statement));
+        QCOMPARE(admin.State, QStringLiteral("23514")); // check_violation
+    }
+
+    // An answer whose id another login took first is not marked sent: the sending says so, the
+    // administrator finds it in mavo.conflicts, and the other answers arrive.
+    void answerHeldByAnotherLoginIsAnError()
+    {
+        const QString squatter = m_cluster->AddLearner(QStringLiteral("egor"), QStringLiteral("Егор"));
+        const QString owner = m_cluster->AddLearner(QStringLiteral("zhenya"), QStringLiteral("Женя"));
+        QTemporaryDir dir;
+        RecordAnswers(dir.path(), 3, 900);
+        QByteArray taken;
+        {
+            TSchoolOutbox outbox(dir.path());
+            QVERIFY(outbox.Open());
+            const QVector<TSchoolAnswer> pending = outbox.PendingAnswers(10);
+            QCOMPARE(pending.size(), 3);
+            taken = pending[1].Id;
+        }
+        TConnection egor(m_cluster->As(QStringLiteral("egor"), squatter));
+        QCOMPARE(egor.Text(QStringLiteral("SELECT state FROM mavo.send_answers(ARRAY['%1']::uuid[],"
+                                          " ARRAY[decode(repeat('00', 32), 'hex')], ARRAY[true], ARRAY[1796000000000],"
+                                          " ARRAY[1]::smallint[], ARRAY[gen_random_uuid()])")
+                                .arg(QUuid::fromRfc4122(taken).toString(QUuid::WithoutBraces))),
+                 QStringLiteral("held"));
+        int sent = 0;
+        const TSchoolError error =
+            TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("zhenya"), owner), &sent);
+        QCOMPARE(error.Failure, TSchoolFailure::Refused);
+        QVERIFY2(error.Words.contains(QStringLiteral("другим логином")), qPrintable(error.Words));
+        QCOMPARE(sent, 2);
+        QCOMPARE(ServerAnswers(QStringLiteral("zhenya")), 2);
+        TSchoolOutbox outbox(dir.path());
+        QCOMPARE(outbox.PendingCount(), 1);
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.conflicts WHERE learner = 'zhenya' AND holder = 'egor'")),
+                 1);
+    }
+
+    // Rows that the server cannot take (an answer dated a year ahead of its clock) stay unsent,
+    // and the sending says why instead of reporting success.
+    void answerAheadOfTheServerStaysUnsent()
+    {
+        const QString password = m_cluster->AddLearner(QStringLiteral("kira"), QStringLiteral("Кира"));
+        QTemporaryDir dir;
+        RecordAnswers(dir.path(), 2, 950);
+        RecordAnswers(dir.path(), 1, 960, true, QDateTime::currentDateTimeUtc().addYears(1));
+        int sent = 0;
+        const TSchoolError error = TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("kira"), password), &sent);
+        QCOMPARE(error.Failure, TSchoolFailure::Refused);
+        QCOMPARE(sent, 2);
+        QCOMPARE(ServerAnswers(QStringLiteral("kira")), 2);
+        TSchoolOutbox outbox(dir.path());
+        QCOMPARE(outbox.PendingCount(), 1);
+    }
+
+    // Memories are kept only where the answers the server holds bear them out: memories of
+    // questions never answered, of more answers than were sent, or not a number, are dropped,
+    // so that they cannot raise the chance of passing in the instructor's report.
+    void memoryWithoutAnswersIsDropped_data()
+    {
+        QTest::addColumn<QString>("memory"); // question hex byte, stability, last review (ms), answers
+        QTest::addColumn<int>("kept");
+        QTest::newRow("borne out") << "'a1', 30, 1796000000000, 1" << 1;
+        QTest::newRow("a question never answered") << "'a9', 30, 1796000000000, 1" << 0;
+        QTest::newRow("more answers than sent") << "'a1', 30, 1796000000000, 5" << 0;
+        QTest::newRow("reviewed after the last answer") << "'a1', 30, 1796000100000, 1" << 0;
+        QTest::newRow("stability NaN") << "'a1', 'NaN', 1796000000000, 1" << 0;
+        QTest::newRow("stability infinite") << "'a1', 'Infinity', 1796000000000, 1" << 0;
+    }
+    void memoryWithoutAnswersIsDropped()
+    {
+        QFETCH(QString, memory);
+        QFETCH(int, kept);
+        static QString password;
+        if (password.isEmpty())
+            password = m_cluster->AddLearner(QStringLiteral("lev"), QStringLiteral("Лев"));
+        TConnection lev(m_cluster->As(QStringLiteral("lev"), password));
+        QVERIFY2(!lev.Error, qPrintable(lev.Error.Text()));
+        QVERIFY(lev.Run(QStringLiteral("SELECT * FROM mavo.send_answers(ARRAY['00000000-0000-4000-8000-00000000a1a1']::uuid[],"
+                                       " ARRAY[decode(repeat('a1', 32), 'hex')], ARRAY[true], ARRAY[1796000000000],"
+                                       " ARRAY[1]::smallint[], ARRAY[gen_random_uuid()])")));
+        QVERIFY(m_cluster->Sql(QStringLiteral("DELETE FROM mavo.memory WHERE learner = 'lev'")));
+        const QStringList parts = memory.split(QStringLiteral(", "));
+        QCOMPARE(lev.Number(QStringLiteral("SELECT mavo.send_memory(ARRAY[decode(repeat(%1, 32), 'hex')],"
+                                           " ARRAY[%2]::float8[], ARRAY[5]::float8[], ARRAY[%3]::bigint[], ARRAY[true],"
+                                           " ARRAY[true], ARRAY[%4])")
+                                .arg(parts[0], parts[1], parts[2], parts[3])),
+                 kept);
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.memory WHERE learner = 'lev'")), kept);
+    }
+
+    // Every login has limits in its school's database: how long a statement may run and a
+    // transaction stay open, and a few connections, so that one learner cannot hold the
+    // server: with the learner's connections all taken, an instructor still gets in.
+    void loginsHaveLimits()
+    {
+        const QString password = m_cluster->AddLearner(QStringLiteral("mark"), QStringLiteral("Марк"));
+        const TSchoolLogin mark = m_cluster->As(QStringLiteral("mark"), password);
+        std::vector<std::unique_ptr<TConnection>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<TConnection>(mark));
+            QVERIFY2(!held.back()->Error, qPrintable(held.back()->Error.Text()));
+        }
+        QCOMPARE(held[0]->Text(QStringLiteral("SELECT current_setting('statement_timeout')")), QStringLiteral("30s"));
+        QCOMPARE(held[0]->Text(QStringLiteral("SELECT current_setting('lock_timeout')")), QStringLiteral("10s"));
+        QCOMPARE(held[0]->Text(QStringLiteral("SELECT current_setting('idle_in_transaction_session_timeout')")),
+                 QStringLiteral("1min"));
+        const TSchoolError fifth = TSchoolSync::CheckLogin(mark);
+        QCOMPARE(fifth.Failure, TSchoolFailure::NoConnection);
+        QVERIFY2(fifth.Words.contains(QStringLiteral("наибольшее число")), qPrintable(fifth.Words));
+        QVERIFY(!TSchoolSync::CheckLogin(m_cluster->As(QStringLiteral("ilya"), m_passwords.value(QStringLiteral("ilya")))));
+        TConnection ilya(m_cluster->As(QStringLiteral("ilya"), m_passwords.value(QStringLiteral("ilya"))));
+        QCOMPARE(ilya.Text(QStringLiteral("SELECT current_setting('statement_timeout')")), QStringLiteral("5min"));
+    }
+
+    // A learner sends at most 50,000 answers a day: past that the server refuses the batch,
+    // which stays unsent.
+    void answersPerDayAreCapped()
+    {
+        const QString password = m_cluster->AddLearner(QStringLiteral("nina"), QStringLiteral("Нина"));
+        QVERIFY(m_cluster->Sql(QStringLiteral(
+            "INSERT INTO mavo.answers(id, learner, question, is_right, answered_at, mode, device)"
+            " SELECT gen_random_uuid(), 'nina', decode(lpad(to_hex(n % 700), 64, '0'), 'hex'), true,"
+            " now() - interval '1 hour', 1, gen_random_uuid() FROM generate_series(1, 49999) AS n")));
+        QTemporaryDir dir;
+        RecordAnswers(dir.path(), 2, 970);
+        const TSchoolError error = TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("nina"), password));
+        QCOMPARE(error.Failure, TSchoolFailure::Refused);
+        QCOMPARE(ServerAnswers(QStringLiteral("nina")), 49999);
+        TSchoolOutbox outbox(dir.path());
+        QCOMPARE(outbox.PendingCount(), 2);
+    }
+
+    // deactivate ends the sessions the login has open (a trainer left running sends nothing
+    // more); activate opens the login again. A login with a dot works throughout.
+    void deactivateEndsSessionsAndActivateRestores()
+    {
+        const QString login = QStringLiteral("ivan.petrov");
+        QString password = m_cluster->AddLearner(login, QStringLiteral("Иван Петров"));
+        QVERIFY(!password.isEmpty());
+        QTemporaryDir dir;
+        RecordAnswers(dir.path(), 2, 980);
+        QVERIFY(!TSchoolSync::RunOnce(dir.path(), m_cluster->As(login, password)));
+        QCOMPARE(ServerAnswers(login), 2);
+        TConnection open(m_cluster->As(login, password));
+        QCOMPARE(open.Number(QStringLiteral("SELECT 1")), 1);
+        TConnection admin(m_cluster->Admin());
+        QSqlDatabase database = admin.Database();
+        QVERIFY(!SchoolAdmin::Deactivate(database, login));
+        QCOMPARE(open.Number(QStringLiteral("SELECT 1")), -1);
+        QCOMPARE(TSchoolSync::CheckLogin(m_cluster->As(login, password)).Failure, TSchoolFailure::BadLogin);
+        QVERIFY(!SchoolAdmin::Activate(database, login));
+        QVERIFY(!SchoolAdmin::SetPassword(database, login, password));
+        RecordAnswers(dir.path(), 1, 990);
+        int sent = 0;
+        QVERIFY(!TSchoolSync::RunOnce(dir.path(), m_cluster->As(login, password), &sent));
+        QCOMPARE(sent, 1);
+        QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.learners WHERE login = 'ivan.petrov' AND active")), 1);
+    }
+
+    // A server that stops answering (its process stopped): the statement is cut after its
+    // limit and the sending says the server is gone; a trainer that ends meanwhile does not
+    // wait for the server; once it answers again, everything arrives.
+    void stoppedServerDoesNotHoldTheTrainer()
+    {
+        if (::geteuid() != 0)
+            QSKIP("stopping the server's process needs root");
+        const QString password = m_cluster->AddLearner(QStringLiteral("olya"), QStringLiteral("Оля"));
+        const TSchoolLogin olya = m_cluster->As(QStringLiteral("olya"), password);
+        QTemporaryDir dir;
+        RecordAnswers(dir.path(), 3, 1100);
+        const auto backend = [&] {
+            return AdminNumber(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE usename = 'olya'"));
+        };
+        TSchoolSync::SetStatementLimit(1500);
+        {
+            TSchoolSync sync(dir.path(), olya);
+            sync.Start();
+            QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 3, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
+            const pid_t stopped = pid_t(backend());
+            QCOMPARE(::kill(stopped, SIGSTOP), 0);
+            QSignalSpy states(&sync, &TSchoolSync::stateChanged);
+            RecordAnswers(dir.path(), 2, 1200);
+            sync.Poke();
+            QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && !states.last().at(0).toBool(), 20000);
+            ::kill(stopped, SIGCONT);
+            QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 5, 30000);
+        }
+        // The trainer ends while a statement waits for a stopped server: the statement's own
+        // limit is long, so only the end's cut can let it go.
+        TSchoolSync::SetStatementLimit(600000);
+        QElapsedTimer ended;
+        pid_t stopped = 0;
+        {
+            TSchoolSync sync(dir.path(), olya);
+            sync.Start();
+            QTRY_VERIFY_WITH_TIMEOUT(sync.Connected(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
+            stopped = pid_t(backend());
+            QCOMPARE(::kill(stopped, SIGSTOP), 0);
+            RecordAnswers(dir.path(), 2, 1300);
+            sync.Poke();
+            QTest::qWait(300); // the statement is under way
+            ended.start();
+        }
+        const qint64 took = ended.elapsed();
+        ::kill(stopped, SIGCONT);
+        QVERIFY2(took < 60000, "the trainer waited for the stopped server");
+        TSchoolSync::SetStatementLimit(45000);
+        QVERIFY(!TSchoolSync::RunOnce(dir.path(), olya));
+        QCOMPARE(ServerAnswers(QStringLiteral("olya")), 7);
     }
 
     void closedLoginIsRefusedAndKeepsItsRows()

@@ -40,22 +40,30 @@ TPgCluster::TPgCluster(bool withSchema)
         m_why = QStringLiteral("cannot make the database");
         return;
     }
-    if (withSchema) {
-        const QString name = QStringLiteral("pgcluster-init");
-        if (const TSchoolError error = School::Open(name, Admin())) {
-            m_usable = false;
-            m_why = error.Text();
-            return;
-        }
-        QSqlDatabase database = QSqlDatabase::database(name);
-        const TSchoolError error = SchoolSchema::Init(database);
-        database = QSqlDatabase();
-        School::Close(name);
-        if (error) {
-            m_usable = false;
-            m_why = error.Text();
-        }
+    if (withSchema && !InitSchool(QStringLiteral("school"), SchoolSchema::Version))
+        m_usable = false;
+}
+
+bool TPgCluster::InitSchool(const QString &databaseName, int version)
+{
+    const QString name = QStringLiteral("pgcluster-init");
+    if (const TSchoolError error = School::Open(name, Admin(databaseName))) {
+        m_why = error.Text();
+        return false;
     }
+    QSqlDatabase database = QSqlDatabase::database(name);
+    const TSchoolError error = SchoolSchema::Init(database, version);
+    database = QSqlDatabase();
+    School::Close(name);
+    if (error)
+        m_why = error.Text();
+    return !error;
+}
+
+bool TPgCluster::AddSchool(const QString &database, int version)
+{
+    return Sql(QStringLiteral("CREATE DATABASE \"%1\"").arg(database), QStringLiteral("postgres")) &&
+           InitSchool(database, version);
 }
 
 TPgCluster::~TPgCluster()
@@ -78,19 +86,20 @@ bool TPgCluster::Script(const QString &command)
     return true;
 }
 
-QString TPgCluster::ConnInfo() const
+QString TPgCluster::ConnInfo(const QString &database) const
 {
-    return QStringLiteral("host=%1 port=%2 dbname=school").arg(m_env.value(QStringLiteral("PGHOST")), m_env.value(QStringLiteral("PGPORT")));
+    return QStringLiteral("host=%1 port=%2 dbname=%3")
+        .arg(m_env.value(QStringLiteral("PGHOST")), m_env.value(QStringLiteral("PGPORT")), database);
 }
 
-TSchoolLogin TPgCluster::Admin() const
+TSchoolLogin TPgCluster::Admin(const QString &database) const
 {
-    return {ConnInfo(), m_env.value(QStringLiteral("PGUSER")), m_env.value(QStringLiteral("PGPASSWORD"))};
+    return {ConnInfo(database), m_env.value(QStringLiteral("PGUSER")), m_env.value(QStringLiteral("PGPASSWORD"))};
 }
 
-TSchoolLogin TPgCluster::As(const QString &user, const QString &password) const
+TSchoolLogin TPgCluster::As(const QString &user, const QString &password, const QString &database) const
 {
-    return {ConnInfo(), user, password};
+    return {ConnInfo(database), user, password};
 }
 
 TSchoolLogin TPgCluster::OverTls(const QString &host, const QString &user, const QString &password) const
@@ -100,10 +109,11 @@ TSchoolLogin TPgCluster::OverTls(const QString &host, const QString &user, const
             user, password};
 }
 
-QString TPgCluster::AddLearner(const QString &login, const QString &name, const QString &group)
+QString TPgCluster::AddLearner(const QString &login, const QString &name, const QString &group,
+                               const QString &databaseName)
 {
     const QString connection = QStringLiteral("pgcluster-admin");
-    if (School::Open(connection, Admin()))
+    if (School::Open(connection, Admin(databaseName)))
         return {};
     QString password;
     {
@@ -115,10 +125,10 @@ QString TPgCluster::AddLearner(const QString &login, const QString &name, const 
     return password;
 }
 
-QString TPgCluster::AddInstructor(const QString &login, const QString &name)
+QString TPgCluster::AddInstructor(const QString &login, const QString &name, const QString &databaseName)
 {
     const QString connection = QStringLiteral("pgcluster-admin");
-    if (School::Open(connection, Admin()))
+    if (School::Open(connection, Admin(databaseName)))
         return {};
     QString password;
     {

@@ -20,22 +20,26 @@ public:
     bool Usable() const { return m_usable; }
     QString Why() const { return m_why; }
 
-    // The administrator's login (a superuser) to the database "school" over the Unix socket.
-    TSchoolLogin Admin() const;
-    // Someone's login to "school" over the Unix socket.
-    TSchoolLogin As(const QString &user, const QString &password) const;
+    // The administrator's login (a superuser) to the database "school" (or another) over the
+    // Unix socket.
+    TSchoolLogin Admin(const QString &database = QStringLiteral("school")) const;
+    // Someone's login to "school" (or another database) over the Unix socket.
+    TSchoolLogin As(const QString &user, const QString &password, const QString &database = QStringLiteral("school")) const;
+    // Makes another school's database on the same cluster, its schema at that version (init).
+    bool AddSchool(const QString &database, int version);
     // Over TCP with TLS to host ("localhost" matches the server's certificate, "127.0.0.1" does
     // not), with sslmode=verify-full against the test authority.
     TSchoolLogin OverTls(const QString &host, const QString &user, const QString &password) const;
     // The connection string of Admin, for the tools (as --db or MAVOEXAM_SCHOOL).
-    QString ConnInfo() const;
+    QString ConnInfo(const QString &database = QStringLiteral("school")) const;
     // The environment's values for libpq (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE).
     QHash<QString, QString> Environment() const { return m_env; }
 
     // Adds a learner (or an instructor) through the school's own code; the password, or empty
     // when it failed (the test fails then).
-    QString AddLearner(const QString &login, const QString &name, const QString &group = {});
-    QString AddInstructor(const QString &login, const QString &name);
+    QString AddLearner(const QString &login, const QString &name, const QString &group = {},
+                       const QString &database = QStringLiteral("school"));
+    QString AddInstructor(const QString &login, const QString &name, const QString &database = QStringLiteral("school"));
 
     // Stops the server at once (as a crash would) and starts it again on the same port.
     bool Halt();
@@ -46,6 +50,7 @@ public:
 
 private:
     bool Script(const QString &command);
+    bool InitSchool(const QString &database, int version);
     QString m_dir;
     QHash<QString, QString> m_env;
     bool m_usable = false;
