@@ -97,14 +97,35 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
         return Refuse(language, Tr(language, QStringLiteral("папка «%1» не найдена"), QStringLiteral("no folder \"%1\""))
                                     .arg(QDir::toNativeSeparators(options.ImagesDir)));
     // An update writes the new bank beside the old one and swaps it in only when it checks clean.
-    const QString target = options.Output;
+    // A bank folder named by a link is updated where the link leads: the folder there is
+    // swapped, and the link goes on naming it.
+    const QString named = options.Output;
+    QString target = options.Output;
     if (update) {
+        target = QDir::cleanPath(QFileInfo(named).absoluteFilePath());
+        QString restored;
+        if (RecoverSwap(target, restored))
+            Print(stdout, Tr(language, QStringLiteral("Прежнее обновление банка «%1» было прервано; банк возвращён на место из «%2».\n"),
+                             QStringLiteral("An earlier update of the bank \"%1\" was cut short; the bank is put back from \"%2\".\n"))
+                              .arg(QDir::toNativeSeparators(named), QDir::toNativeSeparators(restored)));
+        const QFileInfo link(target);
+        if (link.isSymLink()) {
+            const QString real = link.canonicalFilePath();
+            if (real.isEmpty() || !QFileInfo(real).isDir())
+                return Refuse(language, Tr(language, QStringLiteral("«%1» — ссылка, которая не ведёт ни в какую папку"),
+                                           QStringLiteral("\"%1\" is a link that leads to no folder"))
+                                            .arg(QDir::toNativeSeparators(named)));
+            target = real;
+            Print(stdout, Tr(language, QStringLiteral("«%1» — ссылка на «%2»: обновляется папка, на которую она указывает.\n"),
+                             QStringLiteral("\"%1\" is a link to \"%2\": the folder it names is updated.\n"))
+                              .arg(QDir::toNativeSeparators(named), QDir::toNativeSeparators(real)));
+        }
         TBankDiff none;
         QString problem;
         if (!QFileInfo(target).isDir() || !CompareBanks(target, target, none, problem))
             return Refuse(language, Tr(language, QStringLiteral("с --update ПАПКА — это банк, который обновляется, а «%1» не читается как банк"),
                                        QStringLiteral("with --update OUT is the bank to update, and \"%1\" cannot be read as a bank"))
-                                        .arg(QDir::toNativeSeparators(target)));
+                                        .arg(QDir::toNativeSeparators(named)));
         options.Output = UpdateFolder(target);
     }
     TImportReport report;
@@ -131,7 +152,7 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
         QDir(options.Output).removeRecursively();
         Print(stdout, Tr(language, QStringLiteral("Банк в «%1» не обновлён: новый выпуск проверен не чисто; он удалён.\n"),
                          QStringLiteral("The bank in \"%1\" is not updated: the new release did not check clean; it is removed.\n"))
-                          .arg(QDir::toNativeSeparators(target)));
+                          .arg(QDir::toNativeSeparators(named)));
         return 1;
     }
     PrintLines(DiffLines(diff, language));
@@ -141,7 +162,7 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
         return kNotWritten;
     }
     Print(stdout, Tr(language, QStringLiteral("Банк в «%1» обновлён.\n"), QStringLiteral("The bank in \"%1\" is updated.\n"))
-                      .arg(QDir::toNativeSeparators(target)));
+                      .arg(QDir::toNativeSeparators(named)));
     return 0;
 }
 
