@@ -36,7 +36,9 @@ const char kHelpRu[] = R"(Использование:
 данных, и проверка чистая; 1 — записан, но без части рисунков или проверка нашла ошибки
 (последняя строка говорит, что не так); 2 — банк не записан (начатое удалено). С --update
 новый банк пишется рядом и встаёт на место старого, только если проверен чисто: 0 — обновлён
-(напечатано, что изменилось), 1 — не обновлён (проверка не чистая), 2 — не записан.
+(напечатано, что изменилось), 1 — не обновлён (проверка не чистая), 2 — не записан. Если
+ПАПКА — ссылка, обновляется папка, на которую она указывает, а ссылка остаётся. Новый банк
+встаёт на место старого одним шагом: под именем банка всегда целый банк, старый или новый.
 )";
 
 const char kHelpEn[] = R"(Usage:
@@ -56,7 +58,9 @@ every picture the data names, and checks clean; 1 written, but without some pict
 errors its check found (the last line says which); 2 not written (what was begun is removed).
 With --update the new bank is written beside the old one and put in its place only when it
 checks clean: 0 updated (what changed is printed), 1 not updated (the check was not clean), 2
-not written.
+not written. When OUT is a link, the folder it names is updated and the link stays. The new
+bank takes the old one's place in one step: the bank's name always holds a whole bank, the old
+or the new.
 )";
 
 void Print(FILE *stream, const QString &text)
