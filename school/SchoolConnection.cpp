@@ -85,7 +85,8 @@ bool ModeChosen(const QHash<QString, QString> &words, const QHash<QString, QStri
 
 // Takes the connection string apart with libpq's own parser (key=value words or a
 // postgresql:// address) and sets the connection from it: Qt's driver builds its own string
-// from the host, port, database, user and password, and passes the other words as options.
+// from the host, port, database, user and password, and passes the other words as options
+// (a list of ports too, one for each of several hosts: Qt's port is a single number).
 // False, with the parser's message, when the string cannot be read.
 bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem)
 {
@@ -98,7 +99,7 @@ bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem
         const QString &value = it.value();
         if (key == QLatin1String("host"))
             database.setHostName(value);
-        else if (key == QLatin1String("port"))
+        else if (key == QLatin1String("port") && !value.contains(QLatin1Char(',')))
             database.setPort(value.toInt());
         else if (key == QLatin1String("dbname"))
             database.setDatabaseName(value);
