@@ -107,14 +107,20 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
     QString target = options.Output;
     if (update) {
         target = QDir::cleanPath(QFileInfo(named).absoluteFilePath());
-        QString restored;
-        if (RecoverSwap(target, restored))
-            Print(stdout, Tr(language, QStringLiteral("Прежнее обновление банка «%1» было прервано; банк возвращён на место из «%2».\n"),
-                             QStringLiteral("An earlier update of the bank \"%1\" was cut short; the bank is put back from \"%2\".\n"))
-                              .arg(QDir::toNativeSeparators(named), QDir::toNativeSeparators(restored)));
+        // An update cut short between its two renames, of the folder or of the one a link names.
+        const auto recover = [&](const QString &folder) {
+            QString restored;
+            if (RecoverSwap(folder, restored))
+                Print(stdout, Tr(language, QStringLiteral("Прежнее обновление банка «%1» было прервано; банк возвращён на место из «%2».\n"),
+                                 QStringLiteral("An earlier update of the bank \"%1\" was cut short; the bank is put back from \"%2\".\n"))
+                                  .arg(QDir::toNativeSeparators(named), QDir::toNativeSeparators(restored)));
+        };
+        recover(target);
         const QFileInfo link(target);
         if (link.isSymLink()) {
-            const QString real = link.canonicalFilePath();
+            if (link.canonicalFilePath().isEmpty())
+                recover(link.symLinkTarget());
+            const QString real = QFileInfo(target).canonicalFilePath();
             if (real.isEmpty() || !QFileInfo(real).isDir())
                 return Refuse(language, Tr(language, QStringLiteral("«%1» — ссылка, которая не ведёт ни в какую папку"),
                                            QStringLiteral("\"%1\" is a link that leads to no folder"))

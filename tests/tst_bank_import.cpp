@@ -1140,10 +1140,13 @@ void TestBankImport::swapKilled_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("step");
     QTest::addColumn<QString>("left"); // the bank's name after the kill: old, new or none
-    QTest::newRow("one step, killed after it") << u"exchange"_s << u"exchanged"_s << u"new"_s;
-    QTest::newRow("one step, killed after the old one is removed") << u"exchange"_s << u"removed"_s << u"new"_s;
-    QTest::newRow("two renames, killed between them") << u"renames"_s << u"aside"_s << u"none"_s;
-    QTest::newRow("two renames, killed after both") << u"renames"_s << u"in"_s << u"new"_s;
+    QTest::addColumn<bool>("link");    // the bank is named by a link to its folder
+    QTest::newRow("one step, killed after it") << u"exchange"_s << u"exchanged"_s << u"new"_s << false;
+    QTest::newRow("one step, killed after the old one is removed") << u"exchange"_s << u"removed"_s << u"new"_s << false;
+    QTest::newRow("two renames, killed between them") << u"renames"_s << u"aside"_s << u"none"_s << false;
+    QTest::newRow("two renames, killed after both") << u"renames"_s << u"in"_s << u"new"_s << false;
+    QTest::newRow("one step through a link") << u"exchange"_s << u"exchanged"_s << u"new"_s << true;
+    QTest::newRow("two renames through a link, killed between them") << u"renames"_s << u"aside"_s << u"none"_s << true;
 }
 
 void TestBankImport::swapKilled()
@@ -1151,17 +1154,21 @@ void TestBankImport::swapKilled()
     QFETCH(QString, mode);
     QFETCH(QString, step);
     QFETCH(QString, left);
+    QFETCH(bool, link);
     QTemporaryDir dir;
     if (mode == u"exchange"_s && !ExchangeWorks(dir.path()))
         QSKIP("this file system does not swap folders in one step (RENAME_EXCHANGE)");
     QVERIFY(TwoReleases(dir.path()));
     const QStringList images{u"--images"_s, u"img"_s};
-    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"first"_s, u"bank"_s} + images).Status, 0);
-    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, u"bank.update-12345678"_s} + images).Status, 0);
-    const QString bank = dir.filePath(u"bank"_s);
+    const QString folder = link ? u"srv/bank"_s : u"bank"_s;
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"first"_s, folder} + images).Status, 0);
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, folder + u".update-12345678"_s} + images).Status, 0);
+    if (link)
+        QVERIFY(QFile::link(folder, dir.filePath(u"bank"_s)));
+    const QString bank = dir.filePath(folder);
 
     QProcess worker;
-    worker.start(QStringLiteral(MAVO_BANK_SWAP_WORKER), {dir.filePath(u"bank.update-12345678"_s), bank, step, mode});
+    worker.start(QStringLiteral(MAVO_BANK_SWAP_WORKER), {bank + u".update-12345678"_s, bank, step, mode});
     QVERIFY(worker.waitForFinished(60000));
     QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
     const QString seen = !QFileInfo(bank).isDir() ? u"none"_s : IsNewRelease(bank) ? u"new"_s : u"old"_s;
@@ -1175,6 +1182,7 @@ void TestBankImport::swapKilled()
     QCOMPARE(QString::fromUtf8(run.Out).contains(u"Прежнее обновление банка «bank» было прервано; банк возвращён на место"_s),
              left == u"none"_s);
     QVERIFY(IsNewRelease(bank));
+    QCOMPARE(QFileInfo(dir.filePath(u"bank"_s)).isSymLink(), link);
 }
 
 QTEST_MAIN(TestBankImport)
