@@ -231,7 +231,8 @@ bool ExchangePaths(const QString &first, const QString &second, bool &supported,
 #ifdef Q_OS_LINUX
     supported = true;
     if (::renameat2(AT_FDCWD, QFile::encodeName(first).constData(), AT_FDCWD, QFile::encodeName(second).constData(),
-                    RENAME_EXCHANGE) == 0)
+                    RENAME_EXCHANGE)
+        == 0)
         return true;
     const int code = errno;
     supported = !Unsupported(code);

@@ -184,7 +184,9 @@ private slots:
         QCOMPARE(Kind(path), Planted(what));
         QCOMPARE(TestUtil::ReadFile(victim), QByteArray("precious"));
         QCOMPARE(Kind(victim + u".missing"_s), u"none"_s);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 2);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+            2);
     }
 
     // A write that fails half-way (here the file size limit, as a full disk would): the old
@@ -213,7 +215,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(written.Status, TWriteStatus::Failed);
         QVERIFY(!written.Reason().isEmpty());
-        const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        const QStringList left =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         if (existed) {
             QCOMPARE(left, QStringList{u"portfolio.pdf"_s});
             QCOMPARE(TestUtil::ReadFile(path), QByteArray("the old portfolio"));
@@ -271,11 +274,14 @@ private slots:
             const QString err = QString::fromUtf8(run.Err);
             const QString said = u"mavoexam-school: не удалось записать «%1»: "_s.arg(path);
             QVERIFY2(err.startsWith(said) || err.contains(u'\n' + said), qPrintable(err));
-            QVERIFY2(err.contains(what.endsWith(u"link"_s) ? u"символическая ссылка"_s : u"не обычный файл"_s), qPrintable(err));
+            QVERIFY2(err.contains(what.endsWith(u"link"_s) ? u"символическая ссылка"_s : u"не обычный файл"_s),
+                     qPrintable(err));
             QVERIFY(run.Out.isEmpty());
             QCOMPARE(Kind(path), Planted(what));
         }
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(), 2);
+        QCOMPARE(
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).size(),
+            2);
     }
 };
 

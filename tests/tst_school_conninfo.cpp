@@ -41,8 +41,9 @@ public:
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t size = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 8) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
+            || ::listen(m_listener, 8) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
             return;
         m_port = ntohs(address.sin_port);
         m_thread = std::thread([this] { Serve(); });
@@ -148,8 +149,9 @@ class TEnvironment {
 public:
     explicit TEnvironment(const QHash<QString, QString> &values)
     {
-        for (const char *name : {"PGHOST", "PGHOSTADDR", "PGPORT", "PGDATABASE", "PGUSER", "PGPASSWORD", "PGSERVICE",
-                                 "PGSERVICEFILE", "PGSYSCONFDIR", "PGSSLMODE", "PGSSLROOTCERT", "PGREQUIRESSL", "HOME"}) {
+        for (const char *name :
+             {"PGHOST", "PGHOSTADDR", "PGPORT", "PGDATABASE", "PGUSER", "PGPASSWORD", "PGSERVICE", "PGSERVICEFILE",
+              "PGSYSCONFDIR", "PGSSLMODE", "PGSSLROOTCERT", "PGREQUIRESSL", "HOME"}) {
             m_saved.insert(QByteArray(name), qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
             m_wasSet.insert(QByteArray(name), qEnvironmentVariableIsSet(name));
             qunsetenv(name);
@@ -183,29 +185,32 @@ void WaysTable()
     QTest::addColumn<QString>("systemServices");
     QTest::addColumn<QString>("environment"); // NAME=value words, space apart
     const QString service = u"[school]\nhost={host}\nport={port}\ndbname=school\n"_s;
-    QTest::newRow("key words") << u"host={host} port={port} dbname=school"_s << QString() << QString() << QString() << QString();
-    QTest::newRow("address") << u"postgresql://{host}:{port}/school"_s << QString() << QString() << QString() << QString();
+    QTest::newRow("key words") << u"host={host} port={port} dbname=school"_s << QString() << QString() << QString()
+                               << QString();
+    QTest::newRow("address") << u"postgresql://{host}:{port}/school"_s << QString() << QString() << QString()
+                             << QString();
     QTest::newRow("address with two hosts")
         << u"postgresql://{host}:{port},{host}:{port}/school"_s << QString() << QString() << QString() << QString();
     QTest::newRow("a socket, then the host") << u"host={dir}/no-socket,{host} port={port} dbname=school"_s << QString()
                                              << QString() << QString() << QString();
-    QTest::newRow("PGHOST") << u"dbname=school"_s << QString() << QString() << QString() << u"PGHOST={host} PGPORT={port}"_s;
-    QTest::newRow("service, PGSERVICEFILE") << u"service=school"_s << service << QString() << QString()
-                                            << u"PGSERVICEFILE={dir}/services.conf"_s;
-    QTest::newRow("service, ~/.pg_service.conf") << u"service=school"_s << QString() << service << QString() << QString();
-    QTest::newRow("service, PGSYSCONFDIR") << u"service=school"_s << QString() << QString() << service
-                                           << u"PGSYSCONFDIR={dir}/etc"_s;
+    QTest::newRow("PGHOST") << u"dbname=school"_s << QString() << QString() << QString()
+                            << u"PGHOST={host} PGPORT={port}"_s;
+    QTest::newRow("service, PGSERVICEFILE")
+        << u"service=school"_s << service << QString() << QString() << u"PGSERVICEFILE={dir}/services.conf"_s;
+    QTest::newRow("service, ~/.pg_service.conf")
+        << u"service=school"_s << QString() << service << QString() << QString();
+    QTest::newRow("service, PGSYSCONFDIR")
+        << u"service=school"_s << QString() << QString() << service << u"PGSYSCONFDIR={dir}/etc"_s;
     QTest::newRow("PGSERVICE") << QString() << service << QString() << QString()
                                << u"PGSERVICE=school PGSERVICEFILE={dir}/services.conf"_s;
-    QTest::newRow("PGSERVICE, address without a host")
-        << u"postgresql:///school"_s << service << QString() << QString()
-        << u"PGSERVICE=school PGSERVICEFILE={dir}/services.conf"_s;
+    QTest::newRow("PGSERVICE, address without a host") << u"postgresql:///school"_s << service << QString() << QString()
+                                                       << u"PGSERVICE=school PGSERVICEFILE={dir}/services.conf"_s;
     QTest::newRow("service with a socket, then the host")
         << u"service=school"_s << u"[school]\nhost={dir}/no-socket,{host}\nport={port}\ndbname=school\n"_s << QString()
         << QString() << u"PGSERVICEFILE={dir}/services.conf"_s;
     QTest::newRow("service with hostaddr")
-        << u"service=school"_s << u"[school]\nhost={host}\nhostaddr=127.0.0.1\nport={port}\ndbname=school\n"_s << QString()
-        << QString() << u"PGSERVICEFILE={dir}/services.conf"_s;
+        << u"service=school"_s << u"[school]\nhost={host}\nhostaddr=127.0.0.1\nport={port}\ndbname=school\n"_s
+        << QString() << QString() << u"PGSERVICEFILE={dir}/services.conf"_s;
     QTest::newRow("service saying sslmode=prefer")
         << u"service=school"_s << u"[school]\nhost={host}\nport={port}\ndbname=school\nsslmode=prefer\n"_s << QString()
         << QString() << u"PGSERVICEFILE={dir}/services.conf"_s;
@@ -293,7 +298,8 @@ private slots:
         TFakeServer fake;
         QVERIFY(fake.Port() > 0);
         QTemporaryDir dir;
-        const auto environment = Prepare(u"127.0.0.1"_s, fake.Port(), dir.path(), m_cluster->Environment().value(u"MAVO_PG_CA"_s));
+        const auto environment = Prepare(u"127.0.0.1"_s, fake.Port(), dir.path(),
+                                         m_cluster->Environment().value(u"MAVO_PG_CA"_s));
         const TSchoolError error = Open(Filled(connInfo, u"127.0.0.1"_s, fake.Port(), dir.path()), u"the-secret"_s);
         QVERIFY2(error.Failure == TSchoolFailure::Certificate, qPrintable(error.Text()));
         QCOMPARE(fake.Passwords(), QByteArrayList());
@@ -308,8 +314,8 @@ private slots:
         QTest::addColumn<QString>("mode"); // PGSSLMODE
         QTest::newRow("in the string") << u"host=127.0.0.1 port={port} sslmode=disable"_s << QString() << QString();
         QTest::newRow("PGSSLMODE") << u"host=127.0.0.1 port={port}"_s << QString() << u"disable"_s;
-        QTest::newRow("in the service") << u"service=school"_s << u"[school]\nhost=127.0.0.1\nport={port}\nsslmode=disable\n"_s
-                                        << QString();
+        QTest::newRow("in the service") << u"service=school"_s
+                                        << u"[school]\nhost=127.0.0.1\nport={port}\nsslmode=disable\n"_s << QString();
     }
     void chosenModeKept()
     {
@@ -320,7 +326,8 @@ private slots:
         QTemporaryDir dir;
         QHash<QString, QString> values{{u"HOME"_s, dir.path()}};
         if (!service.isEmpty()) {
-            QVERIFY(TestUtil::WriteFile(dir.filePath(u"services.conf"_s), Filled(service, {}, fake.Port(), {}).toUtf8()));
+            QVERIFY(
+                TestUtil::WriteFile(dir.filePath(u"services.conf"_s), Filled(service, {}, fake.Port(), {}).toUtf8()));
             values.insert(u"PGSERVICEFILE"_s, dir.filePath(u"services.conf"_s));
         }
         if (!mode.isEmpty())
@@ -335,7 +342,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(TestUtil::WriteFile(dir.filePath(u"services.conf"_s), "[other]\nhost=localhost\n"));
-        const TEnvironment environment({{u"HOME"_s, dir.path()}, {u"PGSERVICEFILE"_s, dir.filePath(u"services.conf"_s)}});
+        const TEnvironment environment(
+            {{u"HOME"_s, dir.path()}, {u"PGSERVICEFILE"_s, dir.filePath(u"services.conf"_s)}});
         const TSchoolError error = Open(u"service=school"_s, m_password);
         QCOMPARE(error.Failure, TSchoolFailure::NoConnection);
         QVERIFY2(error.Words.contains(u"записана с ошибкой"_s), qPrintable(error.Text()));
@@ -347,7 +355,8 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(TestUtil::WriteFile(dir.filePath(u"services.conf"_s), "[school]\nhost=db.school.example\ndbname=s\n"));
-        const TEnvironment environment({{u"HOME"_s, dir.path()}, {u"PGSERVICEFILE"_s, dir.filePath(u"services.conf"_s)}});
+        const TEnvironment environment(
+            {{u"HOME"_s, dir.path()}, {u"PGSERVICEFILE"_s, dir.filePath(u"services.conf"_s)}});
         QCOMPARE(SchoolConfig::ShownPlace(u"service=school"_s), u"db.school.example"_s);
         QCOMPARE(SchoolConfig::KeyringKey(u"anna"_s, u"service=school dbname=s"_s), u"anna@db.school.example/s"_s);
         QCOMPARE(SchoolConfig::ShownPlace(u"host=other.example service=school"_s), u"other.example"_s);
