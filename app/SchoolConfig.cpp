@@ -118,7 +118,14 @@ QString UserFile()
 
 QString Host(const QString &connInfo)
 {
-    const QHash<QString, QString> words = Words(connInfo);
+    QHash<QString, QString> words = Words(connInfo);
+    // A string that names no host leaves it to its service or to PGHOST, as libpq reads them.
+    if (words.value(QStringLiteral("host")).isEmpty() && words.value(QStringLiteral("hostaddr")).isEmpty()) {
+        QString problem;
+        words.clear();
+        if (!School::EffectiveWords(connInfo.trimmed(), words, problem))
+            words.clear();
+    }
     QString host = words.value(QStringLiteral("host"));
     if (host.isEmpty())
         host = words.value(QStringLiteral("hostaddr"));

@@ -35,7 +35,8 @@ TPlace Find(bool optionSet, const QString &option, const QString &environment, c
 QString UserFile();
 
 // The server's host as the connection string names it (a postgresql:// address or key=value
-// words); empty for the local server (no host, or a folder of Unix sockets).
+// words), or its service or PGHOST when the string names none; empty for the local server (no
+// host, or a folder of Unix sockets).
 QString Host(const QString &connInfo);
 // The database's name, empty when the string leaves it to libpq's defaults.
 QString Database(const QString &connInfo);

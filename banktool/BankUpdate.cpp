@@ -2,6 +2,7 @@
 
 #include "bank/ExamBank.h"
 #include "core/Errors.h"
+#include "core/FileWrite.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -155,19 +156,76 @@ QString UpdateFolder(const QString &target)
     }
 }
 
-bool SwapIn(const QString &fresh, const QString &target, QString &error)
+namespace {
+
+const QString AsideMark = QStringLiteral(".previous-");
+
+void Step(const TSwapSeam &seam, TSwapStep step)
 {
-    const QString aside = target + QStringLiteral(".previous-") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+    if (seam.After)
+        seam.After(step);
+}
+
+} // namespace
+
+bool SwapIn(const QString &fresh, const QString &target, QString &error, const TSwapSeam &seam)
+{
+    const QFileInfo place(target);
+    if (place.isSymLink() || !place.isDir()) {
+        error = QStringLiteral("%1 is not a folder").arg(target);
+        return false;
+    }
+    if (seam.Exchange) {
+        bool supported = false;
+        QString why;
+        if (ExchangePaths(fresh, target, supported, why)) {
+            Step(seam, TSwapStep::Exchanged);
+            // fresh's name holds the old bank now, a folder of the update's own.
+            QDir(fresh).removeRecursively();
+            Step(seam, TSwapStep::OldRemoved);
+            return true;
+        }
+        if (supported) {
+            error = QStringLiteral("cannot swap %1 and %2: %3").arg(fresh, target, why);
+            return false;
+        }
+    }
+    const QString aside = target + AsideMark + QUuid::createUuid().toString(QUuid::Id128).left(8);
     QDir root;
     if (!root.rename(target, aside)) {
         error = QStringLiteral("cannot move %1 aside").arg(target);
         return false;
     }
+    Step(seam, TSwapStep::MovedAside);
     if (!root.rename(fresh, target)) {
         root.rename(aside, target);
         error = QStringLiteral("cannot move %1 to %2").arg(fresh, target);
         return false;
     }
+    Step(seam, TSwapStep::MovedIn);
     QDir(aside).removeRecursively();
+    Step(seam, TSwapStep::OldRemoved);
     return true;
+}
+
+bool RecoverSwap(const QString &target, QString &restored)
+{
+    restored.clear();
+    const QFileInfo place(target);
+    if (place.exists() || place.isSymLink())
+        return false;
+    // The update's own names: target's, the mark and eight hexadecimal digits; the newest first.
+    const QDir parent = place.absoluteDir();
+    const QStringList candidates = parent.entryList({place.fileName() + AsideMark + QStringLiteral("????????")},
+                                                    QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Time);
+    for (const QString &name : candidates) {
+        const QFileInfo aside(parent.filePath(name));
+        if (aside.isSymLink() || !aside.isDir())
+            continue;
+        if (QDir().rename(aside.filePath(), target)) {
+            restored = aside.filePath();
+            return true;
+        }
+    }
+    return false;
 }

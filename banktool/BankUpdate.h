@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 struct TBankChange {
     enum class TKind { Added, Removed, Text, Picture };
     TKind Kind = TKind::Added;
@@ -34,10 +36,33 @@ bool CompareBanks(const QString &oldDir, const QString &newDir, TBankDiff &diff,
 // that did not change, and stay with the old version of one that did.
 QStringList DiffLines(const TBankDiff &diff, TLanguage language);
 
-// Puts the folder fresh in the place of target: target is moved aside, fresh renamed to it,
-// then the old one removed. Both must be on one file system (fresh is made beside target). On a
-// failure the old bank is put back; false with error set.
-bool SwapIn(const QString &fresh, const QString &target, QString &error);
+// The steps of a swap, each taken whole: in one step where the system can swap two folders
+// (RENAME_EXCHANGE), else in two renames with the old bank aside between them.
+enum class TSwapStep {
+    Exchanged,  // target holds the new bank, fresh's name the old one
+    MovedAside, // (two renames) the old bank is aside, nothing holds target's name
+    MovedIn,    // (two renames) target holds the new bank, the old one is aside
+    OldRemoved, // the old bank is removed
+};
+// What a test may ask of a swap: the two renames even where one step would do, and a look (or
+// a stop of the program) after each step.
+struct TSwapSeam {
+    bool Exchange = true;
+    std::function<void(TSwapStep)> After;
+};
+
+// Puts the folder fresh in the place of target, which must be a folder itself (not a link to
+// one: the caller updates the folder a link names). Both must be on one file system (fresh is
+// made beside target). In one step where the system can, so that target's name holds a whole
+// bank, the old or the new, at every instant; else target is moved aside and fresh renamed to
+// it (an interruption between the two is put right by RecoverSwap). Then the old bank is
+// removed. On a failure the old bank stays or is put back; false with error set.
+bool SwapIn(const QString &fresh, const QString &target, QString &error, const TSwapSeam &seam = {});
+
+// The bank of an update that was stopped between its two renames: when nothing holds target's
+// name and the old bank waits aside, it is put back; restored names the folder it came from.
+// False, with restored empty, when there was nothing to put right.
+bool RecoverSwap(const QString &target, QString &restored);
 
 // A new folder's name beside target for the update to write into: target's name with
 // ".update-" and a random part; it does not exist.

@@ -2,6 +2,7 @@
 
 #include "bank/BankFolder.h"
 #include "core/FileRead.h"
+#include "core/FileWrite.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -13,7 +14,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -69,7 +69,10 @@ bool InsideSet(const QString &path, const QString &canonicalRoot)
 // What an import has written, so that a failure can take back exactly that and nothing else.
 class TWritten {
 public:
-    // Makes the folder and each missing folder above it, noting those it made.
+    explicit TWritten(TLanguage language) : m_language(language) {}
+
+    // Makes the folder and each missing folder above it, noting those it made; a link in the
+    // folder's place is refused (what the import writes never goes through one).
     bool MakeFolder(const QString &path)
     {
         const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
@@ -86,19 +89,31 @@ public:
                 return false;
             m_folders << p;
         }
-        return QFileInfo(absolute).isDir();
+        const QFileInfo made(absolute);
+        return made.isDir() && !made.isSymLink();
     }
 
-    // Writes the file whole or not at all (a short write, as on a full disk, leaves nothing).
+    // Writes the file whole or not at all (a short write, as on a full disk, leaves nothing),
+    // never through a link or over a device.
     bool WriteFile(const QString &path, const QByteArray &bytes, QString &reason)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-            reason = file.errorString();
+        const TFileWrite written = WriteWholeFile(path, bytes);
+        switch (written.Status) {
+        case TWriteStatus::Ok: m_files << path; return true;
+        case TWriteStatus::Link:
+            reason = Tr(m_language, QStringLiteral("«%1» — символическая ссылка, а через ссылку файл не записывается"),
+                        QStringLiteral("\"%1\" is a symbolic link, and no file is written through a link"))
+                         .arg(Shown(path));
             return false;
+        case TWriteStatus::NotRegular:
+            reason = Tr(m_language, QStringLiteral("«%1» — не обычный файл (папка, устройство, канал или сокет), и заменять его файлом нельзя"),
+                        QStringLiteral("\"%1\" is not a regular file (a folder, a device, a FIFO or a socket), and is not replaced by a file"))
+                         .arg(Shown(path));
+            return false;
+        case TWriteStatus::Failed: break;
         }
-        m_files << path;
-        return true;
+        reason = written.Reason();
+        return false;
     }
 
     // Removes what was written, files first and then the folders made (each only when empty);
@@ -140,6 +155,7 @@ public:
     }
 
 private:
+    TLanguage m_language;
     QStringList m_files;
     QStringList m_folders;
 };
@@ -471,7 +487,7 @@ bool ImportJson(const TImportOptions &options, TLanguage language, TImportReport
         options.Pictures ? FilesByName(root, canonicalRoot, report.SourceFilesCut) : QHash<QString, QStringList>();
 
     // Written whole, or what was written is taken back.
-    TWritten written;
+    TWritten written(language);
     QString reason;
     const auto fail = [&](const QString &message) {
         error = message;

@@ -37,7 +37,9 @@ const char kHelpRu[] = R"(Использование:
 данных, и проверка чистая; 1 — записан, но без части рисунков или проверка нашла ошибки
 (последняя строка говорит, что не так); 2 — банк не записан (начатое удалено). С --update
 новый банк пишется рядом и встаёт на место старого, только если проверен чисто: 0 — обновлён
-(напечатано, что изменилось), 1 — не обновлён (проверка не чистая), 2 — не записан.
+(напечатано, что изменилось), 1 — не обновлён (проверка не чистая), 2 — не записан. Если
+ПАПКА — ссылка, обновляется папка, на которую она указывает, а ссылка остаётся. Новый банк
+встаёт на место старого одним шагом: под именем банка всегда целый банк, старый или новый.
 )";
 
 const char kHelpEn[] = R"(Usage:
@@ -57,7 +59,9 @@ every picture the data names, and checks clean; 1 written, but without some pict
 errors its check found (the last line says which); 2 not written (what was begun is removed).
 With --update the new bank is written beside the old one and put in its place only when it
 checks clean: 0 updated (what changed is printed), 1 not updated (the check was not clean), 2
-not written.
+not written. When OUT is a link, the folder it names is updated and the link stays. The new
+bank takes the old one's place in one step: the bank's name always holds a whole bank, the old
+or the new.
 )";
 
 void Print(FILE *stream, const QString &text)
@@ -97,14 +101,41 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
         return Refuse(language, Tr(language, QStringLiteral("папка «%1» не найдена"), QStringLiteral("no folder \"%1\""))
                                     .arg(QDir::toNativeSeparators(options.ImagesDir)));
     // An update writes the new bank beside the old one and swaps it in only when it checks clean.
-    const QString target = options.Output;
+    // A bank folder named by a link is updated where the link leads: the folder there is
+    // swapped, and the link goes on naming it.
+    const QString named = options.Output;
+    QString target = options.Output;
     if (update) {
+        target = QDir::cleanPath(QFileInfo(named).absoluteFilePath());
+        // An update cut short between its two renames, of the folder or of the one a link names.
+        const auto recover = [&](const QString &folder) {
+            QString restored;
+            if (RecoverSwap(folder, restored))
+                Print(stdout, Tr(language, QStringLiteral("Прежнее обновление банка «%1» было прервано; банк возвращён на место из «%2».\n"),
+                                 QStringLiteral("An earlier update of the bank \"%1\" was cut short; the bank is put back from \"%2\".\n"))
+                                  .arg(QDir::toNativeSeparators(named), QDir::toNativeSeparators(restored)));
+        };
+        recover(target);
+        const QFileInfo link(target);
+        if (link.isSymLink()) {
+            if (link.canonicalFilePath().isEmpty())
+                recover(link.symLinkTarget());
+            const QString real = QFileInfo(target).canonicalFilePath();
+            if (real.isEmpty() || !QFileInfo(real).isDir())
+                return Refuse(language, Tr(language, QStringLiteral("«%1» — ссылка, которая не ведёт ни в какую папку"),
+                                           QStringLiteral("\"%1\" is a link that leads to no folder"))
+                                            .arg(QDir::toNativeSeparators(named)));
+            target = real;
+            Print(stdout, Tr(language, QStringLiteral("«%1» — ссылка на «%2»: обновляется папка, на которую она указывает.\n"),
+                             QStringLiteral("\"%1\" is a link to \"%2\": the folder it names is updated.\n"))
+                              .arg(QDir::toNativeSeparators(named), QDir::toNativeSeparators(real)));
+        }
         TBankDiff none;
         QString problem;
         if (!QFileInfo(target).isDir() || !CompareBanks(target, target, none, problem))
             return Refuse(language, Tr(language, QStringLiteral("с --update ПАПКА — это банк, который обновляется, а «%1» не читается как банк"),
                                        QStringLiteral("with --update OUT is the bank to update, and \"%1\" cannot be read as a bank"))
-                                        .arg(QDir::toNativeSeparators(target)));
+                                        .arg(QDir::toNativeSeparators(named)));
         options.Output = UpdateFolder(target);
     }
     TImportReport report;
@@ -131,7 +162,7 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
         QDir(options.Output).removeRecursively();
         Print(stdout, Tr(language, QStringLiteral("Банк в «%1» не обновлён: новый выпуск проверен не чисто; он удалён.\n"),
                          QStringLiteral("The bank in \"%1\" is not updated: the new release did not check clean; it is removed.\n"))
-                          .arg(QDir::toNativeSeparators(target)));
+                          .arg(QDir::toNativeSeparators(named)));
         return 1;
     }
     PrintLines(DiffLines(diff, language));
@@ -141,7 +172,7 @@ int Import(const TImportOptions &given, bool update, TLanguage language)
         return kNotWritten;
     }
     Print(stdout, Tr(language, QStringLiteral("Банк в «%1» обновлён.\n"), QStringLiteral("The bank in \"%1\" is updated.\n"))
-                      .arg(QDir::toNativeSeparators(target)));
+                      .arg(QDir::toNativeSeparators(named)));
     return 0;
 }
 

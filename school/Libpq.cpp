@@ -1,6 +1,8 @@
 #include "school/Libpq.h"
 
 #include <QLibrary>
+#include <QList>
+#include <QVector>
 #include <QMutex>
 
 #include <libpq-fe.h>
@@ -15,6 +17,10 @@ struct TFunctions {
     decltype(&PQfreemem) FreeMem = nullptr;
     decltype(&PQencryptPasswordConn) EncryptPasswordConn = nullptr;
     decltype(&PQsocket) Socket = nullptr;
+    decltype(&PQconnectStartParams) ConnectStartParams = nullptr;
+    decltype(&PQconninfo) Conninfo = nullptr;
+    decltype(&PQerrorMessage) ErrorMessage = nullptr;
+    decltype(&PQfinish) Finish = nullptr;
     bool Loaded = false;
 };
 
@@ -31,7 +37,13 @@ const TFunctions &Functions()
         f.EncryptPasswordConn =
             reinterpret_cast<decltype(f.EncryptPasswordConn)>(library.resolve("PQencryptPasswordConn"));
         f.Socket = reinterpret_cast<decltype(f.Socket)>(library.resolve("PQsocket"));
-        f.Loaded = f.Socket && f.ConninfoParse && f.ConninfoFree && f.FreeMem && f.EncryptPasswordConn;
+        f.ConnectStartParams =
+            reinterpret_cast<decltype(f.ConnectStartParams)>(library.resolve("PQconnectStartParams"));
+        f.Conninfo = reinterpret_cast<decltype(f.Conninfo)>(library.resolve("PQconninfo"));
+        f.ErrorMessage = reinterpret_cast<decltype(f.ErrorMessage)>(library.resolve("PQerrorMessage"));
+        f.Finish = reinterpret_cast<decltype(f.Finish)>(library.resolve("PQfinish"));
+        f.Loaded = f.Socket && f.ConninfoParse && f.ConninfoFree && f.FreeMem && f.EncryptPasswordConn &&
+                   f.ConnectStartParams && f.Conninfo && f.ErrorMessage && f.Finish;
         // Kept loaded for the rest of the run: QLibrary's object going does not unload it.
         return f;
     }();
@@ -66,6 +78,61 @@ bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QStr
             words.insert(QString::fromUtf8(option->keyword), QString::fromUtf8(option->val));
     f.ConninfoFree(parsed);
     return true;
+}
+
+bool EffectiveWords(const QHash<QString, QString> &given, QHash<QString, QString> &words, QString &problem)
+{
+    const TFunctions &f = Functions();
+    if (!f.Loaded) {
+        problem = QStringLiteral("libpq.so.5 is not installed");
+        return false;
+    }
+    // libpq fills in a connection's settings (the service, the variables, the defaults) when
+    // it is made, and only then connects. A setting it refuses, put last so that nothing else
+    // overrides it, stops it between the two: the connection is never started, and its
+    // settings are read back.
+    static const char Stopper[] = "target_session_attrs";
+    QList<QByteArray> keys, values;
+    for (auto it = given.cbegin(); it != given.cend(); ++it) {
+        if (it.key() == QLatin1String(Stopper))
+            continue;
+        keys << it.key().toUtf8();
+        values << it.value().toUtf8();
+    }
+    keys << QByteArray(Stopper);
+    values << QByteArray("mavoexam-settings-only");
+    QVector<const char *> keyPointers, valuePointers;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        keyPointers << keys[i].constData();
+        valuePointers << values[i].constData();
+    }
+    keyPointers << nullptr;
+    valuePointers << nullptr;
+    PGconn *connection = f.ConnectStartParams(keyPointers.constData(), valuePointers.constData(), 0);
+    if (!connection) {
+        problem = QStringLiteral("out of memory");
+        return false;
+    }
+    PQconninfoOption *options = f.Conninfo(connection);
+    // libpq always fills sslmode in (its default "prefer" at the least) once the settings are
+    // read; none means they could not be.
+    bool read = false;
+    for (PQconninfoOption *option = options; option && option->keyword; ++option) {
+        if (!option->val || qstrcmp(option->keyword, Stopper) == 0)
+            continue;
+        words.insert(QString::fromUtf8(option->keyword), QString::fromUtf8(option->val));
+        read = read || qstrcmp(option->keyword, "sslmode") == 0;
+    }
+    if (options)
+        f.ConninfoFree(options);
+    if (!read) {
+        problem = QString::fromUtf8(f.ErrorMessage(connection)).trimmed();
+        if (problem.isEmpty())
+            problem = QStringLiteral("the connection's settings cannot be read");
+        words.clear();
+    }
+    f.Finish(connection);
+    return read;
 }
 
 QString ScramVerifier(void *connection, const QString &login, const QString &password)

@@ -62,23 +62,36 @@ QString Quoted(const QString &value)
     return QLatin1Char('\'') + escaped + QLatin1Char('\'');
 }
 
-// Whether the connection goes over the network: a host or address that is not a folder of
-// Unix sockets, given in the string or by PGHOST / PGHOSTADDR.
-bool OverNetwork(const QHash<QString, QString> &words)
+// Whether the connection goes over the network, by the words libpq connects with (the
+// string's, the service's, PG* variables'): an address, or a host that is not a folder of Unix
+// sockets, any of the hosts of a list.
+bool OverNetwork(const QHash<QString, QString> &effective)
 {
-    QString host = words.value(QStringLiteral("host"), qEnvironmentVariable("PGHOST"));
-    const QString address = words.value(QStringLiteral("hostaddr"), qEnvironmentVariable("PGHOSTADDR"));
-    if (!address.isEmpty())
+    if (!effective.value(QStringLiteral("hostaddr")).isEmpty())
         return true;
+    const QString host = effective.value(QStringLiteral("host"));
     for (const QString &one : host.split(QLatin1Char(','), Qt::SkipEmptyParts))
         if (!one.startsWith(QLatin1Char('/')) && !one.startsWith(QLatin1Char('@')))
             return true;
     return false;
 }
 
+// Whether the school chose how TLS is used: sslmode in the string or in PGSSLMODE, or a mode
+// of the service's other than libpq's default ("prefer", which sends the password to a server
+// that declines TLS).
+bool ModeChosen(const QHash<QString, QString> &words, const QHash<QString, QString> &effective)
+{
+    if (words.contains(QStringLiteral("sslmode")) || words.contains(QStringLiteral("requiressl")) ||
+        !qEnvironmentVariableIsEmpty("PGSSLMODE"))
+        return true;
+    const QString mode = effective.value(QStringLiteral("sslmode"));
+    return !mode.isEmpty() && mode != QLatin1String("prefer");
+}
+
 // Takes the connection string apart with libpq's own parser (key=value words or a
 // postgresql:// address) and sets the connection from it: Qt's driver builds its own string
-// from the host, port, database, user and password, and passes the other words as options.
+// from the host, port, database, user and password, and passes the other words as options
+// (a list of ports too, one for each of several hosts: Qt's port is a single number).
 // False, with the parser's message, when the string cannot be read.
 bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem)
 {
@@ -91,7 +104,7 @@ bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem
         const QString &value = it.value();
         if (key == QLatin1String("host"))
             database.setHostName(value);
-        else if (key == QLatin1String("port"))
+        else if (key == QLatin1String("port") && !value.contains(QLatin1Char(',')))
             database.setPort(value.toInt());
         else if (key == QLatin1String("dbname"))
             database.setDatabaseName(value);
@@ -112,9 +125,16 @@ bool SetFrom(QSqlDatabase &database, const TSchoolLogin &login, QString &problem
         database.setPassword(login.Password);
     // Over the network the server must prove who it is (its certificate checked against the
     // authority and the host name) unless the school chose otherwise with sslmode, in the
-    // string or in PGSSLMODE: the learner's password goes to it.
-    if (!words.contains(QStringLiteral("sslmode")) && !words.contains(QStringLiteral("requiressl")) &&
-        qEnvironmentVariableIsEmpty("PGSSLMODE") && OverNetwork(words))
+    // string, its service or PGSSLMODE: the learner's password goes to it. Where the server is
+    // comes from libpq itself, after the service and the variables, as it will connect.
+    QHash<QString, QString> given = words;
+    given.remove(QStringLiteral("password"));
+    if (!login.User.isEmpty())
+        given.insert(QStringLiteral("user"), login.User);
+    QHash<QString, QString> effective;
+    if (!Libpq::EffectiveWords(given, effective, problem))
+        return false;
+    if (!ModeChosen(words, effective) && OverNetwork(effective))
         options << QStringLiteral("sslmode='verify-full'");
     database.setConnectOptions(options.join(QLatin1Char(';')));
     return true;
@@ -202,6 +222,15 @@ TSchoolError Exec(QSqlDatabase &database, const QString &statement, const QVaria
 bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem)
 {
     return Libpq::ConnInfoWords(connInfo, words, problem);
+}
+
+bool EffectiveWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem)
+{
+    QHash<QString, QString> given;
+    if (!connInfo.trimmed().isEmpty() && !Libpq::ConnInfoWords(connInfo, given, problem))
+        return false;
+    given.remove(QStringLiteral("password"));
+    return Libpq::EffectiveWords(given, words, problem);
 }
 
 bool ValidLogin(const QString &login)

@@ -1,7 +1,8 @@
 #pragma once
 // A connection to the driving school's PostgreSQL server through Qt SQL's QPSQL driver. Over
 // the network, TLS with the server's certificate checked (sslmode=verify-full) unless the
-// connection string or PGSSLMODE says otherwise. Where the
+// connection string, its service or PGSSLMODE says otherwise; "over the network" as libpq
+// reads the server's place, from the string, the service file and the PG* variables alike. Where the
 // server is comes by libpq's usual means: a connection string (key=value words or a
 // postgresql:// address) given as the database name, which libpq takes apart, and PG* variables
 // and the service file (~/.pg_service.conf, PGSERVICE) for whatever the string leaves out.
@@ -59,6 +60,11 @@ TSchoolError Exec(QSqlDatabase &database, const QString &statement, const QVaria
 // The words of a connection string as libpq reads them (only those set); false, with why, when
 // it cannot be read.
 bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem);
+
+// The words libpq connects with for that string: the string's, then its service's (or
+// PGSERVICE's), the PG* variables' and libpq's defaults; the password left out. False, with
+// why, when the string or its service cannot be read.
+bool EffectiveWords(const QString &connInfo, QHash<QString, QString> &words, QString &problem);
 
 // A login as the school's tools accept it: 1 to 63 characters, Latin letters in lower case,
 // digits, '_', '.', '-', starting with a letter, and not one of the roles the schema makes

@@ -21,6 +21,12 @@ int UsageError(const QString &problem)
     return Usage;
 }
 
+int NotWritten(const QString &problem)
+{
+    Print(stderr, QStringLiteral("mavoexam-school: %1\n").arg(problem));
+    return Refused;
+}
+
 int ServerError(const TSchoolError &error)
 {
     Print(stderr, QStringLiteral("mavoexam-school: %1\n").arg(error.Text()));

@@ -2,10 +2,10 @@
 
 #include "bank/BankFolder.h"
 #include "core/Errors.h"
+#include "core/FileWrite.h"
 #include "records/AnswerRecord.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -234,10 +234,9 @@ QByteArray Html(const QVector<SchoolReport::TLearnerRow> &rows, const SchoolRepo
 
 bool WriteFile(const QString &path, const QByteArray &bytes, QString &problem)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        problem =
-            QStringLiteral("не удалось записать «%1»: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    const TFileWrite written = WriteWholeFile(path, bytes);
+    if (!written) {
+        problem = QStringLiteral("не удалось записать «%1»: %2").arg(QDir::toNativeSeparators(path), written.Reason());
         return false;
     }
     return true;

@@ -48,8 +48,9 @@ QByteArray Csv(const QVector<SchoolReport::TLearnerRow> &rows, const SchoolRepor
 QByteArray Html(const QVector<SchoolReport::TLearnerRow> &rows, const SchoolReport::TReportBank *bank,
                 const QString &group, const QDateTime &made);
 
-// Writes bytes to a file in one piece (a temporary file renamed over it); false with the
-// problem in Russian.
+// Writes bytes to a file in one piece (a temporary file renamed over it), never through a link
+// and never over a device or another file that is not a regular one; false with the problem in
+// Russian.
 bool WriteFile(const QString &path, const QByteArray &bytes, QString &problem);
 
 } // namespace Report

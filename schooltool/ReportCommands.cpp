@@ -85,7 +85,7 @@ int Report(const QStringList &args, const TSchoolLogin &login)
     }
     QString problem;
     if (!Report::WriteFile(file, bytes, problem))
-        return UsageError(problem);
+        return NotWritten(problem);
     Print(stdout, QStringLiteral("Отчёт записан: %1 (учеников: %2)\n").arg(file).arg(rows.size()));
     return Done;
 }
@@ -112,7 +112,7 @@ int Portfolio(const QStringList &args, const TSchoolLogin &login)
         return ServerError(error);
     QString problem;
     if (!Portfolio::WritePdf(portfolio, bank.Bank() != nullptr, now, parser.value(pdf), problem))
-        return UsageError(problem);
+        return NotWritten(problem);
     Print(stdout, QStringLiteral("Портфолио записано: %1\n").arg(parser.value(pdf)));
     return Done;
 }

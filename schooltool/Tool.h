@@ -11,12 +11,14 @@
 namespace Tool {
 
 constexpr int Done = 0;
-constexpr int Refused = 1;  // the server refused (its reason printed in Russian)
+constexpr int Refused = 1;  // the server refused, or a file was not written (the reason printed in Russian)
 constexpr int Usage = 2;    // a mistake on the command line, or no connection
 
 void Print(FILE *stream, const QString &text);
 // "mavoexam-school: <problem>" on standard error, and the status for a usage mistake.
 int UsageError(const QString &problem);
+// "mavoexam-school: <problem>" on standard error, and Refused: an output file not written.
+int NotWritten(const QString &problem);
 // Prints a server's refusal or a lost connection and returns its status: Usage when the server
 // could not be reached or the login was refused, else Refused.
 int ServerError(const TSchoolError &error);

@@ -10,8 +10,10 @@
 #include "bank/ExamBank.h"
 #include "bank/Windows1251.h"
 #include "banktool/BankCheck.h"
+#include "banktool/BankUpdate.h"
 #include "banktool/Cp1251Text.h"
 #include "banktool/JsonImport.h"
+#include "core/FileWrite.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -318,6 +320,12 @@ private slots:
     void failedWriteRemoved_data();
     void failedWriteRemoved();
     void update();
+    void updateThroughLink_data();
+    void updateThroughLink();
+    void swapKeepsTheBank_data();
+    void swapKeepsTheBank();
+    void swapKilled_data();
+    void swapKilled();
 };
 
 void TestBankImport::mapping_data()
@@ -996,6 +1004,185 @@ void TestBankImport::update()
 
     // No bank to update.
     QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, u"img"_s, u"--update"_s} + images).Status, 2);
+}
+
+namespace {
+
+// Two releases of a small set beside each other in dir: first/ and second/ (a text changed in
+// ticket 1), with an empty img/.
+bool TwoReleases(const QString &dir)
+{
+    return QDir().mkpath(dir + u"/img"_s) && WriteTicket(dir + u"/first"_s, 1, 20) && WriteTicket(dir + u"/first"_s, 2, 20) &&
+           WriteTicket(dir + u"/second"_s, 1, 20, {{2, u"Вопрос 1.2 в новой редакции"_s}}) &&
+           WriteTicket(dir + u"/second"_s, 2, 20);
+}
+
+bool IsNewRelease(const QString &bank)
+{
+    return TestUtil::ReadFile(bank + u"/examdata.xml"_s).contains(TestUtil::Cp1251(u"в новой редакции"_s));
+}
+
+// Whether the system here swaps two folders in one step.
+bool ExchangeWorks(const QString &dir)
+{
+    const QString a = dir + u"/probe-a"_s, b = dir + u"/probe-b"_s;
+    bool supported = false;
+    QString error;
+    const bool done = QDir().mkpath(a) && QDir().mkpath(b) && ExchangePaths(a, b, supported, error);
+    QDir(a).removeRecursively();
+    QDir(b).removeRecursively();
+    return done;
+}
+
+} // namespace
+
+// A bank folder named by a link (as a school keeps one bank under /srv and links to it): the
+// update replaces the bank in the folder the link names, the link stays and names it, and
+// nothing is left beside either.
+void TestBankImport::updateThroughLink_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("twoLinks");
+    QTest::newRow("link") << u"out"_s << false;
+    QTest::newRow("link with a slash") << u"out/"_s << false;
+    QTest::newRow("link to a link") << u"out"_s << true;
+}
+
+void TestBankImport::updateThroughLink()
+{
+    QFETCH(QString, named);
+    QFETCH(bool, twoLinks);
+    QTemporaryDir dir;
+    QVERIFY(TwoReleases(dir.path()));
+    QVERIFY(QDir().mkpath(dir.filePath(u"srv"_s)));
+    const QStringList images{u"--images"_s, u"img"_s};
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"first"_s, u"srv/bank"_s} + images).Status, 0);
+    const QByteArray before = TestUtil::ReadFile(dir.filePath(u"srv/bank/examdata.xml"_s));
+    QVERIFY(!before.isEmpty());
+    if (twoLinks) {
+        QVERIFY(QFile::link(u"srv/bank"_s, dir.filePath(u"hop"_s)));
+        QVERIFY(QFile::link(u"hop"_s, dir.filePath(u"out"_s)));
+    } else {
+        QVERIFY(QFile::link(u"srv/bank"_s, dir.filePath(u"out"_s)));
+    }
+    const QStringList top = Entries(dir.path());
+
+    const TRun run = RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, named, u"--update"_s} + images);
+    QVERIFY2(run.Status == 0, (run.Out + run.Err).constData());
+    QVERIFY(QFileInfo(dir.filePath(u"out"_s)).isSymLink());
+    QCOMPARE(QFileInfo(dir.filePath(u"out"_s)).canonicalFilePath(), QFileInfo(dir.filePath(u"srv/bank"_s)).canonicalFilePath());
+    QVERIFY(IsNewRelease(dir.filePath(u"srv/bank"_s)));
+    QVERIFY(TestUtil::ReadFile(dir.filePath(u"srv/bank/examdata.xml"_s)) != before);
+    QCOMPARE(Entries(dir.filePath(u"srv/bank"_s)), (QStringList{u"examdata.xml"_s, u"images"_s, u"pictures"_s}));
+    QCOMPARE(Entries(dir.filePath(u"srv"_s)), QStringList{u"bank"_s});
+    QCOMPARE(Entries(dir.path()), top);
+}
+
+// Each step of the swap, looked at as it is taken: where the system swaps in one step, the
+// bank's name holds a whole bank, the old or the new, at every step; with two renames the name
+// is free between them, and RecoverSwap puts the old bank back.
+void TestBankImport::swapKeepsTheBank_data()
+{
+    QTest::addColumn<bool>("exchange");
+    QTest::addColumn<QStringList>("seen"); // the bank's name after each step: old, new or none
+    QTest::newRow("one step") << true << QStringList{u"Exchanged new"_s, u"OldRemoved new"_s};
+    QTest::newRow("two renames") << false << QStringList{u"MovedAside none"_s, u"MovedIn new"_s, u"OldRemoved new"_s};
+}
+
+void TestBankImport::swapKeepsTheBank()
+{
+    QFETCH(bool, exchange);
+    QFETCH(QStringList, seen);
+    QTemporaryDir dir;
+    if (exchange && !ExchangeWorks(dir.path()))
+        QSKIP("this file system does not swap folders in one step (RENAME_EXCHANGE)");
+    const QString bank = dir.filePath(u"bank"_s), fresh = dir.filePath(u"bank.update-1"_s);
+    QVERIFY(QDir().mkpath(bank + u"/pictures"_s) && QDir().mkpath(fresh + u"/pictures"_s));
+    QVERIFY(TestUtil::WriteFile(bank + u"/examdata.xml"_s, "old"));
+    QVERIFY(TestUtil::WriteFile(bank + u"/pictures/1.jpg"_s, "old picture"));
+    QVERIFY(TestUtil::WriteFile(fresh + u"/examdata.xml"_s, "new"));
+    const auto state = [&] {
+        if (!QFileInfo(bank).isDir())
+            return u"none"_s;
+        return QString::fromLatin1(TestUtil::ReadFile(bank + u"/examdata.xml"_s));
+    };
+    static const QMap<TSwapStep, QString> names{{TSwapStep::Exchanged, u"Exchanged"_s},
+                                                 {TSwapStep::MovedAside, u"MovedAside"_s},
+                                                 {TSwapStep::MovedIn, u"MovedIn"_s},
+                                                 {TSwapStep::OldRemoved, u"OldRemoved"_s}};
+    QStringList steps;
+    QString restored;
+    TSwapSeam seam;
+    seam.Exchange = exchange;
+    seam.After = [&](TSwapStep step) {
+        steps << names.value(step) + u' ' + state();
+        if (step == TSwapStep::MovedAside) {
+            // Were the program stopped here, the next update would find the old bank aside.
+            QVERIFY(RecoverSwap(bank, restored));
+            QCOMPARE(state(), u"old"_s);
+            QVERIFY(QDir().rename(bank, restored));
+        }
+    };
+    QString error;
+    QVERIFY2(SwapIn(fresh, bank, error, seam), qPrintable(error));
+    QCOMPARE(steps, seen);
+    QCOMPARE(Entries(dir.path()), QStringList{u"bank"_s});
+    QCOMPARE(Entries(bank), (QStringList{u"examdata.xml"_s, u"pictures"_s}));
+    QVERIFY(!QFile::exists(bank + u"/pictures/1.jpg"_s));
+    QVERIFY(!RecoverSwap(bank, restored)); // nothing to put right
+}
+
+// The tool killed in the middle of the swap (SIGKILL, as kill -9 or a power cut): a bank by the
+// bank's name, whole, at every step where the system swaps in one step; with two renames the
+// next update finds the old bank aside, puts it back and updates it.
+void TestBankImport::swapKilled_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<QString>("left"); // the bank's name after the kill: old, new or none
+    QTest::addColumn<bool>("link");    // the bank is named by a link to its folder
+    QTest::newRow("one step, killed after it") << u"exchange"_s << u"exchanged"_s << u"new"_s << false;
+    QTest::newRow("one step, killed after the old one is removed") << u"exchange"_s << u"removed"_s << u"new"_s << false;
+    QTest::newRow("two renames, killed between them") << u"renames"_s << u"aside"_s << u"none"_s << false;
+    QTest::newRow("two renames, killed after both") << u"renames"_s << u"in"_s << u"new"_s << false;
+    QTest::newRow("one step through a link") << u"exchange"_s << u"exchanged"_s << u"new"_s << true;
+    QTest::newRow("two renames through a link, killed between them") << u"renames"_s << u"aside"_s << u"none"_s << true;
+}
+
+void TestBankImport::swapKilled()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, step);
+    QFETCH(QString, left);
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    if (mode == u"exchange"_s && !ExchangeWorks(dir.path()))
+        QSKIP("this file system does not swap folders in one step (RENAME_EXCHANGE)");
+    QVERIFY(TwoReleases(dir.path()));
+    const QStringList images{u"--images"_s, u"img"_s};
+    const QString folder = link ? u"srv/bank"_s : u"bank"_s;
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"first"_s, folder} + images).Status, 0);
+    QCOMPARE(RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, folder + u".update-12345678"_s} + images).Status, 0);
+    if (link)
+        QVERIFY(QFile::link(folder, dir.filePath(u"bank"_s)));
+    const QString bank = dir.filePath(folder);
+
+    QProcess worker;
+    worker.start(QStringLiteral(MAVO_BANK_SWAP_WORKER), {bank + u".update-12345678"_s, bank, step, mode});
+    QVERIFY(worker.waitForFinished(60000));
+    QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+    const QString seen = !QFileInfo(bank).isDir() ? u"none"_s : IsNewRelease(bank) ? u"new"_s : u"old"_s;
+    QCOMPARE(seen, left);
+    if (seen != u"none"_s)
+        QCOMPARE(Entries(bank), (QStringList{u"examdata.xml"_s, u"images"_s, u"pictures"_s}));
+
+    // The next update puts right what the kill left and brings the bank up to the release.
+    const TRun run = RunTool(dir.path(), QStringList{u"import-json"_s, u"second"_s, u"bank"_s, u"--update"_s} + images);
+    QVERIFY2(run.Status == 0, (run.Out + run.Err).constData());
+    QCOMPARE(QString::fromUtf8(run.Out).contains(u"Прежнее обновление банка «bank» было прервано; банк возвращён на место"_s),
+             left == u"none"_s);
+    QVERIFY(IsNewRelease(bank));
+    QCOMPARE(QFileInfo(dir.filePath(u"bank"_s)).isSymLink(), link);
 }
 
 QTEST_MAIN(TestBankImport)
