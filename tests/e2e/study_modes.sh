@@ -75,7 +75,9 @@ stop_marathon
 select=$(wait_window SelectModeForm)
 key "$select" ctrl+f
 wait_window "Поиск вопросов" >/dev/null || fail "Ctrl+F opened no search"
-words=$(echo "$question" | sed 's/[[:punct:]«»]//g' | cut -d' ' -f1-4)
+# Its first four words: a mark between letters (сердечно-лёгочную) parts two words, as it does
+# for the search.
+words=$(echo "$question" | sed 's/[[:punct:]«»]/ /g' | tr -s ' ' | sed 's/^ //' | cut -d' ' -f1-4)
 atspi settext "$APP_PID" "Поиск вопросов" "Строка поиска" "$words" || fail "cannot type into the search"
 # The results follow the typing: waited for, not slept on.
 found_marked() {
