@@ -99,7 +99,8 @@ for i in $(seq "$KILLS"); do
   # exactly as the kill left it.
   rm -rf "$E2E_TMP/check"
   cp -r "$HISTORY_DIR" "$E2E_TMP/check"
-  digest=$("$WORKER" "$E2E_TMP/check" print) || fail "kill $i: the history does not load"
+  digest=$("$WORKER" "$E2E_TMP/check" print 2>"$E2E_TMP/worker.err") ||
+    fail "kill $i: the history does not load: $(cat "$E2E_TMP/worker.err"; ls -lA --time-style=+%T.%N "$E2E_TMP/check")"
   if [ "$digest" = "$old_digest" ] && same_files "$E2E_TMP/check" "$OLD"; then
     olds=$((olds + 1))
   elif [ "$digest" = "$new_digest" ] && same_files "$E2E_TMP/check" "$NEW"; then
