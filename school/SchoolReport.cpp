@@ -5,11 +5,13 @@
 #include "core/TestMode.h"
 
 #include <QSqlQuery>
+#include <QtEndian>
 #include <QStringList>
 #include <QTimeZone>
 #include <QVariant>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 namespace SchoolReport {
@@ -118,65 +120,47 @@ QString Ms(const QString &column)
     return QStringLiteral("(extract(epoch FROM %1) * 1000)::bigint").arg(column);
 }
 
-// The elements of a one-dimensional array of numbers as the server writes it: "{1,2.5,3}".
-QVector<QStringView> Elements(const QString &array)
+// A big-endian number of the summary's records.
+template <typename T> T BigEndian(const char *bytes)
 {
-    QVector<QStringView> elements;
-    QStringView inner(array);
-    if (inner.size() < 2)
-        return elements;
-    inner = inner.mid(1, inner.size() - 2);
-    if (inner.isEmpty())
-        return elements;
-    for (QStringView element : inner.tokenize(u','))
-        elements << element;
-    return elements;
+    return qFromBigEndian<T>(bytes);
 }
 
 // The memories of the bank's questions of each learner the filter lets through that has any,
-// handed to `learner` one learner at a time (and forgotten after). One row per learner, its
-// memories in arrays and its questions' keys one after another in one bytea: a report of every
-// learner reads hundreds of thousands of memories, and matching them to the bank here costs
-// less than a join on the server.
+// handed to `learner` one learner at a time (and forgotten after): one row per learner from
+// mavo.summary, its memories one after another in one bytea (SchoolSchema), which the server
+// keeps as they arrive, so that a report of every learner neither gathers nor parses every
+// memory.
 using TLearnerMemories = std::function<void(const QString &login, const QHash<QByteArray, TQuestionMemory> &memories)>;
 bool Memories(QSqlDatabase &database, const TFilter &filter, const TReportBank &bank, const TLearnerMemories &learner,
               TSnapshot &snapshot)
 {
     const TCondition chosen = Chosen(filter, QStringLiteral("learner"));
     QSqlQuery query(database);
-    // The last review in ms through date_part's double, which costs less than numeric. In the
-    // order of the learners, so that the server sums up in the primary key's order rather than
-    // in a hash table of every memory (which spills to disk past work_mem).
-    const QString statement = QStringLiteral("SELECT learner, string_agg(question, ''::bytea), array_agg(stability),"
-                                             " array_agg((date_part('epoch', last_review) * 1000)::bigint),"
-                                             " array_agg(first_right::int + 2 * last_right::int), array_agg(answers)"
-                                             " FROM mavo.memory%1 GROUP BY learner ORDER BY learner")
-                                  .arg(Where(chosen));
+    const QString statement =
+        QStringLiteral("SELECT learner, memories FROM mavo.summary%1 ORDER BY learner").arg(Where(chosen));
     if (!Run(query, statement, chosen.Values, snapshot))
         return false;
-    constexpr qsizetype KeyBytes = 32;
+    constexpr qsizetype KeyBytes = 32, RecordBytes = KeyBytes + 8 + 8 + 4 + 1;
     while (query.next()) {
-        const QByteArray questions = query.value(1).toByteArray();
-        const QString stabilities = query.value(2).toString(), reviews = query.value(3).toString(),
-                      flags = query.value(4).toString(), answers = query.value(5).toString();
-        const QVector<QStringView> stability = Elements(stabilities), review = Elements(reviews),
-                                   flag = Elements(flags), count = Elements(answers);
-        const qsizetype n = std::min(
-            {questions.size() / KeyBytes, stability.size(), review.size(), flag.size(), count.size()});
+        const QByteArray records = query.value(1).toByteArray();
+        const qsizetype n = records.size() / RecordBytes;
         QHash<QByteArray, TQuestionMemory> own;
         own.reserve(n);
         for (qsizetype i = 0; i < n; ++i) {
-            const QByteArray key = questions.mid(i * KeyBytes, KeyBytes);
+            const char *record = records.constData() + i * RecordBytes;
+            const QByteArray key = QByteArray::fromRawData(record, KeyBytes);
             if (!bank.Has(key))
                 continue;
             TQuestionMemory memory;
-            memory.Memory.Stability = stability[i].toDouble();
-            memory.LastReviewMs = review[i].toLongLong();
-            const int bits = flag[i].toInt();
+            const quint64 stability = BigEndian<quint64>(record + KeyBytes);
+            std::memcpy(&memory.Memory.Stability, &stability, sizeof stability);
+            memory.LastReviewMs = BigEndian<qint64>(record + KeyBytes + 8);
+            memory.Answers = BigEndian<qint32>(record + KeyBytes + 16);
+            const int bits = static_cast<unsigned char>(record[KeyBytes + 20]);
             memory.FirstRight = (bits & 1) != 0;
             memory.LastRight = (bits & 2) != 0;
-            memory.Answers = count[i].toInt();
-            own.insert(key, memory);
+            own.insert(QByteArray(record, KeyBytes), memory);
         }
         learner(query.value(0).toString(), own);
     }

@@ -2,9 +2,10 @@
 // What the school's reports read from its server: a row of figures per learner, and one
 // learner's whole record (the portfolio). The figures come from the tables the server keeps
 // summed up — mavo.progress (a row per learner and question), mavo.tests (a row per test) and
-// mavo.memory (the memory model's state per learner and question) — so that a report of every
-// learner never reads the answers one by one; only a portfolio reads one learner's answers, for
-// the answers per day.
+// mavo.summary (each learner's memories of the memory model in one row, which the server keeps
+// from mavo.memory as they arrive) — so that a report of every learner never reads the answers
+// one by one nor gathers every memory; only a portfolio reads one learner's answers, for the
+// answers per day.
 //
 // The chance of passing today is the trainer's own (Readiness::Summarise over the memories of
 // the bank's questions), so that the instructor sees the figure the learner sees.

@@ -170,6 +170,33 @@ const char *const UpgradeTo2[] = {
     "ALTER TABLE mavo.memory ADD CONSTRAINT memory_possible CHECK (stability >= 0.001 AND stability <= 1e6"
     " AND difficulty BETWEEN 1 AND 10 AND mavo.possible_time(last_review, updated_at)"
     " AND answers BETWEEN 1 AND 1000000)",
+    // Each learner's memories in one row, kept by triggers on mavo.memory, so that a report of
+    // every learner reads a row per learner rather than gathering every memory: per question
+    // its 32-byte key, the stability (float8), the last review (ms since 1970, int8) and the
+    // number of answers (int4), big-endian, and a byte of flags (1: first answer right, 2: last
+    // answer right); 53 bytes a question, by key.
+    "CREATE TABLE mavo.summary(learner text PRIMARY KEY REFERENCES mavo.learners(login),"
+    " memories bytea NOT NULL, updated_at timestamptz NOT NULL DEFAULT clock_timestamp())",
+    "CREATE FUNCTION mavo.memories_of(who text) RETURNS bytea LANGUAGE sql STABLE"
+    " SET search_path = pg_catalog, mavo AS"
+    " $$ SELECT coalesce(string_agg(m.question || float8send(m.stability)"
+    " || int8send((date_part('epoch', m.last_review) * 1000)::bigint) || int4send(m.answers)"
+    " || set_byte(decode('00', 'hex'), 0, m.first_right::int + 2 * m.last_right::int), ''::bytea ORDER BY m.question), ''::bytea)"
+    " FROM mavo.memory m WHERE m.learner = who $$",
+    "CREATE FUNCTION mavo.memory_to_summary() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER"
+    " SET search_path = pg_catalog, mavo AS $$ BEGIN"
+    " INSERT INTO mavo.summary AS s(learner, memories) SELECT c.learner, mavo.memories_of(c.learner)"
+    "  FROM (SELECT DISTINCT learner FROM changed) c"
+    "  ON CONFLICT (learner) DO UPDATE SET memories = excluded.memories, updated_at = clock_timestamp();"
+    " RETURN NULL; END $$",
+    "REVOKE ALL ON FUNCTION mavo.memory_to_summary(), mavo.memories_of(text) FROM PUBLIC",
+    "CREATE TRIGGER memory_added_to_summary AFTER INSERT ON mavo.memory REFERENCING NEW TABLE AS changed"
+    " FOR EACH STATEMENT EXECUTE FUNCTION mavo.memory_to_summary()",
+    "CREATE TRIGGER memory_changed_to_summary AFTER UPDATE ON mavo.memory REFERENCING NEW TABLE AS changed"
+    " FOR EACH STATEMENT EXECUTE FUNCTION mavo.memory_to_summary()",
+    "CREATE TRIGGER memory_removed_from_summary AFTER DELETE ON mavo.memory REFERENCING OLD TABLE AS changed"
+    " FOR EACH STATEMENT EXECUTE FUNCTION mavo.memory_to_summary()",
+    "INSERT INTO mavo.summary(learner, memories) SELECT DISTINCT learner, mavo.memories_of(learner) FROM mavo.memory",
     // Who sent an answer whose id another login already holds: for the administrator.
     "CREATE TABLE mavo.conflicts(learner text NOT NULL, id uuid NOT NULL, holder text NOT NULL,"
     " kind text NOT NULL, seen_at timestamptz NOT NULL DEFAULT clock_timestamp())",
@@ -288,7 +315,7 @@ const char *const UpgradeTo2[] = {
     " SELECT learners_role, instructors_role INTO lr, ir FROM mavo.meta;"
     " EXECUTE format('GRANT USAGE ON SCHEMA mavo TO %I, %I', lr, ir);"
     " EXECUTE format('GRANT SELECT ON mavo.learners, mavo.instructors, mavo.answers, mavo.tests, mavo.progress,"
-    "  mavo.memory, mavo.meta, mavo.set_aside, mavo.conflicts TO %I', ir);"
+    "  mavo.memory, mavo.meta, mavo.set_aside, mavo.conflicts, mavo.summary TO %I', ir);"
     " EXECUTE format('GRANT SELECT ON mavo.answers, mavo.tests, mavo.progress, mavo.memory, mavo.meta TO %I', lr);"
     " EXECUTE format('GRANT EXECUTE ON FUNCTION mavo.caller(),"
     "  mavo.send_answers(uuid[], bytea[], boolean[], bigint[], smallint[], uuid[]),"

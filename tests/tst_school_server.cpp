@@ -511,6 +511,10 @@ private slots:
                                 .arg(parts[0], parts[1], parts[2], parts[3])),
                  kept);
         QCOMPARE(AdminNumber(QStringLiteral("SELECT count(*) FROM mavo.memory WHERE learner = 'lev'")), kept);
+        // The learner's summary row, which the report reads, follows: 53 bytes a memory.
+        QCOMPARE(AdminNumber(QStringLiteral(
+                     "SELECT coalesce((SELECT octet_length(memories) FROM mavo.summary WHERE learner = 'lev'), 0)")),
+                 53 * kept);
     }
 
     // Every login has limits in its school's database: how long a statement may run and a
