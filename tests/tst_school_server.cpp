@@ -189,6 +189,17 @@ private slots:
                " (SELECT array_agg(1::smallint) FROM generate_series(1, 1001)),"
                " (SELECT array_agg(gen_random_uuid()) FROM generate_series(1, 1001)))"
             << -1;
+        QTest::newRow("a thousand tests in one call")
+            << "SELECT count(*) FROM mavo.send_tests((SELECT array_agg(gen_random_uuid()) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1796000000000::bigint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1796000600000::bigint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(2::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(20::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(20::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1) FROM generate_series(1, 1001)), (SELECT array_agg(0) FROM generate_series(1, 1001)),"
+               " gen_random_uuid())"
+            << -1;
         QTest::newRow("make a temporary table") << "CREATE TEMP TABLE mine(x int)" << -1;
         QTest::newRow("become the school's learners' role")
             << "DO $$ BEGIN EXECUTE format('SET ROLE %I', (SELECT learners_role FROM mavo.meta)); END $$ ;;"
