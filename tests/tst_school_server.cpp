@@ -565,6 +565,7 @@ private slots:
         RecordAnswers(dir.path(), 2, 970);
         const TSchoolError error = TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("nina"), password));
         QCOMPARE(error.Failure, TSchoolFailure::Refused);
+        QVERIFY2(error.Words.contains(QStringLiteral("50 000")), qPrintable(error.Words));
         QCOMPARE(ServerAnswers(QStringLiteral("nina")), 49999);
         TSchoolOutbox outbox(dir.path());
         QCOMPARE(outbox.PendingCount(), 2);
