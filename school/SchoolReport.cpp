@@ -264,14 +264,14 @@ bool ReadLearners(QSqlDatabase &database, const TFilter &filter, const TReportBa
     constexpr size_t ChunkSize = 1024;
     const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const auto figures = [&] {
-        const auto part = [&](size_t first) {
+        const auto share = [&](size_t first) {
             for (size_t i = first; i < chunk.size(); i += threads)
                 chance(rows[chunk[i].Row], chunk[i].Own);
         };
         std::vector<std::thread> workers;
         for (unsigned t = 1; t < threads && t < chunk.size(); ++t)
-            workers.emplace_back(part, size_t(t));
-        part(0);
+            workers.emplace_back(share, size_t(t));
+        share(0);
         for (std::thread &worker : workers)
             worker.join();
         chunk.clear();
