@@ -19,6 +19,8 @@
 //     row-level security); the progress trigger runs for both.
 // Then the tables' sizes, their indexes, and the plans of the report's and the portfolio's
 // statements (EXPLAIN ANALYZE with BUFFERS, written by auto_explain into the server's log).
+// Last, the report of every learner at 1,000, 10,000 and 50,000 learners of 100 questions seen
+// each, in a database of its own, against psql counting the same rows (ScaleReports).
 // Uses the real bank beside the repository when it is there, else the demo bank. Prints a line
 // and ends with status 0 when PostgreSQL's server is not installed.
 
@@ -182,6 +184,122 @@ TPending Pending(const QVector<QByteArray> &keys, int count, qint64 nowMs)
 QString Array(const QStringList &words)
 {
     return QLatin1Char('{') + words.join(QLatin1Char(',')) + QLatin1Char('}');
+}
+
+// The report of every learner at 1,000, 10,000 and 50,000 learners, in a database of its own:
+// each learner with 100 questions seen (progress and memory rows made straight, the summary rows
+// by the server's triggers, as they would be from the learners' sending) and 10 tests. Against
+// psql counting the same rows the report reads (a process, as the report's own is not).
+bool ScaleReports(const TCluster &cluster, const SchoolReport::TReportBank &reportBank, int runs, qint64 nowMs)
+{
+    std::printf("the report of every learner at 1,000, 10,000 and 50,000 learners (100 questions seen each;"
+                " targets: 1 s at 10,000, 3 s at 50,000)\n");
+    {
+        if (School::Open(QStringLiteral("scale-postgres"), cluster.Admin(QStringLiteral("postgres"))))
+            return false;
+        QSqlDatabase postgres = QSqlDatabase::database(QStringLiteral("scale-postgres"));
+        const bool made = Exec(postgres, QStringLiteral("CREATE DATABASE scale"));
+        postgres = QSqlDatabase();
+        School::Close(QStringLiteral("scale-postgres"));
+        if (!made)
+            return false;
+    }
+    if (School::Open(QStringLiteral("scale-admin"), cluster.Admin(QStringLiteral("scale"))))
+        return false;
+    bool ok = true;
+    {
+        QSqlDatabase admin = QSqlDatabase::database(QStringLiteral("scale-admin"));
+        QString password;
+        QStringList hex;
+        for (const QByteArray &key : reportBank.Distinct())
+            hex << QString::fromLatin1(key.toHex());
+        ok = !SchoolSchema::Init(admin)
+            && !SchoolAdmin::AddInstructor(admin, QStringLiteral("scale.teacher"), QStringLiteral("Преподаватель"),
+                                           password)
+            && Exec(admin, QStringLiteral("SET work_mem = '256MB'"))
+            && Exec(admin, QStringLiteral("CREATE TEMP TABLE bench_keys(n int PRIMARY KEY, q bytea NOT NULL)"))
+            && Exec(admin,
+                    QStringLiteral("INSERT INTO bench_keys SELECT k.n - 1, decode(k.h, 'hex')"
+                                   " FROM unnest(?::text[]) WITH ORDINALITY AS k(h, n)"),
+                    {Array(hex)});
+        const TSchoolLogin teacherLogin{cluster.ConnInfo(QStringLiteral("scale")), QStringLiteral("scale.teacher"), password};
+        ok = ok && !School::Open(QStringLiteral("scale-teacher"), teacherLogin);
+        QSqlDatabase teacher = QSqlDatabase::database(QStringLiteral("scale-teacher"), false);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"PGHOST", "PGPORT", "PGUSER", "PGPASSWORD"})
+            env.insert(QString::fromLatin1(name), cluster.Env(name));
+        env.insert(QStringLiteral("PGDATABASE"), QStringLiteral("scale"));
+        int loaded = 0;
+        for (const int learners : {1000, 10000, 50000}) {
+            if (!ok)
+                break;
+            QElapsedTimer load;
+            load.start();
+            const QString from = QString::number(loaded + 1), to = QString::number(learners);
+            ok = Exec(admin,
+                      QStringLiteral("INSERT INTO mavo.learners(login, full_name, group_name)"
+                                     " SELECT 'l' || lpad(l::text, 5, '0'), 'Ученик ' || l, 'Группа ' || ((l - 1) / 50 + 1)"
+                                     " FROM generate_series(%1, %2) l")
+                          .arg(from, to))
+                && Exec(admin,
+                        QStringLiteral(
+                            "INSERT INTO mavo.progress(learner, question, answers, right_answers, first_at, last_at,"
+                            " last_right) SELECT 'l' || lpad(l::text, 5, '0'), k.q, 1 + (l + j) % 5,"
+                            " (1 + (l + j) % 5) - (j % 3 = 0)::int, now() - interval '30 days',"
+                            " now() - (j % 20) * interval '1 day', j % 3 <> 0"
+                            " FROM generate_series(%1, %2) l, generate_series(1, 100) j"
+                            " JOIN bench_keys k ON k.n = (j * 13) % %3 ON CONFLICT DO NOTHING")
+                            .arg(from, to)
+                            .arg(hex.size()))
+                && Exec(admin,
+                        QStringLiteral("INSERT INTO mavo.memory(learner, question, stability, difficulty, last_review,"
+                                       " first_right, last_right, answers) SELECT learner, question,"
+                                       " 0.5 + 2.5 * right_answers, 5, last_at, right_answers * 2 > answers, last_right,"
+                                       " answers FROM mavo.progress WHERE learner BETWEEN 'l' || lpad('%1', 5, '0')"
+                                       " AND 'l' || lpad('%2', 5, '0')")
+                            .arg(from, to))
+                && Exec(admin,
+                        QStringLiteral("INSERT INTO mavo.tests(id, learner, started_at, finished_at, mode, status,"
+                                       " answered, right_answers, card, category, device)"
+                                       " SELECT gen_random_uuid(), 'l' || lpad(l::text, 5, '0'),"
+                                       " now() - j * interval '2 days', now() - j * interval '2 days' + interval '15 minutes',"
+                                       " 1 + j % 2, 1 + j % 3, 20, 18, 1 + j % 40, NULL, md5('device' || l)::uuid"
+                                       " FROM generate_series(%1, %2) l, generate_series(1, 10) j")
+                            .arg(from, to))
+                && Exec(admin, QStringLiteral("VACUUM ANALYZE"));
+            if (!ok)
+                break;
+            loaded = learners;
+            std::printf("  %d learners loaded: %.1f s\n", learners, load.nsecsElapsed() / 1e9);
+            const auto report = [&] {
+                QVector<SchoolReport::TLearnerRow> rows;
+                if (const TSchoolError error = SchoolReport::Learners(teacher, {}, &reportBank, nowMs, rows)) {
+                    std::printf("%s\n", qPrintable(error.Text()));
+                    return false;
+                }
+                return rows.size() == learners;
+            };
+            const auto counted = [&] {
+                QProcess psql;
+                psql.setProcessEnvironment(env);
+                psql.start(cluster.Env("MAVO_PG_BIN") + QStringLiteral("/psql"),
+                           {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
+                            QStringLiteral("-c"),
+                            QStringLiteral("SELECT (SELECT count(*) FROM mavo.learners), (SELECT count(*) FROM mavo.progress),"
+                                           " (SELECT count(*) FROM mavo.tests), (SELECT count(*) FROM mavo.summary),"
+                                           " (SELECT sum(octet_length(memories)) FROM mavo.summary)")});
+                return psql.waitForFinished(120000) && psql.exitCode() == 0
+                    && psql.readAllStandardOutput().startsWith(QByteArray::number(learners) + '|');
+            };
+            const QByteArray what = QStringLiteral("report of %1 learners, with the bank").arg(learners).toUtf8();
+            ok = Compare(what.constData(), "anchor: psql counting the same rows", runs, report, counted, true);
+        }
+        teacher = QSqlDatabase();
+        admin = QSqlDatabase();
+    }
+    School::Close(QStringLiteral("scale-teacher"));
+    School::Close(QStringLiteral("scale-admin"));
+    return ok;
 }
 
 } // namespace
@@ -530,5 +648,6 @@ int main(int argc, char **argv)
     School::Close(QStringLiteral("bench-teacher"));
     School::Close(QStringLiteral("bench-sender"));
     School::Close(QStringLiteral("bench-admin"));
-    return 0;
+    std::printf("\n");
+    return ScaleReports(cluster, reportBank, runs, nowMs) ? 0 : 1;
 }

@@ -161,6 +161,14 @@ TSchoolError Classify(const QSqlError &error)
         return Error(TSchoolFailure::Refused, "Такой логин уже есть.", server);
     if (state == QLatin1String("42704"))
         return Error(TSchoolFailure::Refused, "Такого логина нет.", server);
+    if (state == QLatin1String("54000"))
+        return Error(TSchoolFailure::Refused,
+                     "Сервер автошколы принимает от ученика не больше 50 000 ответов в сутки и 1000 строк за раз; "
+                     "остальное уйдёт позже.",
+                     server);
+    if (state == QLatin1String("57014") || state == QLatin1String("55P03"))
+        return Error(TSchoolFailure::NoConnection, "Сервер автошколы не успел выполнить действие; оно будет повторено.",
+                     server);
     if (state.startsWith(QLatin1String("23")))
         return Error(TSchoolFailure::Refused, "Сервер отклонил данные: они нарушают правила базы.", server);
     if (state.startsWith(QLatin1String("40")))

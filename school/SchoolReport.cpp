@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace SchoolReport {
 
@@ -252,6 +254,28 @@ bool ReadLearners(QSqlDatabase &database, const TFilter &filter, const TReportBa
         row.PassThreeErrors = summary.PassThreeErrors;
         row.PassAddedQuestions = summary.PassAddedQuestions;
     };
+    // Learners in chunks, each chunk's figures on several threads: the memories of a chunk are
+    // held at once, not every learner's.
+    struct TWaiting {
+        qsizetype Row;
+        QHash<QByteArray, TQuestionMemory> Own;
+    };
+    std::vector<TWaiting> chunk;
+    constexpr size_t ChunkSize = 1024;
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const auto figures = [&] {
+        const auto share = [&](size_t first) {
+            for (size_t i = first; i < chunk.size(); i += threads)
+                chance(rows[chunk[i].Row], chunk[i].Own);
+        };
+        std::vector<std::thread> workers;
+        for (unsigned t = 1; t < threads && t < chunk.size(); ++t)
+            workers.emplace_back(share, size_t(t));
+        share(0);
+        for (std::thread &worker : workers)
+            worker.join();
+        chunk.clear();
+    };
     QVector<bool> done(rows.size(), false);
     if (!Memories(
             database, filter, *bank,
@@ -259,16 +283,29 @@ bool ReadLearners(QSqlDatabase &database, const TFilter &filter, const TReportBa
                 const qsizetype r = place.value(login, -1);
                 if (r < 0)
                     return;
-                chance(rows[r], own);
                 done[r] = true;
                 if (memories)
                     memories(login, own);
+                chunk.push_back({r, own});
+                if (chunk.size() == ChunkSize)
+                    figures();
             },
             snapshot))
         return false;
-    for (qsizetype r = 0; r < rows.size(); ++r)
-        if (!done[r])
-            chance(rows[r], {});
+    figures();
+    // Every learner without memories has the beginner's figure.
+    TLearnerRow beginner;
+    bool beginnerKnown = false;
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        if (done[r])
+            continue;
+        if (!beginnerKnown) {
+            chance(beginner, {});
+            beginnerKnown = true;
+        }
+        rows[r].PassThreeErrors = beginner.PassThreeErrors;
+        rows[r].PassAddedQuestions = beginner.PassAddedQuestions;
+    }
     return true;
 }
 

@@ -19,6 +19,10 @@
 //                                           learner's trainer computed it from all the answers,
 //                                           sent with them; for the chance of passing in reports
 //
+//   mavo.summary(learner, memories, updated_at)
+//                                           each learner's memories in one bytea, kept by
+//                                           triggers on mavo.memory, for the reports of every
+//                                           learner
 //   mavo.set_aside(kind, learner, row_data, set_at)
 //                                           rows of an older version that could not be true
 //                                           (a time out of the program's era, a mode that does

@@ -9,6 +9,7 @@
 #include "exam/Readiness.h"
 #include "records/AnswerRecord.h"
 #include "school/SchoolReport.h"
+#include "school/SchoolSchema.h"
 #include "support/PgCluster.h"
 #include "support/TestUtil.h"
 
@@ -210,6 +211,8 @@ private slots:
             QStringLiteral("sidorov"), QStringLiteral("Сидоров Пётр"), QStringLiteral("Б-2"));
         m_passwords[QStringLiteral("teacher")] = m_cluster->AddInstructor(QStringLiteral("teacher"),
                                                                           QStringLiteral("Учитель Мария"));
+        // Another school on the same cluster.
+        QVERIFY2(m_cluster->AddSchool(QStringLiteral("other"), SchoolSchema::Version), qPrintable(m_cluster->Why()));
         for (const QString &password : std::as_const(m_passwords))
             QVERIFY(!password.isEmpty());
 
@@ -396,6 +399,8 @@ private slots:
         QTest::newRow("portfolio without --pdf") << "teacher" << Words("portfolio ivanov") << 2;
         QTest::newRow("both --csv and --html") << "teacher" << Words("report --csv a --html b") << 2;
         QTest::newRow("no bank there") << "teacher" << Words("report --bank /nonexistent/bank") << 2;
+        QTest::newRow("instructor, another school's report") << "teacher" << Words("--db dbname=other report") << 2;
+        QTest::newRow("learner, another school's report") << "ivanov" << Words("--db dbname=other report") << 2;
     }
     void whoMayRun()
     {
@@ -470,6 +475,24 @@ private slots:
             QRegularExpression(QStringLiteral("/Type\\s*/Pages\\b[^>]*/Count\\s+(\\d+)")).match(text);
         QVERIFY(count.hasMatch());
         QCOMPARE(count.captured(1).toLongLong(), qint64(pages));
+    }
+
+    // The administrator closes a login with a dot in it, which ends its sessions, and opens it
+    // again; the list says which.
+    void closeAndOpenALogin()
+    {
+        TRun run = Tool(QString(), Words("add-learner ivan.sidorov --name Иван"));
+        QVERIFY2(run.Status == 0, run.Err.constData());
+        run = Tool(QString(), Words("deactivate ivan.sidorov"));
+        QVERIFY2(run.Status == 0, run.Err.constData());
+        QVERIFY(QString::fromUtf8(run.Out).contains(QStringLiteral("сеансы завершены")));
+        run = Tool(QString(), Words("list"));
+        QVERIFY(QString::fromUtf8(run.Out).contains(QStringLiteral("ivan.sidorov\tученик\tИван\t\tвход закрыт")));
+        run = Tool(QString(), Words("activate ivan.sidorov"));
+        QVERIFY2(run.Status == 0, run.Err.constData());
+        run = Tool(QString(), Words("list"));
+        QVERIFY(QString::fromUtf8(run.Out).contains(QStringLiteral("ivan.sidorov\tученик\tИван\t\tвход открыт")));
+        QCOMPARE(Tool(QString(), Words("activate nobody")).Status, 1);
     }
 };
 

@@ -189,6 +189,17 @@ private slots:
                " (SELECT array_agg(1::smallint) FROM generate_series(1, 1001)),"
                " (SELECT array_agg(gen_random_uuid()) FROM generate_series(1, 1001)))"
             << -1;
+        QTest::newRow("a thousand tests in one call")
+            << "SELECT count(*) FROM mavo.send_tests((SELECT array_agg(gen_random_uuid()) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1796000000000::bigint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1796000600000::bigint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(2::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(20::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(20::smallint) FROM generate_series(1, 1001)),"
+               " (SELECT array_agg(1) FROM generate_series(1, 1001)), (SELECT array_agg(0) FROM generate_series(1, 1001)),"
+               " gen_random_uuid())"
+            << -1;
         QTest::newRow("make a temporary table") << "CREATE TEMP TABLE mine(x int)" << -1;
         QTest::newRow("become the school's learners' role")
             << "DO $$ BEGIN EXECUTE format('SET ROLE %I', (SELECT learners_role FROM mavo.meta)); END $$ ;;"
@@ -554,6 +565,7 @@ private slots:
         RecordAnswers(dir.path(), 2, 970);
         const TSchoolError error = TSchoolSync::RunOnce(dir.path(), m_cluster->As(QStringLiteral("nina"), password));
         QCOMPARE(error.Failure, TSchoolFailure::Refused);
+        QVERIFY2(error.Words.contains(QStringLiteral("50 000")), qPrintable(error.Words));
         QCOMPARE(ServerAnswers(QStringLiteral("nina")), 49999);
         TSchoolOutbox outbox(dir.path());
         QCOMPARE(outbox.PendingCount(), 2);
