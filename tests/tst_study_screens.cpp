@@ -180,6 +180,19 @@ void TestStudyScreens::ticketWithHintsOnTheScreen()
     QVERIFY(mark->isVisible());
     QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
     QVERIFY(ProcessText(t).contains(QStringLiteral("— верно")));
+    // While the line says how it was answered, the choice stays: no digit, arrow or click moves it.
+    QRadioButton *first = TestUtil::Child<QRadioButton>(t, "option", 0);
+    QRadioButton *second = TestUtil::Child<QRadioButton>(t, "option", 1);
+    QTest::keyClick(t, Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : t, Qt::Key_Down);
+    QTest::keyClick(first, Qt::Key_Down);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(6, second->height() / 2));
+    QLabel *secondBar = TestUtil::Child<QLabel>(t, "optionBG", 1);
+    QTest::mouseClick(secondBar, Qt::LeftButton, {}, QPoint(15, secondBar->height() / 2));
+    QVERIFY(first->isChecked());
+    QVERIFY(!second->isChecked());
+    QCOMPARE(f.App->Run.SelectedOption, 1);
+    QVERIFY(ProcessText(t).contains(QStringLiteral("— верно")));
     TestUtil::Child<QPushButton>(t, "answerBtn")->click();
     QVERIFY(!mark->isVisible());
     QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 21);
