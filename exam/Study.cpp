@@ -170,3 +170,10 @@ QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)
         questions.append(due[i].second);
     return questions;
 }
+
+QString TStudy::EraseAnswers()
+{
+    const QString problem = m_eraseAnswers ? m_eraseAnswers() : QString();
+    ForgetMarathon();
+    return problem;
+}

@@ -39,6 +39,13 @@ public:
     void ForgetMarathon();
     // The learner cleared the history: the marathon goes, the favourites stay.
     void HistoryCleared() { ForgetMarathon(); }
+    // Erases the record of every answer (and what it holds: the open mistakes, the memory of
+    // the questions, the readiness of past days); the problem, or empty when it is erased.
+    using TEraseAnswers = std::function<QString()>;
+    void SetEraseAnswers(TEraseAnswers erase) { m_eraseAnswers = std::move(erase); }
+    // The record of answers erased, the marathon's place with it; the favourites and the stored
+    // tests stay. What went wrong, or empty.
+    QString EraseAnswers();
 
     // The fingerprint of a bank for the marathon: SHA-256 over its question keys in order.
     static QByteArray MarathonBankId(const QVector<QByteArray> &keys);
@@ -75,6 +82,7 @@ private:
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
     TMemories m_memories;
     TAnswersPerDay m_perDay;
+    TEraseAnswers m_eraseAnswers;
     std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();
 };

@@ -154,6 +154,9 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
 
     auto *closeRow = new QHBoxLayout;
     auto *closeBtn = Button(this, "closeBtn", QStringLiteral("Закрыть"));
+    eraseAnswersBtn = Button(this, "eraseAnswersBtn", QStringLiteral("Стереть записанные ответы…"));
+    eraseAnswersBtn->setToolTip(QStringLiteral("Начать запись ответов заново; тесты «Моей истории» и избранное останутся"));
+    closeRow->addWidget(eraseAnswersBtn);
     closeRow->addStretch(1);
     closeRow->addWidget(closeBtn);
     layout->addLayout(closeRow);
@@ -165,6 +168,7 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(ticketBtn, &QPushButton::clicked, this, boxes, [this] { ticketClick(); });
     Controls::OnSignal(favouritesBtn, &QPushButton::clicked, this, boxes, [this] { favouritesClick(); });
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
+    Controls::OnSignal(eraseAnswersBtn, &QPushButton::clicked, this, boxes, [this] { eraseAnswersClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
     setFixedWidth(WindowWidth);
     Refresh();
@@ -298,4 +302,23 @@ void TStudyModesWindow::searchClick()
 {
     m_outcome = TOutcome::Search;
     accept();
+}
+
+void TStudyModesWindow::eraseAnswersClick()
+{
+    if (m_boxes.AskYesNoDefaultNo(EraseAnswersQuestion()) != mrYes)
+        return;
+    if (const QString problem = m_study.EraseAnswers(); !problem.isEmpty())
+        m_boxes.ShowMessage(problem);
+    else
+        m_boxes.ShowMessage(QStringLiteral("Записанные ответы стёрты."));
+    Refresh();
+}
+
+QString TStudyModesWindow::EraseAnswersQuestion()
+{
+    return QStringLiteral("Стереть все записанные ответы?\n\n"
+                          "Пропадут ответы на каждый вопрос, открытые ошибки, память вопросов для «Повторения», "
+                          "вероятность сдать экзамен по дням и место марафона. Тесты «Моей истории» и избранное "
+                          "останутся.\n\nВернуть стёртое будет нельзя.");
 }

@@ -339,7 +339,8 @@ void TestStudyScreens::clearedHistoryKeepsTheFavourites()
     TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->click();
     QVERIFY(f.App->History.Tests().isEmpty());
     QCOMPARE(f.App->Study.FavouriteQuestions().size(), 1);
-    QVERIFY(!f.App->Study.SavedMarathon());
+    // The stored tests alone: the marathon's place is the learning record's, and stays.
+    QVERIFY(f.App->Study.SavedMarathon());
 }
 
 // A test with two wrong answers: the learning modes' window shows the readiness and offers the
