@@ -25,7 +25,8 @@ public:
     bool IsFavourite(qint32 question);
     // Marks or unmarks; false when it could not be kept (TakeProblem says why).
     bool SetFavourite(qint32 question, bool on);
-    // The positions of the marked questions, in bank order (every copy of a marked question).
+    // The positions of the marked questions, in bank order (a question the bank holds twice at
+    // its first place only).
     QVector<qint32> FavouriteQuestions();
 
     // The marathon. Saved(): the one kept for this bank, unfinished; when one is kept for a
@@ -33,6 +34,8 @@ public:
     std::optional<TMarathonState> SavedMarathon(bool *bankChanged = nullptr);
     // A new marathon over the questions of the given categories (ids; empty: the whole bank),
     // in an order shuffled with pick (0..n-1), saved at once.
+    // The marathon's questions over those categories, each once, in bank order.
+    QVector<qint32> MarathonQuestions(const QVector<qint32> &categoryIds);
     TMarathonState NewMarathon(const QVector<qint32> &categoryIds, const std::function<qint32(qint32)> &pick);
     // Keeps one more answer of the marathon under way.
     void MarathonAnswered(TMarathonState &state, bool right);

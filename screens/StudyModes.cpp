@@ -180,9 +180,7 @@ QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &sav
 {
     if (saved)
         return QStringLiteral("Пройдено %1 из %2, ошибок %3").arg(saved->Position()).arg(saved->Order.size()).arg(saved->Errors());
-    qint64 questions = 0;
-    for (const TQuestion &q : m_bank.Questions)
-        questions += m_categoryIds.isEmpty() || m_categoryIds.contains(q.CategoryId) ? 1 : 0;
+    const qint64 questions = m_study.MarathonQuestions(m_categoryIds).size();
     return QStringLiteral("%1 (%2)").arg(Readiness::QuestionsText(questions),
                                          m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
                                                                  : QStringLiteral("отмеченные категории"));
