@@ -308,6 +308,8 @@ void TestStudyModes::ticketWithHints()
     w.Plan.CommentErrors = false;
     w.Plan.PlanPractice(TTestMode::TicketHint, {20, 21, 22, 23});
     w.Run.StartTest();
+    // The info line says which ticket is on screen, and the question's category.
+    QCOMPARE(w.Screen.Views.last().InfoText, QStringLiteral("Билет 2 · Категория: Категория 3"));
     w.Answer(false);
     QCOMPARE(w.Boxes.Take(), QStringList{Msg(QStringLiteral("Вы дали неправильный ответ. Пояснение 121\n\nПравильный ответ — 1: Да"))});
     QCOMPARE(w.Screen.MarkedNow, 1);
