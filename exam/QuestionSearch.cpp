@@ -12,10 +12,21 @@ const QRegularExpression kTicket(QStringLiteral(R"(^билет\s*(\d{1,6})$)"));
 // The shortest word that a letter off still finds.
 constexpr qsizetype kNearWord = 5;
 
+// The runs of letters and digits of a folded text.
 QStringList WordsOf(const QString &folded)
 {
-    static const QRegularExpression separators(QStringLiteral(R"([^\p{L}\p{N}]+)"));
-    return folded.split(separators, Qt::SkipEmptyParts);
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool inWord = i < folded.size() && folded[i].isLetterOrNumber();
+        if (inWord && start < 0)
+            start = i;
+        else if (!inWord && start >= 0) {
+            words << folded.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return words;
 }
 
 const TCard *Ticket(const TExamBank &bank, const QString &number)
@@ -184,6 +195,10 @@ bool TQuestionSearch::NearlyIn(const QString &word, const QStringList &words)
     // A word's beginning of about the query word's length: «перекрсток» finds «перекрестках».
     const qsizetype n = word.size();
     for (const QString &w : words) {
+        // One letter off at the start keeps the second letters, or moves one onto the other's
+        // first; anywhere else it keeps the first.
+        if (w.size() < n - 1 || (w[0] != word[0] && w[1] != word[1] && w[0] != word[1] && w[1] != word[0]))
+            continue;
         for (qsizetype length = n - 1; length <= n + 1; ++length) {
             if (length <= w.size() && WithinOneEdit(word, QStringView(w).left(length)))
                 return true;

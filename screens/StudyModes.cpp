@@ -147,7 +147,8 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     searchRow->addStretch(1);
     searchRow->addWidget(searchBtn);
     layout->addWidget(ModePlate(this, QStringLiteral("Поиск"),
-                                QStringLiteral("По словам вопроса и ответов или по номеру («12 5» — билет 12, вопрос 5). "
+                                QStringLiteral("По словам вопроса, ответов и пояснения, даже с опечаткой в длинном слове, или по номеру "
+                                               "(«12 5» — билет 12, вопрос 5). "
                                                "Найденный вопрос можно сразу решить или добавить в избранное. "
                                                "На экране выбора режима — Ctrl+F."),
                                 searchRow));
