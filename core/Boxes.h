@@ -14,6 +14,9 @@ public:
     // A modal question with the buttons "Да" (Yes, default) and "Нет" (Cancel). Returns
     // mrYes for "Да" and mrCancel for everything else (Escape, the close box).
     virtual int AskYesNo(const QString &text) = 0;
+    // The same question where "Да" would lose the learner's work: "Нет" is the default, so that
+    // Enter keeps everything.
+    virtual int AskYesNoDefaultNo(const QString &text) { return AskYesNo(text); }
     // A plain message with one "OK" button.
     virtual void ShowMessage(const QString &text) = 0;
     // The standard error box for an error's message (the full-stop rule is applied inside).

@@ -9,6 +9,26 @@ namespace {
 const QRegularExpression kPlace(QStringLiteral(R"(^(?:билет\s*)?(\d{1,6})[\s,.]+(?:вопрос\s*)?(\d{1,6})$)"));
 const QRegularExpression kTicket(QStringLiteral(R"(^билет\s*(\d{1,6})$)"));
 
+// The shortest word that a letter off still finds.
+constexpr qsizetype kNearWord = 5;
+
+// The runs of letters and digits of a folded text.
+QStringList WordsOf(const QString &folded)
+{
+    QStringList words;
+    qsizetype start = -1;
+    for (qsizetype i = 0; i <= folded.size(); ++i) {
+        const bool inWord = i < folded.size() && folded[i].isLetterOrNumber();
+        if (inWord && start < 0)
+            start = i;
+        else if (!inWord && start >= 0) {
+            words << folded.mid(start, i - start);
+            start = -1;
+        }
+    }
+    return words;
+}
+
 const TCard *Ticket(const TExamBank &bank, const QString &number)
 {
     const qsizetype n = number.toLongLong();
@@ -59,10 +79,13 @@ TQuestionSearch::TQuestionSearch(const TExamBank &bank)
     m_entries.reserve(order.size());
     for (const qint32 q : order) {
         const TQuestion &question = bank.Questions[q];
-        QString text = Fold(question.Text);
+        TEntry entry{q, {Fold(question.Text)}, {}};
         for (const QString &answer : question.Answers)
-            text += QLatin1Char('\n') + Fold(answer);
-        m_entries.append(TEntry{q, text});
+            entry.Parts << Fold(answer);
+        entry.Parts << Fold(question.Comment);
+        for (const QString &part : entry.Parts)
+            entry.Words << WordsOf(part);
+        m_entries.append(std::move(entry));
     }
 }
 
@@ -102,9 +125,84 @@ QVector<TQuestionSearch::THit> TQuestionSearch::Find(const QString &query) const
         return hits;
     }
     const QStringList words = folded.split(QLatin1Char(' '));
+    QVector<THit> nearly; // found with a letter off, after the others
     for (const TEntry &entry : m_entries) {
-        if (std::all_of(words.begin(), words.end(), [&](const QString &w) { return entry.Folded.contains(w); }))
-            hits << Hit(entry.QuestionIndex);
+        const qsizetype comment = entry.Parts.size() - 1;
+        qint32 answer = 0;
+        bool inComment = false, typo = false, found = true;
+        for (const QString &word : words) {
+            qsizetype part = -1;
+            for (qsizetype i = 0; i < entry.Parts.size() && part < 0; ++i)
+                if (entry.Parts[i].contains(word))
+                    part = i;
+            if (part < 0 && word.size() >= kNearWord) {
+                for (qsizetype i = 0; i < entry.Parts.size() && part < 0; ++i)
+                    if (NearlyIn(word, entry.Words[i]))
+                        part = i;
+                typo = typo || part >= 0;
+            }
+            if (part < 0) {
+                found = false;
+                break;
+            }
+            if (part == comment)
+                inComment = true;
+            else if (part > 0 && answer == 0)
+                answer = static_cast<qint32>(part);
+        }
+        if (!found)
+            continue;
+        THit hit = Hit(entry.QuestionIndex);
+        hit.Answer = answer;
+        hit.InComment = inComment;
+        hit.Typo = typo;
+        (typo ? nearly : hits) << hit;
     }
-    return hits;
+    return hits + nearly;
+}
+
+QString TQuestionSearch::THit::FoundText() const
+{
+    QStringList where;
+    if (Answer > 0)
+        where << QStringLiteral("в ответе %1").arg(Answer);
+    if (InComment)
+        where << QStringLiteral("в пояснении");
+    QString text = where.join(QStringLiteral(" и "));
+    if (Typo)
+        text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("с опечаткой");
+    return text.isEmpty() ? text : QStringLiteral("найдено ") + text;
+}
+
+bool TQuestionSearch::WithinOneEdit(QStringView a, QStringView b)
+{
+    if (a.size() > b.size())
+        std::swap(a, b);
+    if (b.size() - a.size() > 1)
+        return false;
+    qsizetype i = 0;
+    while (i < a.size() && a[i] == b[i])
+        ++i;
+    if (i == a.size())
+        return true; // equal, or one letter added at the end
+    if (a.size() == b.size())
+        return a.mid(i + 1) == b.mid(i + 1);   // one letter changed
+    return a.mid(i) == b.mid(i + 1);            // one letter added in b
+}
+
+bool TQuestionSearch::NearlyIn(const QString &word, const QStringList &words)
+{
+    // A word's beginning of about the query word's length: «перекрсток» finds «перекрестках».
+    const qsizetype n = word.size();
+    for (const QString &w : words) {
+        // One letter off at the start keeps the second letters, or moves one onto the other's
+        // first; anywhere else it keeps the first.
+        if (w.size() < n - 1 || (w[0] != word[0] && w[1] != word[1] && w[0] != word[1] && w[1] != word[0]))
+            continue;
+        for (qsizetype length = n - 1; length <= n + 1; ++length) {
+            if (length <= w.size() && WithinOneEdit(word, QStringView(w).left(length)))
+                return true;
+        }
+    }
+    return false;
 }

@@ -45,9 +45,10 @@ QVector<qint32> TStudy::FavouriteQuestions()
 {
     const QVector<QByteArray> &keys = m_keys();
     const QSet<QByteArray> &marked = Favourites();
+    const QVector<bool> first = FirstCopies(keys);
     QVector<qint32> found;
     for (qint32 i = 0; i < keys.size(); ++i) {
-        if (marked.contains(keys[i]))
+        if (first[i] && marked.contains(keys[i]))
             found.append(i);
     }
     return found;
@@ -86,14 +87,22 @@ std::optional<TMarathonState> TStudy::SavedMarathon(bool *bankChanged)
     return saved;
 }
 
+QVector<qint32> TStudy::MarathonQuestions(const QVector<qint32> &categoryIds)
+{
+    const QVector<bool> first = FirstCopies(m_keys());
+    QVector<qint32> questions;
+    for (qint32 i = 0; i < m_bank.Questions.size(); ++i) {
+        if (first.value(i, true) && (categoryIds.isEmpty() || categoryIds.contains(m_bank.Questions[i].CategoryId)))
+            questions.append(i);
+    }
+    return questions;
+}
+
 TMarathonState TStudy::NewMarathon(const QVector<qint32> &categoryIds, const std::function<qint32(qint32)> &pick)
 {
     TMarathonState state;
     state.Bank = MarathonBankId(m_keys());
-    for (qint32 i = 0; i < m_bank.Questions.size(); ++i) {
-        if (categoryIds.isEmpty() || categoryIds.contains(m_bank.Questions[i].CategoryId))
-            state.Order.append(i);
-    }
+    state.Order = MarathonQuestions(categoryIds);
     // Fisher–Yates.
     for (qint32 i = static_cast<qint32>(state.Order.size()) - 1; i > 0; --i)
         std::swap(state.Order[i], state.Order[pick(i + 1)]);
@@ -152,9 +161,11 @@ QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)
         return {};
     const QHash<QByteArray, TQuestionMemory> memories = m_memories(keys);
     QVector<std::pair<double, qint32>> due;
+    // A question the bank holds twice is asked once.
+    const QVector<bool> first = FirstCopies(keys);
     for (qint32 q = 0; q < keys.size() && q < m_bank.Questions.size(); ++q) {
         const auto it = memories.constFind(keys[q]);
-        if (it == memories.cend() || it->Answers == 0)
+        if (!first[q] || it == memories.cend() || it->Answers == 0)
             continue;
         const qint64 days = std::max<qint64>(0, nowMs - it->LastReviewMs) / TAnswerRecord::MsPerDay;
         const double recall = Fsrs::Retrievability(double(days), it->Memory.Stability);
@@ -169,4 +180,11 @@ QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)
     for (qsizetype i = 0; i < due.size() && i < maxCount; ++i)
         questions.append(due[i].second);
     return questions;
+}
+
+QString TStudy::EraseAnswers()
+{
+    const QString problem = m_eraseAnswers ? m_eraseAnswers() : QString();
+    ForgetMarathon();
+    return problem;
 }

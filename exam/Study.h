@@ -25,7 +25,8 @@ public:
     bool IsFavourite(qint32 question);
     // Marks or unmarks; false when it could not be kept (TakeProblem says why).
     bool SetFavourite(qint32 question, bool on);
-    // The positions of the marked questions, in bank order (every copy of a marked question).
+    // The positions of the marked questions, in bank order (a question the bank holds twice at
+    // its first place only).
     QVector<qint32> FavouriteQuestions();
 
     // The marathon. Saved(): the one kept for this bank, unfinished; when one is kept for a
@@ -33,12 +34,21 @@ public:
     std::optional<TMarathonState> SavedMarathon(bool *bankChanged = nullptr);
     // A new marathon over the questions of the given categories (ids; empty: the whole bank),
     // in an order shuffled with pick (0..n-1), saved at once.
+    // The marathon's questions over those categories, each once, in bank order.
+    QVector<qint32> MarathonQuestions(const QVector<qint32> &categoryIds);
     TMarathonState NewMarathon(const QVector<qint32> &categoryIds, const std::function<qint32(qint32)> &pick);
     // Keeps one more answer of the marathon under way.
     void MarathonAnswered(TMarathonState &state, bool right);
     void ForgetMarathon();
     // The learner cleared the history: the marathon goes, the favourites stay.
     void HistoryCleared() { ForgetMarathon(); }
+    // Erases the record of every answer (and what it holds: the open mistakes, the memory of
+    // the questions, the readiness of past days); the problem, or empty when it is erased.
+    using TEraseAnswers = std::function<QString()>;
+    void SetEraseAnswers(TEraseAnswers erase) { m_eraseAnswers = std::move(erase); }
+    // The record of answers erased, the marathon's place with it; the favourites and the stored
+    // tests stay. What went wrong, or empty.
+    QString EraseAnswers();
 
     // The fingerprint of a bank for the marathon: SHA-256 over its question keys in order.
     static QByteArray MarathonBankId(const QVector<QByteArray> &keys);
@@ -75,6 +85,7 @@ private:
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
     TMemories m_memories;
     TAnswersPerDay m_perDay;
+    TEraseAnswers m_eraseAnswers;
     std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();
 };

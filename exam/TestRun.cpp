@@ -198,9 +198,20 @@ TQuestionView TTestRun::BuildView() const
     for (int n = 1; n <= StripPlaces; ++n)
         v.Strip[n - 1] = StripState(AnswerMarks[n - 1], blockStart + n == CurrentQuestionNo);
     if (const TQuestion *q = QuestionOnScreen()) {
-        if (m_plan.TestMode == TTestMode::Exam) {
-            if (q->CardId >= 1 && q->CardId <= m_bank.Cards.size())
-                v.InfoText = ShownText(m_bank.Cards[q->CardId - 1].Name, TBankFolder::MaxShownOptionChars);
+        const QString card = q->CardId >= 1 && q->CardId <= m_bank.Cards.size()
+                                 ? ShownText(m_bank.Cards[q->CardId - 1].Name, TBankFolder::MaxShownOptionChars)
+                                 : QString();
+        if (m_plan.TestMode == TTestMode::Exam && ExtraRules() && CurrentQuestionNo > StripPlaces) {
+            // An added question, drawn from another ticket: named as added, with where it is from.
+            v.InfoText = QStringLiteral("Дополнительный вопрос") + (card.isEmpty() ? QString() : QStringLiteral(" (из: ") + card + QLatin1Char(')'));
+        } else if (m_plan.TestMode == TTestMode::Exam) {
+            v.InfoText = card;
+        } else if (m_plan.TestMode == TTestMode::TicketHint) {
+            // The ticket on screen, and the question's category.
+            v.InfoText = card;
+            if (q->CategoryId >= 1 && q->CategoryId <= m_bank.Categories.size())
+                v.InfoText += (card.isEmpty() ? QString() : QStringLiteral(" · ")) + QStringLiteral("Категория: ")
+                    + ShownText(m_bank.Categories[q->CategoryId - 1].Name, TBankFolder::MaxShownOptionChars);
         } else {
             v.InfoText = QStringLiteral("Категория: ");
             if (q->CategoryId >= 1 && q->CategoryId <= m_bank.Categories.size())
@@ -287,7 +298,7 @@ void TTestRun::AnswerQuestion()
             AddedMarks[CurrentQuestionNo - StripPlaces - 1] = TAnswerMark{q, right};
         if (!Practice())
             RecordAnswer(right);
-        Review.append(TReviewItem{q, SelectedOption, right});
+        Review.append(TReviewItem{q, SelectedOption, right, ExtraRules() && CurrentQuestionNo > StripPlaces});
         if (m_plan.TestMode == TTestMode::Marathon && m_plan.Marathon && m_study)
             m_study->MarathonAnswered(*m_plan.Marathon, right);
         if (m_answerLog) {

@@ -33,6 +33,7 @@ struct TReviewItem {
     qint32 Question = -1; // position in Questions
     qint32 Chosen = 0;    // the option chosen, 1-based
     bool Right = false;
+    bool Added = false;   // one of the added questions of the exam as held today
 };
 
 enum class TStripState { New, Current, Passed, Failed };

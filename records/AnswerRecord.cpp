@@ -102,16 +102,16 @@ bool TAnswerRecord::Fail(TFailure failure, const QString &detail)
         break;
     case TFailure::Corrupt:
         m_problem = QStringLiteral("Файл ответов «%1» повреждён (%2).").arg(file, detail) + notKept
-            + QStringLiteral(" «Очистить историю» удалит его и начнёт запись ответов заново.");
+            + QStringLiteral(" Кнопка «Стереть записанные ответы…» в «Учебных режимах» удалит его и начнёт запись ответов заново.");
         break;
     case TFailure::Full:
         m_problem = QStringLiteral("Нет места на диске для файла ответов «%1».").arg(file) + notKept
-            + QStringLiteral(" Освободите место на диске или удалите записанные ответы кнопкой «Очистить историю».");
+            + QStringLiteral(" Освободите место на диске или сотрите записанные ответы кнопкой «Стереть записанные ответы…» в «Учебных режимах».");
         break;
     case TFailure::Newer:
         m_problem = QStringLiteral("Файл ответов «%1» записан более новой версией тренажёра (версия файла %2).")
                         .arg(file, detail)
-            + notKept + QStringLiteral(" Обновите тренажёр или удалите записанные ответы кнопкой «Очистить историю».");
+            + notKept + QStringLiteral(" Обновите тренажёр или сотрите записанные ответы кнопкой «Стереть записанные ответы…» в «Учебных режимах».");
         break;
     case TFailure::Other:
     case TFailure::None:
@@ -447,7 +447,7 @@ bool TAnswerRecord::Clear()
     m_failed = false;
     m_failure = TFailure::None;
     const QString path = FilePath();
-    const QString again = QStringLiteral(" и нажмите «Очистить историю» ещё раз.");
+    const QString again = QStringLiteral(" и нажмите «Стереть записанные ответы…» ещё раз.");
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
         return ClearFailed(TFailure::NoDriver, QStringLiteral("не найден модуль SQLite для Qt (пакет libqt6sql6-sqlite)"),
                            QStringLiteral(" Установите этот пакет") + again);
@@ -536,7 +536,7 @@ bool TAnswerRecord::ClearFailed(TFailure failure, const QString &why, const QStr
 // their immutable flag, or else SQLite's words say why.
 bool TAnswerRecord::ClearFailedWriting(const QString &detail)
 {
-    const QString again = QStringLiteral(" и нажмите «Очистить историю» ещё раз.");
+    const QString again = QStringLiteral(" и нажмите «Стереть записанные ответы…» ещё раз.");
     if (!QFileInfo(m_dir).isWritable())
         return ClearFailed(TFailure::CannotOpen,
                            QStringLiteral("папка «%1» закрыта для записи").arg(QDir::toNativeSeparators(m_dir)),

@@ -239,12 +239,16 @@ QVector<QByteArray> QuestionKeys(const TExamBank &bank, const TBankFolder &folde
 // questions' PictureFile; a missing entry is no picture).
 QVector<QByteArray> QuestionKeys(const TExamBank &bank, const QVector<QByteArray> &pictureDigests);
 
+// For each position, whether it is the first with its key: a question the bank holds twice
+// (the same texts and picture) is one question, known by its first place.
+QVector<bool> FirstCopies(const QVector<QByteArray> &keys);
 // Positions of the questions that are open mistakes, in bank order; a question found at two
-// positions (the same texts and picture) gives both. keys: QuestionKeys of the bank.
+// positions gives its first only. keys: QuestionKeys of the bank.
 QVector<qint32> OpenMistakeQuestions(const QVector<QByteArray> &keys, const QHash<QByteArray, TQuestionState> &states);
 
 // The record over one category of the bank, for the selection screen's tool tip. A question
-// answered right once and wrong after counts as both EverRight and OpenMistakes.
+// answered right once and wrong after counts as both EverRight and OpenMistakes; one the
+// category holds twice counts once.
 struct TCategoryProgress {
     qint32 Id = 0;
     qint32 Questions = 0;

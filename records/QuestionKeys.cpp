@@ -80,12 +80,28 @@ QVector<QByteArray> QuestionKeys(const TExamBank &bank, const QVector<QByteArray
     return keys;
 }
 
+QVector<bool> FirstCopies(const QVector<QByteArray> &keys)
+{
+    QVector<bool> first(keys.size(), false);
+    QSet<QByteArray> seen;
+    seen.reserve(keys.size());
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        if (!seen.contains(keys[i])) {
+            seen.insert(keys[i]);
+            first[i] = true;
+        }
+    }
+    return first;
+}
+
 QVector<qint32> OpenMistakeQuestions(const QVector<QByteArray> &keys, const QHash<QByteArray, TQuestionState> &states)
 {
+    // A question the bank holds twice is one mistake, at its first place.
+    const QVector<bool> first = FirstCopies(keys);
     QVector<qint32> positions;
     for (qint32 i = 0; i < keys.size(); ++i) {
         const auto found = states.constFind(keys[i]);
-        if (found != states.constEnd() && found->OpenMistake)
+        if (first[i] && found != states.constEnd() && found->OpenMistake)
             positions.append(i);
     }
     return positions;
@@ -99,9 +115,12 @@ QVector<TCategoryProgress> CategoryProgress(const TExamBank &bank, const QVector
     for (const TCategory &category : bank.Categories) {
         TCategoryProgress entry;
         entry.Id = category.Id;
+        // A question the category holds twice counts once.
+        QSet<QByteArray> counted;
         for (const qint32 index : category.QuestionIndexes) {
-            if (index < 0 || index >= keys.size())
+            if (index < 0 || index >= keys.size() || counted.contains(keys[index]))
                 continue;
+            counted.insert(keys[index]);
             const TQuestionState state = states.value(keys[index]);
             ++entry.Questions;
             entry.EverRight += state.EverRight ? 1 : 0;

@@ -216,14 +216,8 @@ void THistoryForm::resetHistoryBtnClick()
 {
     if (m_boxes.AskYesNo(QStringLiteral("Очистить историю тестирований?")) != mrYes)
         return;
+    // The stored tests alone: the record of answers has its own button in the learning modes.
     m_history.DeleteHistoryFiles();
-    // The record of every answer goes too: the learner asked to forget everything.
-    m_answers.Clear();
-    if (const QString problem = m_answers.TakeProblem(); !problem.isEmpty())
-        m_boxes.ShowMessage(problem);
-    // The marathon's place goes with the answers; the favourites stay, as the learner's choice.
-    if (m_study)
-        m_study->HistoryCleared();
     m_history.LoadHistory();
     BuildTables();
 }

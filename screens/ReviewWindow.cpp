@@ -124,11 +124,15 @@ TReviewWindow::TReviewWindow(const TExamBank &bank, const TBankFolder &folder, c
     for (const qsizetype position : order) {
         const TReviewItem &item = m_items[position];
         const QString text = ShownText(m_bank.Questions[item.Question].Text.simplified(), TBankFolder::MaxShownQuestionChars);
-        const QString number = QString::number(position + 1);
+        // An added question of the exam as held today says so after its number.
+        const QString number = QString::number(position + 1) + (item.Added ? QStringLiteral(" (доп.)") : QString());
         auto *entry = new QListWidgetItem(QStringLiteral("%1 %2. %3").arg(item.Right ? QStringLiteral("✓") : QStringLiteral("✗"), number, text), m_list);
         entry->setData(Qt::UserRole, qint64(position));
         entry->setData(kRightRole, item.Right);
-        entry->setData(Qt::AccessibleTextRole, QStringLiteral("Вопрос %1: %2. %3").arg(number, item.Right ? QStringLiteral("верно") : QStringLiteral("ошибка"), text));
+        entry->setData(Qt::AccessibleTextRole, QStringLiteral("Вопрос %1%2: %3. %4")
+                                                   .arg(QString::number(position + 1),
+                                                        item.Added ? QStringLiteral(", дополнительный") : QString(),
+                                                        item.Right ? QStringLiteral("верно") : QStringLiteral("ошибка"), text));
         entry->setToolTip(QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
         if (!item.Right)
             entry->setBackground(failed);
@@ -248,6 +252,7 @@ void TReviewWindow::Open(qsizetype position)
     const TQuestion &question = m_bank.Questions[item.Question];
     const QString category = CategoryName(m_bank, question);
     m_info->setText(QStringLiteral("Вопрос %1 из %2").arg(position + 1).arg(m_items.size())
+                    + (item.Added ? QStringLiteral(" · дополнительный") : QString())
                     + (category.isEmpty() ? QString() : QStringLiteral(" · ") + category));
 
     const QPixmap picture = Controls::LoadPixmap(m_folder.PictureFile(question.Id));

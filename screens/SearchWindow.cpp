@@ -92,7 +92,10 @@ private:
 QString Heading(const TQuestionSearch::THit &hit)
 {
     const QString place = hit.Place.isEmpty() ? QStringLiteral("Вне билетов") : hit.Place;
-    return hit.Category.isEmpty() ? place : place + QStringLiteral(" · ") + hit.Category;
+    QString heading = hit.Category.isEmpty() ? place : place + QStringLiteral(" · ") + hit.Category;
+    if (const QString found = hit.FoundText(); !found.isEmpty())
+        heading += QStringLiteral(" · ") + found;
+    return heading;
 }
 } // namespace
 
@@ -107,7 +110,7 @@ TSearchWindow::TSearchWindow(const TExamBank &bank, TStudy &study, IBoxes &boxes
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("searchEdit"));
     m_edit->setAccessibleName(QStringLiteral("Строка поиска"));
-    m_edit->setPlaceholderText(QStringLiteral("Слова из вопроса или ответа, или номер: 12 5"));
+    m_edit->setPlaceholderText(QStringLiteral("Слова из вопроса, ответа или пояснения, или номер: 12 5"));
     m_edit->setClearButtonEnabled(true);
     m_edit->setFont(Skin::Font(14));
     m_edit->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: #FFF9E8; border: 1px solid #8C6A2A;"

@@ -10,6 +10,8 @@
 class QTabWidget;
 
 class QChart;
+class QChartView;
+class QFont;
 
 class TStatsWindow : public QDialog {
     Q_OBJECT
@@ -22,6 +24,23 @@ public:
     // line over them, in the skin (also the school's report window's chart of a learner).
     static QChart *AnswersPerDayChart(const QString &title, const QVector<TDayAnswers> &days);
 
+    // A value axis from 0 in round steps (1, 2 or 5 times a power of ten) over most.
+    struct TScale {
+        int Top = 1;   // the axis' end
+        int Ticks = 2; // the marks on it, both ends included
+    };
+    static TScale RoundScale(int most);
+    // A topic's name within width pixels: its long words shortened with a full stop, the
+    // longest first, and elided only if that is not enough.
+    static QString ShortName(const QString &name, const QFont &font, int width);
+    // The full name and the figures of the topic under the point (the chart view's viewport),
+    // or empty.
+    QString TopicTipAt(const QPoint &at) const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QTabWidget *m_tabs;
+    QChartView *m_topics = nullptr;
 };

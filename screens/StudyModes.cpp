@@ -147,13 +147,17 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     searchRow->addStretch(1);
     searchRow->addWidget(searchBtn);
     layout->addWidget(ModePlate(this, QStringLiteral("Поиск"),
-                                QStringLiteral("По словам вопроса и ответов или по номеру («12 5» — билет 12, вопрос 5). "
+                                QStringLiteral("По словам вопроса, ответов и пояснения, даже с опечаткой в длинном слове, или по номеру "
+                                               "(«12 5» — билет 12, вопрос 5). "
                                                "Найденный вопрос можно сразу решить или добавить в избранное. "
                                                "На экране выбора режима — Ctrl+F."),
                                 searchRow));
 
     auto *closeRow = new QHBoxLayout;
     auto *closeBtn = Button(this, "closeBtn", QStringLiteral("Закрыть"));
+    eraseAnswersBtn = Button(this, "eraseAnswersBtn", QStringLiteral("Стереть записанные ответы…"));
+    eraseAnswersBtn->setToolTip(QStringLiteral("Начать запись ответов заново; тесты «Моей истории» и избранное останутся"));
+    closeRow->addWidget(eraseAnswersBtn);
     closeRow->addStretch(1);
     closeRow->addWidget(closeBtn);
     layout->addLayout(closeRow);
@@ -165,6 +169,7 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(ticketBtn, &QPushButton::clicked, this, boxes, [this] { ticketClick(); });
     Controls::OnSignal(favouritesBtn, &QPushButton::clicked, this, boxes, [this] { favouritesClick(); });
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
+    Controls::OnSignal(eraseAnswersBtn, &QPushButton::clicked, this, boxes, [this] { eraseAnswersClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
     setFixedWidth(WindowWidth);
     Refresh();
@@ -176,9 +181,7 @@ QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &sav
 {
     if (saved)
         return QStringLiteral("Пройдено %1 из %2, ошибок %3").arg(saved->Position()).arg(saved->Order.size()).arg(saved->Errors());
-    qint64 questions = 0;
-    for (const TQuestion &q : m_bank.Questions)
-        questions += m_categoryIds.isEmpty() || m_categoryIds.contains(q.CategoryId) ? 1 : 0;
+    const qint64 questions = m_study.MarathonQuestions(m_categoryIds).size();
     return QStringLiteral("%1 (%2)").arg(Readiness::QuestionsText(questions),
                                          m_categoryIds.isEmpty() ? QStringLiteral("весь банк")
                                                                  : QStringLiteral("отмеченные категории"));
@@ -298,4 +301,23 @@ void TStudyModesWindow::searchClick()
 {
     m_outcome = TOutcome::Search;
     accept();
+}
+
+void TStudyModesWindow::eraseAnswersClick()
+{
+    if (m_boxes.AskYesNoDefaultNo(EraseAnswersQuestion()) != mrYes)
+        return;
+    if (const QString problem = m_study.EraseAnswers(); !problem.isEmpty())
+        m_boxes.ShowMessage(problem);
+    else
+        m_boxes.ShowMessage(QStringLiteral("Записанные ответы стёрты."));
+    Refresh();
+}
+
+QString TStudyModesWindow::EraseAnswersQuestion()
+{
+    return QStringLiteral("Стереть все записанные ответы?\n\n"
+                          "Пропадут ответы на каждый вопрос, открытые ошибки, память вопросов для «Повторения», "
+                          "вероятность сдать экзамен по дням и место марафона. Тесты «Моей истории» и избранное "
+                          "останутся.\n\nВернуть стёртое будет нельзя.");
 }

@@ -37,6 +37,9 @@ public:
     void ticketClick();
     void favouritesClick();
     void searchClick();
+    // «Стереть записанные ответы…»: asks, «Нет» by default, then erases the record of answers.
+    void eraseAnswersClick();
+    static QString EraseAnswersQuestion();
 
     // «800 вопросов (весь банк)», or the place of the marathon kept.
     QString MarathonText(const std::optional<TMarathonState> &saved) const;
@@ -66,4 +69,5 @@ private:
     QComboBox *favouritesCount;
     QPushButton *favouritesBtn;
     QPushButton *searchBtn;
+    QPushButton *eraseAnswersBtn;
 };

@@ -207,6 +207,13 @@ TTestingForm::TTestingForm(TTestRun &run, const TBankFolder &folder, IBoxes &box
     setTabOrder(exitBtn, cancelTestBtn);
     setTabOrder(cancelTestBtn, settingComments);
     MakeFavouriteStar();
+    for (QLabel *bar : optionBG) {
+        bar->setCursor(Qt::PointingHandCursor);
+        bar->installEventFilter(this);
+    }
+    // The arrows choose an option also from the buttons and the check boxes.
+    for (QWidget *w : std::initializer_list<QWidget *>{answerBtn, exitBtn, cancelTestBtn, settingComments, favouriteBtn})
+        w->installEventFilter(this);
 
     Controls::OnSignal(answerBtn, &QPushButton::clicked, this, boxes, [this] { answerBtnClick(); });
     Controls::OnSignal(exitBtn, &QPushButton::clicked, this, boxes, [this] { exitBtnClick(); });

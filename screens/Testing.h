@@ -143,7 +143,11 @@ private:
     QLabel *m_rightMark = nullptr; // the right answer's frame in practice, made on first use
     QLabel *m_focusFrame = nullptr; // the frame of the option that has the keyboard's focus
     void ShowFocusFrame(int k);     // around option k (1-based); 0 hides it
-    void ChooseByArrow(int from, int step);
+    // The arrow keys' step through the options: 1 down or right, -1 up or left, 0 another key.
+    static int ArrowStep(const QKeyEvent &key);
+    void ChooseByArrow(int step);
+    // Chooses option k as a click on it does, the keyboard's choice framed.
+    void ChooseOption(int k, Qt::FocusReason reason);
     QHash<QString, QPixmap> m_pictures;
     std::array<TStripState, StripPlaces> m_stripShown{}; // what each strip place shows now
     // The next question's picture, read and scaled on another thread while the learner reads

@@ -149,10 +149,47 @@ bool TTestingForm::eventFilter(QObject *watched, QEvent *event)
             Guarded(m_boxes, [this] { questionImageClick(); });
         return TScreen::eventFilter(watched, event);
     }
-    const auto it = std::find(option.begin(), option.end(), watched);
-    if (it == option.end())
+    if (const auto bar = std::find(optionBG.begin(), optionBG.end(), watched); bar != optionBG.end()) {
+        // The whole bar is its option: a click beside the answer's text chooses it too.
+        const int k = static_cast<int>(bar - optionBG.begin()) + 1;
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton && optionBG[k - 1]->rect().contains(mouse->position().toPoint()))
+                Guarded(m_boxes, [this, k] { ChooseOption(k, Qt::MouseFocusReason); });
+        }
         return TScreen::eventFilter(watched, event);
+    }
+    const auto it = std::find(option.begin(), option.end(), watched);
+    if (it == option.end()) {
+        // The arrows choose among the options wherever the keyboard is on the screen.
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType() && isAncestorOf(static_cast<QWidget *>(watched))) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const int step = ArrowStep(*key);
+            if (step != 0) {
+                Guarded(m_boxes, [this, step] { ChooseByArrow(step); });
+                return true;
+            }
+        }
+        return TScreen::eventFilter(watched, event);
+    }
     const int k = static_cast<int>(it - option.begin()) + 1;
+    // Once a ticket with hints has shown the right answer, the choice stays as it was answered.
+    if (m_run.AwaitingNext()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Select)
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+    }
     switch (event->type()) {
     case QEvent::FocusIn: {
         // Only the keyboard's focus is framed: a click shows its choice by the mark, and a new
@@ -171,15 +208,9 @@ bool TTestingForm::eventFilter(QObject *watched, QEvent *event)
             ShowFocusFrame(0);
         break;
     case QEvent::KeyPress: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-            break;
-        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Right) {
-            Guarded(m_boxes, [this, k] { ChooseByArrow(k, 1); });
-            return true;
-        }
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Left) {
-            Guarded(m_boxes, [this, k] { ChooseByArrow(k, -1); });
+        const int step = ArrowStep(*static_cast<QKeyEvent *>(event));
+        if (step != 0) {
+            Guarded(m_boxes, [this, step] { ChooseByArrow(step); });
             return true;
         }
         break;
@@ -190,19 +221,48 @@ bool TTestingForm::eventFilter(QObject *watched, QEvent *event)
     return TScreen::eventFilter(watched, event);
 }
 
-void TTestingForm::ChooseByArrow(int from, int step)
+int TTestingForm::ArrowStep(const QKeyEvent &key)
 {
-    // The next shown option in that direction, round the list as a radio group goes.
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (key.key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Right: return 1;
+    case Qt::Key_Up:
+    case Qt::Key_Left: return -1;
+    default: return 0;
+    }
+}
+
+void TTestingForm::ChooseByArrow(int step)
+{
+    // From the option chosen, round the list as a radio group goes; with none chosen yet, the
+    // first arrow down chooses the first option and the first arrow up the last.
+    int from = 0;
+    for (int k = 1; k <= MaxOptions; ++k) {
+        if (option[k - 1]->isChecked() && !option[k - 1]->isHidden())
+            from = k;
+    }
+    if (from == 0)
+        from = step > 0 ? 0 : MaxOptions + 1;
     for (int n = 1; n <= MaxOptions; ++n) {
-        const int k = (from - 1 + step * n + MaxOptions * n) % MaxOptions + 1;
+        const int k = ((from - 1 + step * n) % MaxOptions + MaxOptions) % MaxOptions + 1;
         if (option[k - 1]->isHidden())
             continue;
-        answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
-        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
-        ShowFocusFrame(k);
-        option[k - 1]->click();
+        ChooseOption(k, Qt::ShortcutFocusReason);
         return;
     }
+}
+
+void TTestingForm::ChooseOption(int k, Qt::FocusReason reason)
+{
+    // A ticket with hints keeps the answer given while its right answer is shown.
+    if (m_run.AwaitingNext() || k < 1 || k > MaxOptions || option[k - 1]->isHidden())
+        return;
+    answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
+    option[k - 1]->setFocus(reason);
+    ShowFocusFrame(reason == Qt::ShortcutFocusReason ? k : 0);
+    option[k - 1]->click();
 }
 
 void TTestingForm::ShowFocusFrame(int k)
@@ -228,10 +288,11 @@ void TTestingForm::keyPressEvent(QKeyEvent *event)
     const int k = event->key() - Qt::Key_1 + 1;
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (plain && k >= 1 && k <= MaxOptions && option[k - 1]->isVisible()) {
-        answerArea->ensureWidgetVisible(option[k - 1], 0, 0);
-        option[k - 1]->setFocus(Qt::ShortcutFocusReason);
-        ShowFocusFrame(k);
-        option[k - 1]->click();
+        ChooseOption(k, Qt::ShortcutFocusReason);
+        return;
+    }
+    if (const int step = ArrowStep(*event); step != 0) {
+        ChooseByArrow(step);
         return;
     }
     TScreen::keyPressEvent(event);

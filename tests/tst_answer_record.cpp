@@ -754,13 +754,14 @@ void TestAnswerRecord::textKeysMoved()
     }
 
     TAnswerLog log(bank, folder, data.path());
-    // U's answers count for it, the pair's for neither, C's for both of its places.
-    QCOMPARE(log.OpenMistakeQuestions(), answeredSince ? (QVector<qint32>{3, 4}) : (QVector<qint32>{1, 3, 4}));
+    // U's answers count for it, the pair's for neither, C's for C, one question at its first place.
+    QCOMPARE(log.OpenMistakeQuestions(), answeredSince ? (QVector<qint32>{3}) : (QVector<qint32>{1, 3}));
     const QVector<TCategoryProgress> progress = log.Progress();
     QCOMPARE(progress.size(), 1);
     QCOMPARE(progress[0].EverRight, 1);
     QCOMPARE(progress[0].NeverAnswered, 2);
-    QCOMPARE(progress[0].OpenMistakes, answeredSince ? 2 : 3);
+    QCOMPARE(progress[0].Questions, 4);
+    QCOMPARE(progress[0].OpenMistakes, answeredSince ? 1 : 2);
     QVERIFY(log.TakeProblem().isEmpty());
 
     const auto agree = [](TRawDatabase &raw) {
@@ -815,7 +816,7 @@ void TestAnswerRecord::textKeysMoved()
     }
     // The first bank sees nothing of that.
     QCOMPARE(TAnswerLog(bank, folder, data.path()).OpenMistakeQuestions(),
-             answeredSince ? (QVector<qint32>{2, 3, 4}) : (QVector<qint32>{1, 2, 3, 4}));
+             answeredSince ? (QVector<qint32>{2, 3}) : (QVector<qint32>{1, 2, 3}));
 
     // Clearing forgets everything.
     QVERIFY(log.Clear());
@@ -1219,7 +1220,7 @@ void TestAnswerRecord::plantedLinks()
 }
 
 // A bank of five questions, the one at position 3 a copy of the one at 1; categories {0, 1, 2}
-// and {3, 4}. The states of its four texts A, B, C, D: "-" never answered, "R" right only,
+// and {3, 4}; and a category that holds the copy twice, {1, 3}. The states of its four texts A, B, C, D: "-" never answered, "R" right only,
 // "W" wrong only, "X" right once and wrong last.
 void TestAnswerRecord::bankHelpers_data()
 {
@@ -1230,7 +1231,8 @@ void TestAnswerRecord::bankHelpers_data()
     QTest::addColumn<QVector<qint32>>("second");
     QTest::newRow("nothing answered") << "----" << QVector<qint32>{} << QVector<qint32>{3, 0, 3, 0} << QVector<qint32>{2, 0, 2, 0};
     QTest::newRow("all right") << "RRRR" << QVector<qint32>{} << QVector<qint32>{3, 3, 0, 0} << QVector<qint32>{2, 2, 0, 0};
-    QTest::newRow("the copied question wrong") << "-W--" << QVector<qint32>{1, 3} << QVector<qint32>{3, 0, 2, 1}
+    // One mistake, at the copy's first place.
+    QTest::newRow("the copied question wrong") << "-W--" << QVector<qint32>{1} << QVector<qint32>{3, 0, 2, 1}
                                                << QVector<qint32>{2, 0, 1, 1};
     QTest::newRow("mixed") << "XRW-" << QVector<qint32>{0, 2} << QVector<qint32>{3, 2, 0, 2} << QVector<qint32>{2, 1, 1, 0};
 }
@@ -1269,6 +1271,12 @@ void TestAnswerRecord::bankHelpers()
                      expected[c]);
         }
     }
+    // A category that holds the copy at both its places counts it once.
+    bank.Categories.append(TCategory{3, QStringLiteral("Третья"), {1, 3}});
+    const TCategoryProgress both = CategoryProgress(bank, keys, recorded).value(2);
+    const QChar b = states[1];
+    QCOMPARE((QVector<qint32>{both.Questions, both.EverRight, both.NeverAnswered, both.OpenMistakes}),
+             (QVector<qint32>{1, b == u'R' || b == u'X' ? 1 : 0, b == u'-' ? 1 : 0, b == u'W' || b == u'X' ? 1 : 0}));
 }
 
 void TestAnswerRecord::draw_data()

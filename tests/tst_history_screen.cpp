@@ -1,9 +1,11 @@
 // The history screen in a whole program: what a showing builds and saves, clearing the
-// history, the reset button, and the colours the two grids really draw.
+// history (and, beside it, erasing the record of answers), the reset button, and the colours the two grids really draw.
 
 #include "screens/Start.h"
 #include "screens/History.h"
 #include "screens/SelectMode.h"
+#include "screens/StudyModes.h"
+#include "exam/Study.h"
 #include "support/AppFixture.h"
 #include "support/ProgressProbe.h"
 #include "support/TestUtil.h"
@@ -132,10 +134,11 @@ private slots:
     void mouseRangeDrawnLikeOtherCells();
     void keyboardScrollsToEveryCell();
     void cellsSpeakTheirMeaning();
-    void clearingForgetsTheAnswers();
-    void clearingShowsItsProgress();
-    void answersThatCannotBeCleared_data();
-    void answersThatCannotBeCleared();
+    void clearingTheTestsOrTheAnswers_data();
+    void clearingTheTestsOrTheAnswers();
+    void erasingAnswersShowsItsProgress();
+    void answersThatCannotBeErased_data();
+    void answersThatCannotBeErased();
 
 private:
     QByteArray m_bank;
@@ -627,25 +630,69 @@ void TestHistoryScreen::cellsSpeakTheirMeaning()
     QVERIFY(cards->headerData(0, Qt::Vertical, Qt::ToolTipRole).isNull());
 }
 
-// «Очистить историю» forgets the record of every answer too.
-void TestHistoryScreen::clearingForgetsTheAnswers()
+// «Очистить историю» erases the stored tests alone; the record of answers, and what rests on it
+// (the open mistakes, the marathon's place), goes only by «Стереть записанные ответы…» in the
+// learning modes' window, which asks with «Нет» as its default. The favourites stay either way.
+void TestHistoryScreen::clearingTheTestsOrTheAnswers_data()
 {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<bool>("testsGo");
+    QTest::addColumn<bool>("answersGo");
+    QTest::newRow("«Очистить историю», Да") << "resetHistoryBtn" << true << true << false;
+    QTest::newRow("«Стереть записанные ответы…», Да") << "eraseAnswersBtn" << true << false << true;
+    QTest::newRow("«Стереть записанные ответы…», Нет") << "eraseAnswersBtn" << false << false << false;
+}
+
+void TestHistoryScreen::clearingTheTestsOrTheAnswers()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, yes);
+    QFETCH(bool, testsGo);
+    QFETCH(bool, answersGo);
     TAppFixture f(m_bank);
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 1, 1}}, {{1, 1, 1}})});
     f.Start();
     f.App->Answers.Record(f.App->Bank.Questions[0], false, TTestMode::KnowledgeCheck);
+    QVERIFY(f.App->Study.SetFavourite(1, true));
+    f.App->Study.NewMarathon({}, [](qint32) { return 0; });
     QCOMPARE(f.App->Answers.OpenMistakes(), 1);
     TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
-    f.Boxes.Yes();
-    Button(h, "resetHistoryBtn")->click();
-    QCOMPARE(f.App->Answers.OpenMistakes(), 0);
-    QVERIFY(f.App->Answers.Store().States().isEmpty());
+    const QMap<QString, QByteArray> before = HistoryFiles(f.HistoryDir());
+    f.Boxes.Take();
+    yes ? f.Boxes.Yes() : f.Boxes.No();
+    if (button == QLatin1String("resetHistoryBtn")) {
+        Button(h, "resetHistoryBtn")->click();
+        QCOMPARE(f.Boxes.Take(), QStringList{QStringLiteral("ask: Очистить историю тестирований?")});
+    } else {
+        TStudyModesWindow w(f.App->Bank, f.App->Study, f.App->Plan, {}, f.Boxes, h);
+        QPushButton *erase = Button(&w, "eraseAnswersBtn");
+        QCOMPARE(erase->text(), QStringLiteral("Стереть записанные ответы…"));
+        erase->click();
+        QStringList expected{QStringLiteral("ask, no by default: ") + TStudyModesWindow::EraseAnswersQuestion()};
+        if (yes)
+            expected << QStringLiteral("msg: Записанные ответы стёрты.");
+        QCOMPARE(f.Boxes.Take(), expected);
+        // The question says what goes and what stays.
+        for (const char *named : {"ответы на каждый вопрос", "открытые ошибки", "«Повторения»", "по дням",
+                                  "место марафона", "Тесты «Моей истории» и избранное останутся"})
+            QVERIFY2(TStudyModesWindow::EraseAnswersQuestion().contains(QString::fromUtf8(named)), named);
+        // The window shows what is left at once.
+        QCOMPARE(Button(&w, "marathonGoOnBtn")->isHidden(), answersGo);
+    }
+    QCOMPARE(HistoryFiles(f.HistoryDir()).isEmpty(), testsGo);
+    if (!testsGo)
+        QCOMPARE(HistoryFiles(f.HistoryDir()), before);
+    QCOMPARE(f.App->Answers.OpenMistakes(), answersGo ? 0 : 1);
+    QCOMPARE(f.App->Answers.Store().States().isEmpty(), answersGo);
+    QCOMPARE(f.App->Study.SavedMarathon().has_value(), !answersGo);
+    QCOMPARE(f.App->Study.FavouriteQuestions(), QVector<qint32>{1});
 }
 
-// Clearing the record of answers runs off the GUI thread; when it takes long, a box says what
+// Erasing the record of answers runs off the GUI thread; when it takes long, a box says what
 // is being done, and neither Escape nor its close box takes it away before the end.
-void TestHistoryScreen::clearingShowsItsProgress()
+void TestHistoryScreen::erasingAnswersShowsItsProgress()
 {
     TAppFixture f(m_bank);
     WriteHistoryFiles(f.HistoryDir(), {TestUtil::Record(1, 40000.5, {{1, 1, 1}}, {{1, 1, 1}})});
@@ -653,31 +700,35 @@ void TestHistoryScreen::clearingShowsItsProgress()
     f.App->Answers.Record(f.App->Bank.Questions[0], false, TTestMode::KnowledgeCheck);
     TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
+    TStudyModesWindow w(f.App->Bank, f.App->Study, f.App->Plan, {}, f.Boxes, h);
+    w.show();
+    w.activateWindow();
     TProgressProbe probe(f.App->Answers.Store());
+    f.Boxes.Take();
     f.Boxes.Yes();
-    Button(h, "resetHistoryBtn")->click();
+    Button(&w, "eraseAnswersBtn")->click();
     QCOMPARE(probe.Asked, QStringList{TAnswerRecord::ClearText()});
     QCOMPARE(probe.Shown, QStringList{TAnswerRecord::ClearText()});
     QVERIFY(!probe.Cancellable);
     QVERIFY(probe.StayedOpen);
     QVERIFY(probe.Modal);
-    QVERIFY(QApplication::activeModalWidget() == nullptr);
-    QCOMPARE(f.Boxes.Take(), QStringList{QStringLiteral("ask: Очистить историю тестирований?")});
+    QCOMPARE(f.Boxes.Take(), (QStringList{QStringLiteral("ask, no by default: ") + TStudyModesWindow::EraseAnswersQuestion(),
+                                          QStringLiteral("msg: Записанные ответы стёрты.")}));
     QVERIFY(f.App->Answers.Store().States().isEmpty());
-    QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
-    QVERIFY(TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+    QCOMPARE(HistoryFiles(f.HistoryDir()).size(), 3);
+    w.close();
 }
 
-// «Очистить историю» over a record of answers that cannot be written: the history goes as
-// always, and a box says that the recorded answers stay, naming their file and why.
-void TestHistoryScreen::answersThatCannotBeCleared_data()
+// «Стереть записанные ответы…» over a record of answers that cannot be written: a box says that
+// the recorded answers stay, naming their file and why; the stored tests are not touched.
+void TestHistoryScreen::answersThatCannotBeErased_data()
 {
     QTest::addColumn<TestUtil::TUnwritable>("how");
     QTest::newRow("read-only file") << TestUtil::TUnwritable::ReadOnlyFile;
     QTest::newRow("immutable file") << TestUtil::TUnwritable::ImmutableFile;
 }
 
-void TestHistoryScreen::answersThatCannotBeCleared()
+void TestHistoryScreen::answersThatCannotBeErased()
 {
     QFETCH(TestUtil::TUnwritable, how);
     TAppFixture f(m_bank);
@@ -696,18 +747,20 @@ void TestHistoryScreen::answersThatCannotBeCleared()
     TestUtil::Child<QPushButton>(f.App->StartForm, "toHistoryBtn")->click();
     THistoryForm *h = f.App->HistoryScreen();
     QCOMPARE(f.Boxes.Take(), QStringList{});
+    const QMap<QString, QByteArray> before = HistoryFiles(f.HistoryDir());
+    TStudyModesWindow w(f.App->Bank, f.App->Study, f.App->Plan, {}, f.Boxes, h);
+    f.Boxes.Take();
     f.Boxes.Yes();
-    Button(h, "resetHistoryBtn")->click();
+    Button(&w, "eraseAnswersBtn")->click();
     const QStringList boxes = f.Boxes.Take();
     QCOMPARE(boxes.size(), 2);
-    QCOMPARE(boxes[0], QStringLiteral("ask: Очистить историю тестирований?"));
+    QCOMPARE(boxes[0], QStringLiteral("ask, no by default: ") + TStudyModesWindow::EraseAnswersQuestion());
     QVERIFY2(boxes[1].startsWith(QStringLiteral("msg: Не удалось стереть записанные ответы")), qPrintable(boxes[1]));
     QVERIFY2(boxes[1].contains(QDir::toNativeSeparators(file)), qPrintable(boxes[1]));
     QVERIFY2(boxes[1].contains(QStringLiteral("файл защищён от записи")), qPrintable(boxes[1]));
-    // The history itself is cleared as ever.
-    QVERIFY(HistoryFiles(f.HistoryDir()).isEmpty());
-    QVERIFY(f.App->History.Tests().isEmpty());
-    QVERIFY(TestUtil::Child<QLabel>(h, "noDataText")->isVisible());
+    QVERIFY2(boxes[1].contains(QStringLiteral("«Стереть записанные ответы…»")), qPrintable(boxes[1]));
+    QCOMPARE(HistoryFiles(f.HistoryDir()), before);
+    QCOMPARE(f.App->History.Tests().size(), 1);
 
     guard.Release();
     QCOMPARE(TAnswerRecord(f.HistoryDir()).States().value(key).Answers, 1);

@@ -1,5 +1,6 @@
 // Finding questions by their words and by their ticket and place: folding of case, «ё» and
-// spaces, every word anywhere in the question or its answers, the forms of a place, the order
+// spaces, every word anywhere in the question, its answers or its explanation, one letter off
+// for longer words, the forms of a place, the order
 // and the texts of the results.
 
 #include "exam/QuestionSearch.h"
@@ -22,13 +23,18 @@ TExamBank SmallBank()
         {u"Скорость в жилой зоне"_s, {u"20 км/ч"_s, u"60 км/ч"_s}},                    // 4
         {u"Ёлка на обочине"_s, {u"Объехать"_s}},                                        // 5
         {u"Вопрос без билета про мост"_s, {u"Ответ"_s}},                                 // 6
+        {u"Кто первым проезжает перекрёсток?"_s, {u"Трамвай"_s, u"Автобус"_s}},           // 7
     };
+    // The explanations of two of them.
+    const QHash<qsizetype, QString> comments = {{1, u"Знак 3.27 запрещает остановку, пункт 8.1.2."_s},
+                                                {2, u"Разворот через обочину запрещён."_s}};
     for (qsizetype i = 0; i < texts.size(); ++i) {
         TQuestion q;
         q.Id = qint32(101 + i);
         q.CategoryId = i % 2 + 1;
         q.Text = texts[i].first;
         q.Answers = QVector<QString>(texts[i].second.begin(), texts[i].second.end());
+        q.Comment = comments.value(i);
         bank.Questions << q;
     }
     bank.Cards = {TCard{1, u"Билет 1"_s, {2, 0, 4}}, TCard{2, u"Билет 2"_s, {1, 5, 3}}};
@@ -55,6 +61,10 @@ private slots:
     void finds_data();
     void finds();
     void resultTexts();
+    void explanationsAnswersAndTypos_data();
+    void explanationsAnswersAndTypos();
+    void oneEdit_data();
+    void oneEdit();
 };
 
 void TestQuestionSearch::folding_data()
@@ -124,6 +134,64 @@ void TestQuestionSearch::resultTexts()
     QCOMPARE(hits[2].Place, QString()); // in no ticket
     QCOMPARE(hits[2].Category, u"Знаки"_s);
     QCOMPARE(search.Find(u"Билет 2 вопрос 3"_s).value(0).Category, u"Разметка"_s);
+}
+
+// Words of the explanation find their question; a word of an answer says which answer; a word
+// of five letters or more is found with one letter off, after the questions found exactly.
+void TestQuestionSearch::explanationsAnswersAndTypos_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<QStringList>("found"); // «index: where», in the order given
+    QTest::newRow("a rule's number in the explanation") << u"8.1.2"_s << QStringList{u"1: найдено в пояснении"_s};
+    QTest::newRow("a word of the explanation") << u"разворот"_s << QStringList{u"2: найдено в пояснении"_s};
+    QTest::newRow("a word of the second answer") << u"квадрат"_s << QStringList{u"1: найдено в ответе 2"_s};
+    QTest::newRow("the question's text and an answer") << u"знак синий"_s << QStringList{u"1: найдено в ответе 2"_s};
+    QTest::newRow("all in the question's text") << u"знак стоянку"_s << QStringList{u"1: "_s};
+    QTest::newRow("one letter missing") << u"перекрсток"_s << QStringList{u"7: найдено с опечаткой"_s};
+    QTest::newRow("one letter wrong") << u"трамвой"_s << QStringList{u"7: найдено в ответе 1, с опечаткой"_s};
+    QTest::newRow("one letter extra") << u"проезжаеет"_s << QStringList{u"7: найдено с опечаткой"_s};
+    QTest::newRow("found exactly first, then with a letter off")
+        << u"обочине"_s << QStringList{u"5: "_s, u"2: найдено в пояснении, с опечаткой"_s};
+    QTest::newRow("two letters off finds nothing") << u"пирекрсток"_s << QStringList{};
+    QTest::newRow("a short word needs every letter") << u"мосд"_s << QStringList{};
+    QTest::newRow("a typo in one word, the other exact") << u"первым перекрсток"_s << QStringList{u"7: найдено с опечаткой"_s};
+}
+
+void TestQuestionSearch::explanationsAnswersAndTypos()
+{
+    QFETCH(QString, query);
+    QFETCH(QStringList, found);
+    const TExamBank bank = SmallBank();
+    const TQuestionSearch search(bank);
+    QStringList hits;
+    for (const TQuestionSearch::THit &hit : search.Find(query))
+        hits << QStringLiteral("%1: %2").arg(hit.QuestionIndex).arg(hit.FoundText());
+    QCOMPARE(hits, found);
+}
+
+void TestQuestionSearch::oneEdit_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<bool>("within");
+    QTest::newRow("equal") << u"знак"_s << u"знак"_s << true;
+    QTest::newRow("changed in the middle") << u"знак"_s << u"звак"_s << true;
+    QTest::newRow("added at the end") << u"знак"_s << u"знаки"_s << true;
+    QTest::newRow("added at the start") << u"знак"_s << u"узнак"_s << true;
+    QTest::newRow("left out in the middle") << u"знак"_s << u"зак"_s << true;
+    QTest::newRow("two changed") << u"знак"_s << u"зрек"_s << false;
+    QTest::newRow("two added") << u"знак"_s << u"знаков"_s << false;
+    QTest::newRow("swapped letters are two") << u"знак"_s << u"зank"_s << false;
+    QTest::newRow("empty and one") << QString() << u"я"_s << true;
+}
+
+void TestQuestionSearch::oneEdit()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(bool, within);
+    QCOMPARE(TQuestionSearch::WithinOneEdit(a, b), within);
+    QCOMPARE(TQuestionSearch::WithinOneEdit(b, a), within);
 }
 
 QTEST_GUILESS_MAIN(TestQuestionSearch)

@@ -76,6 +76,7 @@ class TestReviewWindow : public QObject {
     Q_OBJECT
 private slots:
     void listsMistakesFirst();
+    void addedQuestionsMarked();
     void opened_data();
     void opened();
     void opensTheSelected();
@@ -110,6 +111,23 @@ void TestReviewWindow::listsMistakesFirst()
     QCOMPARE(f.List()->currentRow(), 0);
     QCOMPARE(f.Text("reviewQuestion"), u"Вопрос 2"_s);
     QCOMPARE(f.Text("reviewInfo"), u"Вопрос 2 из 6 · Категория 2"_s);
+}
+
+// The added questions of the exam as held today say so in the list, to a screen reader and over
+// the question opened.
+void TestReviewWindow::addedQuestionsMarked()
+{
+    TReviewFixture f;
+    f.Open({{0, 1, true, false}, {1, 2, false, true}, {2, 1, true, true}});
+    QStringList shown, spoken;
+    for (int row = 0; row < f.List()->count(); ++row) {
+        shown << f.List()->item(row)->text();
+        spoken << f.List()->item(row)->data(Qt::AccessibleTextRole).toString();
+    }
+    QCOMPARE(shown, (QStringList{u"✗ 2 (доп.). Вопрос 2"_s, u"✓ 1. Вопрос 1"_s, u"✓ 3 (доп.). Вопрос 3"_s}));
+    QCOMPARE(spoken, (QStringList{u"Вопрос 2, дополнительный: ошибка. Вопрос 2"_s, u"Вопрос 1: верно. Вопрос 1"_s,
+                                  u"Вопрос 3, дополнительный: верно. Вопрос 3"_s}));
+    QCOMPARE(f.Text("reviewInfo"), u"Вопрос 2 из 3 · дополнительный · Категория 2"_s);
 }
 
 void TestReviewWindow::opened_data()

@@ -299,17 +299,22 @@ void TestShell::askYesNoOnRealDialog_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("result");
-    QTest::newRow("Enter at once") << QStringLiteral("enter") << 6;
-    QTest::newRow("button Да") << QStringLiteral("yes") << 6;
-    QTest::newRow("button Нет") << QStringLiteral("no") << 2;
-    QTest::newRow("Escape") << QStringLiteral("escape") << 2;
-    QTest::newRow("close box") << QStringLiteral("close") << 2;
+    QTest::addColumn<bool>("noByDefault"); // the question where "Да" loses the learner's work
+    QTest::newRow("Enter at once") << QStringLiteral("enter") << 6 << false;
+    QTest::newRow("button Да") << QStringLiteral("yes") << 6 << false;
+    QTest::newRow("button Нет") << QStringLiteral("no") << 2 << false;
+    QTest::newRow("Escape") << QStringLiteral("escape") << 2 << false;
+    QTest::newRow("close box") << QStringLiteral("close") << 2 << false;
+    QTest::newRow("no by default, Enter at once") << QStringLiteral("enter") << 2 << true;
+    QTest::newRow("no by default, button Да") << QStringLiteral("yes") << 6 << true;
+    QTest::newRow("no by default, Escape") << QStringLiteral("escape") << 2 << true;
 }
 
 void TestShell::askYesNoOnRealDialog()
 {
     QFETCH(QString, action);
     QFETCH(int, result);
+    QFETCH(bool, noByDefault);
     TQtBoxes boxes;
     QStringList seen;
     QTimer::singleShot(0, [&] {
@@ -319,7 +324,7 @@ void TestShell::askYesNoOnRealDialog()
         for (QAbstractButton *b : buttons)
             seen << b->text();
         seen << box->windowTitle() << box->text() << QString::number(box->icon());
-        QCOMPARE(box->defaultButton(), box->button(QMessageBox::Yes));
+        QCOMPARE(box->defaultButton(), box->button(noByDefault ? QMessageBox::Cancel : QMessageBox::Yes));
         if (action == QStringLiteral("enter"))
             QTest::keyClick(box, Qt::Key_Return);
         else if (action == QStringLiteral("escape"))
@@ -331,7 +336,9 @@ void TestShell::askYesNoOnRealDialog()
         else
             box->close();
     });
-    QCOMPARE(boxes.AskYesNo(QStringLiteral("Завершить программу?")), result);
+    QCOMPARE(noByDefault ? boxes.AskYesNoDefaultNo(QStringLiteral("Завершить программу?"))
+                         : boxes.AskYesNo(QStringLiteral("Завершить программу?")),
+             result);
     QVERIFY(seen.contains(QStringLiteral("Да")));
     QVERIFY(seen.contains(QStringLiteral("Нет")));
     QVERIFY(seen.contains(ApplicationTitle()));

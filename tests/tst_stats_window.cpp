@@ -10,6 +10,7 @@
 #include "screens/Testing.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
+#include "ui/Skin.h"
 
 #include <QChartView>
 #include <QLabel>
@@ -27,6 +28,11 @@ private slots:
     void tabsAndCharts();
     void readinessKeptPerDay();
     void openedFromTheHistoryScreen();
+    void roundScale_data();
+    void roundScale();
+    void topicNamesShortened_data();
+    void topicNamesShortened();
+    void singleDayInWords();
 };
 
 namespace {
@@ -105,6 +111,65 @@ void TestStatsWindow::openedFromTheHistoryScreen()
     });
     TestUtil::Child<QPushButton>(f.App->HistoryScreen(), "statsBtn")->click();
     QVERIFY(opened);
+}
+
+// The value axes end on a round figure, in steps of 1, 2 or 5 times a power of ten.
+void TestStatsWindow::roundScale_data()
+{
+    QTest::addColumn<int>("most");
+    QTest::addColumn<int>("top");
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("nothing") << 0 << 1 << 2;
+    QTest::newRow("one") << 1 << 1 << 2;
+    QTest::newRow("six") << 6 << 6 << 7;
+    QTest::newRow("seven") << 7 << 8 << 5;
+    QTest::newRow("twenty") << 20 << 20 << 5;
+    QTest::newRow("137") << 137 << 150 << 4;
+    QTest::newRow("a thousand and one") << 1001 << 1200 << 7;
+}
+
+void TestStatsWindow::roundScale()
+{
+    QFETCH(int, most);
+    QFETCH(int, top);
+    QFETCH(int, ticks);
+    const TStatsWindow::TScale scale = TStatsWindow::RoundScale(most);
+    QCOMPARE(scale.Top, top);
+    QCOMPARE(scale.Ticks, ticks);
+}
+
+// A topic's name beside its bar: whole when it fits, else its long words cut with a full stop.
+void TestStatsWindow::topicNamesShortened_data()
+{
+    // The room is that of the name shown, in the font of the labels.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("fits") << QStringLiteral("Дорожные знаки") << QStringLiteral("Дорожные знаки");
+    QTest::newRow("the longest word cut") << QStringLiteral("Применение аварийной сигнализации")
+                                          << QStringLiteral("Применение аварийной сигн.");
+    QTest::newRow("two words, each after a consonant before a vowel") << QStringLiteral("Оказание доврачебной медицинской помощи")
+                                                                      << QStringLiteral("Оказание довр. медиц. помощи");
+}
+
+void TestStatsWindow::topicNamesShortened()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+    const QFont font = Skin::Font(11);
+    const int width = QFontMetrics(font).horizontalAdvance(shown);
+    const QString text = TStatsWindow::ShortName(name, font, width);
+    QVERIFY2(QFontMetrics(font).horizontalAdvance(text) <= width, qPrintable(text));
+    QCOMPARE(text, shown);
+}
+
+// One day of the chance of passing, 0 %, has no bar or line to show: its figures are in words.
+void TestStatsWindow::singleDayInWords()
+{
+    TStudy::TStatistics s = Sample();
+    s.Readiness = {{QDate(2026, 12, 14).toJulianDay(), 0.0, 0.0}};
+    TStatsWindow window(s, nullptr);
+    QCOMPARE(TestUtil::Child<QLabel>(&window, "readinessLastDay")->text(),
+             QStringLiteral("14.12.2026: по правилу трёх ошибок — 0 %, с дополнительными вопросами — 0 %"));
 }
 
 QTEST_MAIN(TestStatsWindow)

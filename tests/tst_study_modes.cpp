@@ -164,8 +164,8 @@ void TestStudyModes::favouritesKeptAcrossRestartsAndAClearedHistory()
     QCOMPARE(TRunWorld(dir.path(), bank).Study.FavouriteQuestions(), QVector<qint32>{17});
 }
 
-// Marks are kept by the question's key: a bank in another order finds the same questions, and
-// every copy of a marked question is marked.
+// Marks are kept by the question's key: a bank in another order finds the same questions;
+// every copy of a marked question is marked, and the favourites hold it once, at its first place.
 void TestStudyModes::favouritesFollowTheQuestionNotItsPlace()
 {
     QTemporaryDir dir;
@@ -174,7 +174,9 @@ void TestStudyModes::favouritesFollowTheQuestionNotItsPlace()
     TExamBank reordered = bank;
     std::reverse(reordered.Questions.begin(), reordered.Questions.end());
     reordered.Questions.append(bank.Questions[2]);
-    QCOMPARE(TRunWorld(dir.path(), reordered).Study.FavouriteQuestions(), (QVector<qint32>{7, 10}));
+    TRunWorld world(dir.path(), reordered);
+    QCOMPARE(world.Study.FavouriteQuestions(), (QVector<qint32>{7}));
+    QVERIFY(world.Study.IsFavourite(10));
 }
 
 void TestStudyModes::marathonResumesAfterARestart()
@@ -306,6 +308,8 @@ void TestStudyModes::ticketWithHints()
     w.Plan.CommentErrors = false;
     w.Plan.PlanPractice(TTestMode::TicketHint, {20, 21, 22, 23});
     w.Run.StartTest();
+    // The info line says which ticket is on screen, and the question's category.
+    QCOMPARE(w.Screen.Views.last().InfoText, QStringLiteral("Билет 2 · Категория: Категория 3"));
     w.Answer(false);
     QCOMPARE(w.Boxes.Take(), QStringList{Msg(QStringLiteral("Вы дали неправильный ответ. Пояснение 121\n\nПравильный ответ — 1: Да"))});
     QCOMPARE(w.Screen.MarkedNow, 1);

@@ -3,7 +3,9 @@
 // the history screen's «Разбор теста», and a cleared history that keeps the favourites. None of
 // them covers a control that was there before.
 
+#include "bank/Windows1251.h"
 #include "exam/Study.h"
+#include "records/AnswerRecord.h"
 #include "screens/History.h"
 #include "screens/ReviewWindow.h"
 #include "screens/SearchWindow.h"
@@ -20,6 +22,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
 
@@ -80,6 +83,7 @@ private slots:
     void historyReviewOfTheLastTest();
     void clearedHistoryKeepsTheFavourites();
     void repetitionOfTheMistakes();
+    void questionsTheBankHoldsTwice();
 };
 
 // The added buttons stand in free space: each is on view and overlaps no other control of its
@@ -179,6 +183,19 @@ void TestStudyScreens::ticketWithHintsOnTheScreen()
     QLabel *mark = TestUtil::Child<QLabel>(t, "rightAnswerMark");
     QVERIFY(mark->isVisible());
     QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    QVERIFY(ProcessText(t).contains(QStringLiteral("— верно")));
+    // While the line says how it was answered, the choice stays: no digit, arrow or click moves it.
+    QRadioButton *first = TestUtil::Child<QRadioButton>(t, "option", 0);
+    QRadioButton *second = TestUtil::Child<QRadioButton>(t, "option", 1);
+    QTest::keyClick(t, Qt::Key_2);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : t, Qt::Key_Down);
+    QTest::keyClick(first, Qt::Key_Down);
+    QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(6, second->height() / 2));
+    QLabel *secondBar = TestUtil::Child<QLabel>(t, "optionBG", 1);
+    QTest::mouseClick(secondBar, Qt::LeftButton, {}, QPoint(15, secondBar->height() / 2));
+    QVERIFY(first->isChecked());
+    QVERIFY(!second->isChecked());
+    QCOMPARE(f.App->Run.SelectedOption, 1);
     QVERIFY(ProcessText(t).contains(QStringLiteral("— верно")));
     TestUtil::Child<QPushButton>(t, "answerBtn")->click();
     QVERIFY(!mark->isVisible());
@@ -326,7 +343,8 @@ void TestStudyScreens::clearedHistoryKeepsTheFavourites()
     TestUtil::Child<QPushButton>(h, "resetHistoryBtn")->click();
     QVERIFY(f.App->History.Tests().isEmpty());
     QCOMPARE(f.App->Study.FavouriteQuestions().size(), 1);
-    QVERIFY(!f.App->Study.SavedMarathon());
+    // The stored tests alone: the marathon's place is the learning record's, and stays.
+    QVERIFY(f.App->Study.SavedMarathon());
 }
 
 // A test with two wrong answers: the learning modes' window shows the readiness and offers the
@@ -360,6 +378,51 @@ void TestStudyScreens::repetitionOfTheMistakes()
     std::sort(asked.begin(), asked.end());
     std::sort(wrong.begin(), wrong.end());
     QCOMPARE(asked, wrong);
+}
+
+// A bank of 40 in which question 21 (ticket 2) is question 1 again, word for word: the pair is
+// one question everywhere the learning modes count or ask, whichever copy was answered.
+void TestStudyScreens::questionsTheBankHoldsTwice()
+{
+    QString xml = DecodeWindows1251(TestUtil::BankXml(40, 2, 2));
+    xml.replace(QStringLiteral("Вопрос 21\n"), QStringLiteral("Вопрос 1\n"));
+    xml.replace(QRegularExpression(QStringLiteral("ответ 21<")), QStringLiteral("ответ 1<"));
+    TAppFixture f(TestUtil::Cp1251(xml));
+    f.Start();
+    QCOMPARE(f.App->Bank.Questions.size(), 40);
+    QCOMPARE(f.App->Answers.Keys()[20], f.App->Answers.Keys()[0]);
+    // The copy in ticket 2 answered wrong, and question 2.
+    f.App->Answers.Record(f.App->Bank.Questions[20], false, TTestMode::KnowledgeCheck);
+    f.App->Answers.Record(f.App->Bank.Questions[1], false, TTestMode::KnowledgeCheck);
+    QVERIFY(f.App->Study.SetFavourite(20, true));
+    QCOMPARE(f.App->Answers.OpenMistakes(), 2);
+
+    TSelectModeForm *s = ToSelection(f);
+    // The work on mistakes lists one mistake in category 1, and the progress counts 19 questions.
+    QRadioButton *mistakes = TestUtil::Child<QRadioButton>(s, "modeMistakes");
+    QTest::mouseClick(mistakes, Qt::LeftButton, {}, QPoint(8, mistakes->height() / 2));
+    auto *list = TestUtil::Child<QListWidget>(s, "listingBox");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Категория 1 (1)"));
+    const QVector<TCategoryProgress> progress = f.App->Answers.Progress();
+    QCOMPARE(progress[0].Questions, 19);
+    QCOMPARE(progress[0].OpenMistakes, 1);
+    QCOMPARE(progress[0].NeverAnswered, 18);
+
+    WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
+        QCOMPARE(TestUtil::Child<QLabel>(w, "repetitionState")->text(), QStringLiteral("К повторению: 2 вопроса"));
+        QCOMPARE(TestUtil::Child<QLabel>(w, "marathonState")->text(), QStringLiteral("39 вопросов (весь банк)"));
+        QCOMPARE(TestUtil::Child<QLabel>(w, "favouritesState")->text(), QStringLiteral("Отмечено: 1 вопрос"));
+        TestUtil::Child<QPushButton>(w, "repetitionBtn")->click();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QVector<qint32> asked = f.App->Run.Questions();
+    std::sort(asked.begin(), asked.end());
+    QCOMPARE(asked, (QVector<qint32>{0, 1}));
+    // The marathon and the favourites ask it once too.
+    const TMarathonState marathon = f.App->Study.NewMarathon({}, [](qint32) { return 0; });
+    QCOMPARE(marathon.Order.size(), 39);
+    QVERIFY(!marathon.Order.contains(20));
+    QCOMPARE(f.App->Study.FavouriteQuestions(), QVector<qint32>{0});
 }
 
 QTEST_MAIN(TestStudyScreens)

@@ -177,6 +177,10 @@ private slots:
 
     void arrowKeysChooseAndFrame_data();
     void arrowKeysChooseAndFrame();
+    void firstArrowChoosesFromAnyControl_data();
+    void firstArrowChoosesFromAnyControl();
+    void wholeBarChoosesItsOption_data();
+    void wholeBarChoosesItsOption();
     void practiceMarksTheRightAnswer();
 
     void stripAtTheStart();
@@ -940,6 +944,72 @@ void TestTestingScreen::arrowKeysChooseAndFrame()
     // A click chooses without a frame.
     Choose(t, 2);
     QVERIFY(!frame->isVisible());
+}
+
+// On a fresh question the first arrow chooses the first option (up: the last), wherever the
+// keyboard is on the screen; the next arrow goes on from the option chosen.
+void TestTestingScreen::firstArrowChoosesFromAnyControl_data()
+{
+    QTest::addColumn<QString>("focus"); // the control that holds the keyboard
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("first option, down") << "option1" << int(Qt::Key_Down) << 1 << 2;
+    QTest::newRow("first option, up") << "option1" << int(Qt::Key_Up) << 3 << 2;
+    QTest::newRow("favourites' star, down") << "favouriteBtn" << int(Qt::Key_Down) << 1 << 2;
+    QTest::newRow("favourites' star, right") << "favouriteBtn" << int(Qt::Key_Right) << 1 << 2;
+    QTest::newRow("comments box, down") << "settingComments" << int(Qt::Key_Down) << 1 << 2;
+    QTest::newRow("exit button, left") << "exitBtn" << int(Qt::Key_Left) << 3 << 2;
+    QTest::newRow("the screen itself, down") << "TestingForm" << int(Qt::Key_Down) << 1 << 2;
+}
+
+void TestTestingScreen::firstArrowChoosesFromAnyControl()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    TAppFixture f(Bank(QVector<TBankQuestion>(20)));
+    TTestingForm *t = StartTest(f, true);
+    QWidget *holder = focus == t->objectName() ? t : TestUtil::Child<QWidget>(t, focus.toLatin1().constData());
+    QVERIFY(holder->isVisible());
+    holder->setFocus(Qt::MouseFocusReason);
+    QCOMPARE(QApplication::focusWidget(), holder);
+    QCOMPARE(Chosen(t), 0);
+    Press(t, Qt::Key(key));
+    QCOMPARE(Chosen(t), first);
+    QCOMPARE(QApplication::focusWidget(), TestUtil::Child<QRadioButton>(t, "option", first - 1));
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    Press(t, first == 1 ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(Chosen(t), second);
+}
+
+// A click anywhere on an answer's bar, its badge and its empty right part included, chooses
+// that answer, as a click on the answer's text does.
+void TestTestingScreen::wholeBarChoosesItsOption_data()
+{
+    QTest::addColumn<int>("k");
+    QTest::addColumn<int>("x"); // on the bar, from its left
+    QTest::newRow("the badge of the first") << 1 << 15;
+    QTest::newRow("the right end of the second") << 2 << 930;
+    QTest::newRow("the middle of the third") << 3 << 600;
+}
+
+void TestTestingScreen::wholeBarChoosesItsOption()
+{
+    QFETCH(int, k);
+    QFETCH(int, x);
+    TAppFixture f(Bank(QVector<TBankQuestion>(20)));
+    TTestingForm *t = StartTest(f, true);
+    QLabel *bar = TestUtil::Child<QLabel>(t, "optionBG", k - 1);
+    const QPoint at(x, bar->height() / 2);
+    // What is under the pointer there is the bar, not the answer's own control.
+    QCOMPARE(bar->parentWidget()->childAt(bar->mapToParent(at)), bar);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+    QCOMPARE(Chosen(t), k);
+    QCOMPARE(f.App->Run.SelectedOption, k);
+    QVERIFY(TestUtil::Child<QPushButton>(t, "answerBtn")->isEnabled());
+    QVERIFY(!TestUtil::Child<QLabel>(t, "optionFocusFrame")->isVisible());
 }
 
 // In the work on mistakes the right answer's bar is framed while its explanation is open.

@@ -1278,11 +1278,20 @@ void TestTestRun::extraQuestionsAddTimeAndShowTheirPlace()
     QCOMPARE(w.Boxes.Log, (QStringList{Msg(QStringLiteral("Ошибка в блоке 1: добавлено 5 вопросов и 5 минут.")),
                                        Msg(QStringLiteral("Ошибка в блоке 2: добавлено 5 вопросов и 5 минут."))}));
     QCOMPARE(w.Screen.Views.last().ProcessText, QStringLiteral("Идет тестирование: вопрос 8 из 20"));
+    const QString ticket = w.Screen.Views.last().InfoText;
+    QVERIFY2(ticket.startsWith(QStringLiteral("Билет ")), qPrintable(ticket)); // the ticket's name alone
     w.Play(QString(13, QLatin1Char('r')), QString());
     QCOMPARE(w.Run.CurrentQuestionNo, 21);
     w.Play(QStringLiteral("r"), QString());
     const TQuestionView &v = w.Screen.Views.last();
     QCOMPARE(v.ProcessText, QStringLiteral("Идет тестирование: дополнительный вопрос 2 из 10"));
+    // The info line names it as added, with the ticket it comes from, not as the ticket of the exam.
+    QVERIFY2(v.InfoText.startsWith(QStringLiteral("Дополнительный вопрос (из: Билет ")) && v.InfoText.endsWith(QLatin1Char(')')),
+             qPrintable(v.InfoText));
+    // The review marks the added questions, and only them.
+    QCOMPARE(w.Run.Review.size(), 21);
+    for (qsizetype i = 0; i < w.Run.Review.size(); ++i)
+        QCOMPARE(w.Run.Review[i].Added, i >= StripPlaces);
     QCOMPARE(v.Added.size(), 10);
     QCOMPARE(v.StripInUse, StripPlaces);
     QCOMPARE(v.Added[0], TStripState::Passed);

@@ -50,7 +50,8 @@ void PrepareBox(QMessageBox &box, const QString &text)
 
 } // namespace
 
-int TQtBoxes::AskYesNo(const QString &text)
+namespace {
+int Ask(const QString &text, bool yesByDefault)
 {
     TCentredBox box;
     box.setObjectName(QStringLiteral("askYesNoBox"));
@@ -63,12 +64,23 @@ int TQtBoxes::AskYesNo(const QString &text)
     yes->setObjectName(QStringLiteral("yesButton"));
     cancel->setText(QStringLiteral("Нет"));
     cancel->setObjectName(QStringLiteral("noButton"));
-    box.setDefaultButton(yes);
+    box.setDefaultButton(yesByDefault ? yes : cancel);
     box.setEscapeButton(cancel);
     Centre(box);
-    yes->setFocus();
+    (yesByDefault ? yes : cancel)->setFocus();
     box.exec();
     return box.clickedButton() == yes ? mrYes : mrCancel;
+}
+} // namespace
+
+int TQtBoxes::AskYesNo(const QString &text)
+{
+    return Ask(text, true);
+}
+
+int TQtBoxes::AskYesNoDefaultNo(const QString &text)
+{
+    return Ask(text, false);
 }
 
 namespace {

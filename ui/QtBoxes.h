@@ -12,6 +12,7 @@ QString ApplicationTitle();
 class TQtBoxes : public IBoxes {
 public:
     int AskYesNo(const QString &text) override;
+    int AskYesNoDefaultNo(const QString &text) override;
     void ShowMessage(const QString &text) override;
     void ShowError(const QString &message) override;
 };

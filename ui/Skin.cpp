@@ -89,6 +89,8 @@ QPushButton#exitBtn:disabled { color: #C4A09A; }
 QMessageBox QPushButton { min-width: 72px; min-height: 24px; }
 
 QCheckBox, QRadioButton { spacing: 6px; }
+/* Greyed while disabled, as the buttons are. */
+QCheckBox:disabled, QRadioButton:disabled { color: #9C8F72; }
 /* Pictures have no ground of their own. */
 QLabel[picture="true"] { background: transparent; }
 
@@ -100,6 +102,7 @@ QGroupBox#settingsBox::title { top: 3px; }
 QRadioButton#modeCheck, QRadioButton#modeExam, QRadioButton#modeMistakes {
   background: #C4AD6B; color: white; border-radius: 4px; padding-left: 4px;
 }
+QRadioButton#modeCheck:disabled, QRadioButton#modeExam:disabled, QRadioButton#modeMistakes:disabled { color: #E6DAB8; }
 
 /* The answer options: white text straight on the option bar, whose dark golden ground it needs. */
 QRadioButton[answerOption="true"] { color: white; background: transparent; spacing: 8px; }
@@ -229,6 +232,8 @@ void Apply(QApplication &app)
     pal.setColor(QPalette::ToolTipText, TextBrown);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         pal.setColor(QPalette::Disabled, role, DisabledText);
+    // The well of a disabled check box or radio button, greyed as a disabled button's face.
+    pal.setColor(QPalette::Disabled, QPalette::Base, DisabledGround);
     app.setPalette(pal);
     app.setFont(Font(11));
     app.setStyleSheet(QString::fromLatin1(kStyleSheet));

@@ -24,6 +24,8 @@ inline const QColor GridLine = DeepBrown;
 inline const QColor GridCorner{0xE4, 0xCC, 0x8E};
 // Text of anything disabled: a greyed brown.
 inline const QColor DisabledText{0x9C, 0x8F, 0x72};
+// Ground of a disabled control's well (a check box's, a radio button's).
+inline const QColor DisabledGround{0xEF, 0xE6, 0xCC};
 
 // The style of a label in a colour of its own (the program's style sheet colours every widget
 // text brown): transparent, greyed while disabled.

@@ -13,6 +13,12 @@ int TScriptedBoxes::AskYesNo(const QString &text)
     return Answers.isEmpty() ? DefaultAnswer : Answers.dequeue();
 }
 
+int TScriptedBoxes::AskYesNoDefaultNo(const QString &text)
+{
+    Open(QStringLiteral("ask, no by default: ") + text);
+    return Answers.isEmpty() ? DefaultAnswer : Answers.dequeue();
+}
+
 void TScriptedBoxes::ShowMessage(const QString &text)
 {
     Open(QStringLiteral("msg: ") + text);

@@ -9,7 +9,7 @@
 
 class TScriptedBoxes : public IBoxes {
 public:
-    // Log entries: "ask: <text>", "msg: <text>", "error: <box text>".
+    // Log entries: "ask: <text>", "ask, no by default: <text>", "msg: <text>", "error: <box text>".
     QStringList Log;
     // Answers to questions, in order; when empty, DefaultAnswer is used.
     QQueue<int> Answers;
@@ -18,6 +18,7 @@ public:
     std::function<void(const QString &)> OnBox;
 
     int AskYesNo(const QString &text) override;
+    int AskYesNoDefaultNo(const QString &text) override;
     void ShowMessage(const QString &text) override;
     void ShowError(const QString &message) override;
 
