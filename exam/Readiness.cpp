@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Readiness {
 
@@ -163,34 +164,179 @@ double PassExam(const TExamBank &bank, const QVector<double> &chance, bool added
     return TModel(bank).PassExam(chance, addedRule);
 }
 
+namespace {
+double Logit(double p)
+{
+    const double q = std::clamp(p, 1e-9, 1.0 - 1e-9);
+    return std::log(q / (1.0 - q));
+}
+
+// The prior's spread around the model as it is, per term: a short record moves it little.
+constexpr double PriorSpread = 0.5;
+constexpr double LeastSlope = 0.05;
+} // namespace
+
+double TCalibration::Apply(double recall, bool sameDay, bool lastWrong) const
+{
+    if (IsIdentity())
+        return recall;
+    const double z = Slope * Logit(recall) + Intercept + (sameDay ? SameDay : 0.0) + (lastWrong ? LastWrong : 0.0);
+    return 1.0 / (1.0 + std::exp(-z));
+}
+
+TCalibration FitCalibration(const QVector<TRecallCheck> &checks)
+{
+    TCalibration fit;
+    qint64 total = 0;
+    for (const TRecallCheck &c : checks)
+        total += std::max<qint64>(0, c.Answers);
+    if (total == 0)
+        return fit;
+    // The most probable terms given the checks and the prior: Newton's steps on the four terms,
+    // kept within their bounds (a slope above 0, a same-day term of 0 or more).
+    std::array<double, 4> theta{1.0, 0.0, 0.0, 0.0};
+    const std::array<double, 4> centre{1.0, 0.0, 0.0, 0.0};
+    const double precision = 1.0 / (PriorSpread * PriorSpread);
+    for (int step = 0; step < 30; ++step) {
+        std::array<double, 4> gradient{};
+        std::array<std::array<double, 4>, 4> hessian{};
+        for (int i = 0; i < 4; ++i) {
+            gradient[size_t(i)] = -precision * (theta[size_t(i)] - centre[size_t(i)]);
+            hessian[size_t(i)][size_t(i)] = precision;
+        }
+        for (const TRecallCheck &c : checks) {
+            if (c.Answers <= 0)
+                continue;
+            const std::array<double, 4> x{Logit(c.Recall), 1.0, c.SameDay ? 1.0 : 0.0, c.LastWrong ? 1.0 : 0.0};
+            double z = 0;
+            for (int i = 0; i < 4; ++i)
+                z += theta[size_t(i)] * x[size_t(i)];
+            const double p = 1.0 / (1.0 + std::exp(-z));
+            const double n = double(c.Answers);
+            const double y = double(std::clamp<qint64>(c.Right, 0, c.Answers));
+            for (int i = 0; i < 4; ++i) {
+                gradient[size_t(i)] += (y - n * p) * x[size_t(i)];
+                for (int j = 0; j < 4; ++j)
+                    hessian[size_t(i)][size_t(j)] += n * p * (1.0 - p) * x[size_t(i)] * x[size_t(j)];
+            }
+        }
+        // Solve hessian · delta = gradient (Gaussian elimination; the matrix is positive definite).
+        std::array<std::array<double, 5>, 4> m{};
+        for (int i = 0; i < 4; ++i) {
+            for (int j = 0; j < 4; ++j)
+                m[size_t(i)][size_t(j)] = hessian[size_t(i)][size_t(j)];
+            m[size_t(i)][4] = gradient[size_t(i)];
+        }
+        for (int i = 0; i < 4; ++i) {
+            for (int r = i + 1; r < 4; ++r) {
+                const double f = m[size_t(r)][size_t(i)] / m[size_t(i)][size_t(i)];
+                for (int j = i; j < 5; ++j)
+                    m[size_t(r)][size_t(j)] -= f * m[size_t(i)][size_t(j)];
+            }
+        }
+        std::array<double, 4> delta{};
+        for (int i = 3; i >= 0; --i) {
+            double v = m[size_t(i)][4];
+            for (int j = i + 1; j < 4; ++j)
+                v -= m[size_t(i)][size_t(j)] * delta[size_t(j)];
+            delta[size_t(i)] = v / m[size_t(i)][size_t(i)];
+        }
+        double largest = 0;
+        for (int i = 0; i < 4; ++i) {
+            theta[size_t(i)] += delta[size_t(i)];
+            largest = std::max(largest, std::abs(delta[size_t(i)]));
+        }
+        theta[0] = std::max(theta[0], LeastSlope);
+        theta[2] = std::max(theta[2], 0.0);
+        if (largest < 1e-9)
+            break;
+    }
+    fit.Slope = theta[0];
+    fit.Intercept = theta[1];
+    fit.SameDay = theta[2];
+    fit.LastWrong = theta[3];
+    fit.Checks = total;
+    return fit;
+}
+
 QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &keys,
-                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {
     const qsizetype n = bank.Questions.size();
-    QVector<double> chance(n, -1.0);
-    // First answers, right and all, per category (by position) and in the bank.
-    QHash<qint32, std::pair<qint32, qint32>> firsts;
-    std::pair<qint32, qint32> all{0, 0};
+    QVector<const TQuestionMemory *> memory(n, nullptr);
+    // First answers, right and all, per category id and in all.
+    QHash<qint32, std::pair<qint64, qint64>> firsts;
+    std::pair<qint64, qint64> all{0, 0};
     for (qsizetype q = 0; q < n && q < keys.size(); ++q) {
         const auto it = memories.constFind(keys[q]);
-        if (it == memories.cend() || it->Answers == 0)
+        if (it == memories.cend() || it->Answers <= 0)
             continue;
-        const qint64 days = std::max<qint64>(0, nowMs - it->LastReviewMs) / TAnswerRecord::MsPerDay;
-        chance[q] = Fsrs::Retrievability(double(days), it->Memory.Stability);
+        memory[q] = &*it;
         auto &first = firsts[bank.Questions[q].CategoryId];
         first.first += it->FirstRight ? 1 : 0;
         ++first.second;
         all.first += it->FirstRight ? 1 : 0;
         ++all.second;
     }
+    const double population = std::clamp(options.PopulationShare, 0.0, 1.0);
+    const double learner = (double(all.first) + PopulationWeight * population) / (double(all.second) + PopulationWeight);
+    QHash<qint32, double> priors;
+    const auto prior = [&](qint32 category) {
+        if (const auto it = priors.constFind(category); it != priors.cend())
+            return *it;
+        const std::pair<qint64, qint64> first = firsts.value(category, {0, 0});
+        const double share = (double(first.first) + LearnerWeight * learner) / (double(first.second) + LearnerWeight);
+        priors.insert(category, share);
+        return share;
+    };
+    const TCalibration &calibration = options.Calibration;
+    QVector<double> chance(n, 0.0);
     for (qsizetype q = 0; q < n; ++q) {
-        if (chance[q] >= 0)
+        const double before = prior(bank.Questions[q].CategoryId);
+        const TQuestionMemory *m = memory[q];
+        if (!m) {
+            chance[q] = before;
             continue;
-        const std::pair<qint32, qint32> first = firsts.value(bank.Questions[q].CategoryId, all);
-        const std::pair<qint32, qint32> used = first.second > 0 ? first : all;
-        chance[q] = (used.first + 1.0) / (used.second + 2.0);
+        }
+        const bool sameDay = std::max<qint64>(0, nowMs - m->LastReviewMs) < TAnswerRecord::MsPerDay;
+        const double recall = calibration.Apply(RecallToday(*m, nowMs), sameDay, !m->LastRight);
+        if (m->LastRight) {
+            chance[q] = std::max(recall, before);
+        } else {
+            double ceiling = before;
+            if (const double below = CeilingRecall(*m, nowMs); below >= 0)
+                ceiling = std::min(ceiling, calibration.Apply(below, false, true));
+            chance[q] = std::min(recall, ceiling);
+        }
     }
     return chance;
+}
+
+QString AnswersText(qint64 n)
+{
+    const qint64 tens = n % 100;
+    const qint64 ones = n % 10;
+    const QString noun = ones == 1 && tens != 11 ? QStringLiteral("ответу") : QStringLiteral("ответам");
+    return QStringLiteral("по %1 %2").arg(n).arg(noun);
+}
+
+QString HeadlineText(const TSummary &summary)
+{
+    if (summary.PassAddedQuestions < 0)
+        return QStringLiteral("Вероятность сдать экзамен сегодня: в банке нет билетов для экзамена");
+    if (!summary.Reliable())
+        return QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на %1")
+            .arg(QuestionsText(summary.ToAnswer));
+    return QStringLiteral("%1 (по правилу трёх ошибок — %2 %)")
+        .arg(PassText(summary.PassAddedQuestions))
+        .arg(qRound(std::clamp(summary.PassThreeErrors, 0.0, 1.0) * 100));
+}
+
+QString EvidenceText(const TSummary &summary)
+{
+    // «на 1 вопрос», «на 3 вопроса», «на 700 вопросов»
+    return QStringLiteral("%1 на %2 из %3")
+        .arg(AnswersText(summary.Answers), QuestionsText(summary.Answered), QString::number(summary.Questions));
 }
 
 QString QuestionsText(qint64 n)
@@ -210,16 +356,16 @@ QString PassText(double chance)
 }
 
 TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
-                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {
-    return Summarise(bank, TModel(bank), keys, memories, nowMs);
+    return Summarise(bank, TModel(bank), keys, memories, nowMs, options);
 }
 
 TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QByteArray> &keys,
-                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {
     TSummary summary;
-    const QVector<double> chance = ChancesToday(bank, keys, memories, nowMs);
+    const QVector<double> chance = ChancesToday(bank, keys, memories, nowMs, options);
     summary.PassThreeErrors = model.PassExam(chance, false);
     summary.PassAddedQuestions = model.PassExam(chance, true);
     summary.Questions = static_cast<qint32>(bank.Questions.size());
@@ -240,12 +386,14 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
         const bool answered = it != memories.cend() && it->Answers > 0;
         if (answered) {
             ++summary.Answered;
+            summary.Answers += it->Answers;
             summary.OpenMistakes += it->LastRight ? 0 : 1;
         }
         const bool below = chance[q] < Fsrs::DesiredRetention;
         summary.Due += answered && below ? 1 : 0;
         const qint32 c = categoryOf(q);
-        if (c >= 0 && below)
+        // Only what the learner has answered is to repeat.
+        if (c >= 0 && answered && below)
             ++categories[c].ToRepeat;
         if (c >= 0) {
             TCategoryCounts &counts = summary.Categories[c];
@@ -265,10 +413,15 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
         c.ExpectedErrors = tickets > 0 ? c.ExpectedErrors / tickets : 0.0;
     std::stable_sort(categories.begin(), categories.end(),
                      [](const TWeakCategory &a, const TWeakCategory &b) { return a.ExpectedErrors > b.ExpectedErrors; });
+    const qint32 reliable = static_cast<qint32>(std::ceil(summary.Questions * ReliableShare - 1e-9));
+    summary.ToAnswer = std::max(0, reliable - summary.Answered);
+    // The topics told are those the learner has answered in and has something to repeat in:
+    // a topic never seen is no advice.
     for (const TWeakCategory &c : categories) {
         if (summary.Weakest.size() == 3 || c.ExpectedErrors <= 0.0)
             break;
-        summary.Weakest.append(c);
+        if (c.ToRepeat > 0)
+            summary.Weakest.append(c);
     }
     if (!summary.Weakest.isEmpty() && summary.Weakest.first().ToRepeat > 0)
         summary.NextStep = QStringLiteral("Повторите: %1 — %2").arg(summary.Weakest.first().Name,

@@ -19,6 +19,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class QRandomGenerator;
 struct TSchoolTest;
@@ -71,7 +72,41 @@ struct TQuestionMemory {
     bool FirstRight = false;
     bool LastRight = false;
     qint32 Answers = 0;
+    // Last answer wrong: a memory whose chance of recall, from the last answer on, is nowhere
+    // above that of any memory the question had just before one of its latest wrong answers
+    // (CeilingRecall); stability -1 when those began with its first answer, or the last answer
+    // was right.
+    double CeilingStability = -1;
+    qint64 CeilingFromMs = 0;
 };
+
+// An answer to a question answered before, as a prediction of the memory model: the chance of
+// recall its memory gave at the time (counting the same day as a day on), whether it came the
+// same day as the one before and whether that one was wrong, and how it went. Kept counted in
+// cells of about a quarter of a unit of the chance's logit (RecallCell).
+struct TRecallCheck {
+    double Recall = 0;
+    bool SameDay = false;
+    bool LastWrong = false;
+    qint64 Answers = 0;
+    qint64 Right = 0;
+};
+namespace RecallCells {
+inline constexpr int Bins = 36; // logit -3.5 to 5.5
+int Cell(double recall, bool sameDay, bool lastWrong);
+// The check a cell stands for (its middle chance), with no answers counted.
+TRecallCheck Of(int cell);
+} // namespace RecallCells
+
+// The chance of recall the memory gives at nowMs, whole days after its last answer as the model
+// counts them, an answer of the same day counted as a day old (a question answered wrong an hour
+// ago is not known).
+double RecallToday(const TQuestionMemory &memory, qint64 nowMs);
+// The chance of recall of the ceiling's memory at nowMs (at least a day on, in fractions of a
+// day); -1 when there is none.
+double CeilingRecall(const TQuestionMemory &memory, qint64 nowMs);
+// The memory after one more answer; the answer as a prediction, when the question had one before.
+std::optional<TRecallCheck> Advance(TQuestionMemory &memory, bool right, qint64 atMs);
 
 // The answers of one day (local time): the day as a Julian day number.
 struct TDayAnswers {
@@ -92,7 +127,7 @@ public:
     static QString FileName();
     QString FilePath() const;
     // The schema this program writes, kept in the file as PRAGMA user_version.
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
     static constexpr qint64 MsPerDay = 86400000;
 
     // Records one answer in a transaction of its own; false when the record cannot be written

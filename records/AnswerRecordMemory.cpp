@@ -11,24 +11,100 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <cmath>
+
+namespace RecallCells {
+namespace {
+constexpr double LowestLogit = -3.5;
+constexpr double Width = 0.25;
+} // namespace
+
+int Cell(double recall, bool sameDay, bool lastWrong)
+{
+    const double p = std::clamp(recall, 1e-9, 1.0 - 1e-9);
+    const double logit = std::log(p / (1.0 - p));
+    const int bin = std::clamp(int(std::floor((logit - LowestLogit) / Width)), 0, Bins - 1);
+    return bin * 4 + (sameDay ? 2 : 0) + (lastWrong ? 1 : 0);
+}
+
+TRecallCheck Of(int cell)
+{
+    TRecallCheck check;
+    const int bin = std::clamp(cell / 4, 0, Bins - 1);
+    check.Recall = 1.0 / (1.0 + std::exp(-(LowestLogit + (bin + 0.5) * Width)));
+    check.SameDay = (cell & 2) != 0;
+    check.LastWrong = (cell & 1) != 0;
+    return check;
+}
+} // namespace RecallCells
+
+double RecallToday(const TQuestionMemory &memory, qint64 nowMs)
+{
+    const qint64 days = std::max<qint64>(0, nowMs - memory.LastReviewMs) / TAnswerRecord::MsPerDay;
+    return Fsrs::Retrievability(double(std::max<qint64>(1, days)), memory.Memory.Stability);
+}
+
+namespace {
+double ElapsedDays(qint64 fromMs, qint64 nowMs)
+{
+    return std::max(1.0, double(std::max<qint64>(0, nowMs - fromMs)) / double(TAnswerRecord::MsPerDay));
+}
+} // namespace
+
+double CeilingRecall(const TQuestionMemory &memory, qint64 nowMs)
+{
+    if (memory.CeilingStability < 0)
+        return -1;
+    return Fsrs::Retrievability(ElapsedDays(memory.CeilingFromMs, nowMs), memory.CeilingStability);
+}
+
+std::optional<TRecallCheck> Advance(TQuestionMemory &memory, bool right, qint64 atMs)
+{
+    const Fsrs::TRating rating = right ? Fsrs::TRating::Good : Fsrs::TRating::Again;
+    std::optional<TRecallCheck> check;
+    if (memory.Answers <= 0) {
+        memory = TQuestionMemory{};
+        memory.Memory = Fsrs::Review(std::nullopt, rating, 0);
+        memory.FirstRight = right;
+    } else {
+        // Whole days since the last answer, as the model counts them.
+        const int days = int(std::min<qint64>(std::max<qint64>(0, atMs - memory.LastReviewMs) / TAnswerRecord::MsPerDay,
+                                              Fsrs::MaxIntervalDays * 10LL));
+        const double recall = RecallToday(memory, atMs);
+        check = TRecallCheck{recall, days < 1, !memory.LastRight, 1, right ? 1 : 0};
+        if (right) {
+            memory.CeilingStability = -1;
+            memory.CeilingFromMs = 0;
+        } else {
+            // The memory before this answer, or, after wrong answers before it, one below both
+            // it and the ceiling from now on: the power curves (1 + f t / S)^-d are ordered by
+            // t / S, so the least stability, started where it meets the lower of the two now,
+            // stays under both later.
+            const double stability = std::max(memory.Memory.Stability, Fsrs::MinStability);
+            double least = stability;
+            double most = ElapsedDays(memory.LastReviewMs, atMs) / stability;
+            if (!memory.LastRight && memory.CeilingStability > 0) {
+                least = std::min(least, memory.CeilingStability);
+                most = std::max(most, ElapsedDays(memory.CeilingFromMs, atMs) / memory.CeilingStability);
+            }
+            const double elapsed = most * least; // days, at least 1 as ElapsedDays counts
+            memory.CeilingStability = least;
+            memory.CeilingFromMs = atMs - qint64(std::ceil(std::min(elapsed, 1e6) * double(TAnswerRecord::MsPerDay)));
+        }
+        memory.Memory = Fsrs::Review(memory.Memory, rating, days);
+    }
+    memory.LastReviewMs = atMs;
+    memory.LastRight = right;
+    ++memory.Answers;
+    return check;
+}
 
 TQuestionMemory TAnswerRecord::Replay(QVector<TAnswerAt> answers)
 {
     std::sort(answers.begin(), answers.end(), [](const TAnswerAt &a, const TAnswerAt &b) { return a.Id < b.Id; });
     TQuestionMemory memory;
-    std::optional<Fsrs::TMemory> state;
-    for (const TAnswerAt &answer : answers) {
-        // Whole days since the last answer, as the model counts them.
-        const int days = state ? int(std::max<qint64>(0, answer.AtMs - memory.LastReviewMs) / MsPerDay) : 0;
-        if (!state)
-            memory.FirstRight = answer.Right;
-        state = Fsrs::Review(state, answer.Right ? Fsrs::TRating::Good : Fsrs::TRating::Again, days);
-        memory.LastReviewMs = answer.AtMs;
-        memory.LastRight = answer.Right;
-    }
-    if (state)
-        memory.Memory = *state;
-    memory.Answers = static_cast<qint32>(answers.size());
+    for (const TAnswerAt &answer : answers)
+        Advance(memory, answer.Right, answer.AtMs);
     return memory;
 }
 
@@ -86,8 +162,8 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
     if (!EachRow(QStringLiteral("SELECT question, answers FROM questions WHERE question"), keys,
                  [&counts](const QSqlQuery &row) { counts.insert(row.value(0).toByteArray(), row.value(1).toInt()); }))
         return false;
-    if (!EachRow(QStringLiteral("SELECT question, stability, difficulty, last_review, first_right, last_right, answers"
-                                " FROM memory WHERE question"),
+    if (!EachRow(QStringLiteral("SELECT question, stability, difficulty, last_review, first_right, last_right, answers,"
+                                " ceiling, ceiling_from FROM memory WHERE question"),
                  keys, [&counts, &found](const QSqlQuery &row) {
                      const QByteArray key = row.value(0).toByteArray();
                      TQuestionMemory memory;
@@ -96,6 +172,8 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
                      memory.FirstRight = row.value(4).toInt() != 0;
                      memory.LastRight = row.value(5).toInt() != 0;
                      memory.Answers = row.value(6).toInt();
+                     memory.CeilingStability = row.value(7).toDouble();
+                     memory.CeilingFromMs = row.value(8).toLongLong();
                      if (counts.value(key, -1) == memory.Answers)
                          found.insert(key, memory);
                  }))
@@ -122,7 +200,7 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
     const bool begun = write;
     write = write
         && query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
-                                        " first_right, last_right, answers) VALUES(?, ?, ?, ?, ?, ?, ?)"));
+                                        " first_right, last_right, answers, ceiling, ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         const TQuestionMemory memory = Replay(it.value());
         found.insert(it.key(), memory);
@@ -135,6 +213,8 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
         query.addBindValue(memory.FirstRight ? 1 : 0);
         query.addBindValue(memory.LastRight ? 1 : 0);
         query.addBindValue(memory.Answers);
+        query.addBindValue(memory.CeilingStability);
+        query.addBindValue(memory.CeilingFromMs);
         write = query.exec();
     }
     query.finish();

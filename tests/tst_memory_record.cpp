@@ -182,15 +182,23 @@ void TestMemoryRecord::forgottenWithTheAnswers()
     QCOMPARE(MemoryRows(record.FilePath()), 0);
 }
 
-// With no answer at all every question stands at one half: far from ready.
+// With no answer at all every question stands at the population's share of right first
+// answers: far from ready, and not told as a figure but as what to do, with no topic to repeat.
 void TestMemoryRecord::newLearnerIsNotReady()
 {
     const TExamBank bank = Bank();
     const Readiness::TSummary summary = Readiness::Summarise(bank, Keys(40), {}, Start.toMSecsSinceEpoch());
-    QCOMPARE(summary.PassThreeErrors, Readiness::AtMostErrors(QVector<double>(20, 0.5), 2));
-    QVERIFY(summary.PassThreeErrors < 0.001);
+    QCOMPARE(summary.PassThreeErrors, Readiness::AtMostErrors(QVector<double>(20, Readiness::PopulationShare), 2));
+    QVERIFY(summary.PassThreeErrors < 0.01);
     QCOMPARE(summary.Answered, 0);
     QCOMPARE(summary.Due, 0);
+    QVERIFY(!summary.Reliable());
+    QCOMPARE(summary.ToAnswer, 14); // a third of 40
+    QVERIFY(summary.Weakest.isEmpty());
+    QVERIFY(summary.NextStep.isEmpty());
+    QCOMPARE(Readiness::HeadlineText(summary),
+             QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на 14 вопросов"));
+    QCOMPARE(Readiness::EvidenceText(summary), QStringLiteral("по 0 ответам на 0 вопросов из 40"));
 }
 
 void TestMemoryRecord::priorFromTheFirstAnswersOfTheCategory()
@@ -202,14 +210,19 @@ void TestMemoryRecord::priorFromTheFirstAnswersOfTheCategory()
         memories.insert(Key(q), Expected({{q != 6, 0}}));
     const qint64 now = Start.addDays(3).toMSecsSinceEpoch();
     const QVector<double> chance = Readiness::ChancesToday(bank, Keys(40), memories, now);
-    QCOMPARE(chance[8], 4.0 / 6.0); // category 2, never answered
-    QCOMPARE(chance[1], 4.0 / 6.0); // category 1 has no first answers: the bank's share
-    // Answered three days ago: the model's chance of recall after a right and a wrong answer.
+    // The learner's share (3 + 20 · 0.6) / (4 + 20), and category 2's shrunk toward it.
+    const double learner = (3 + Readiness::PopulationWeight * Readiness::PopulationShare) / (4 + Readiness::PopulationWeight);
+    const double category = (3 + Readiness::LearnerWeight * learner) / (4 + Readiness::LearnerWeight);
+    QCOMPARE(chance[8], category); // category 2, never answered
+    QCOMPARE(chance[1], learner);  // category 1 has no first answers: the learner's share
+    QVERIFY(chance[1] < chance[8]); // no more hopeful than a category with three of four right
+    // Answered three days ago: the model's chance of recall after a right answer, and after a
+    // wrong one no more than the category's prior.
     QCOMPARE(chance[0], Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Good)));
-    QCOMPARE(chance[6], Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Again)));
+    QCOMPARE(chance[6], std::min(category, Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Again))));
     QVERIFY(chance[6] < 0.7 && chance[0] > 0.85);
-    // No answer at all anywhere: one half.
-    QCOMPARE(Readiness::ChancesToday(bank, Keys(40), {}, now).value(5), 0.5);
+    // No answer at all anywhere: the population's share.
+    QCOMPARE(Readiness::ChancesToday(bank, Keys(40), {}, now).value(5), Readiness::PopulationShare);
 }
 
 void TestMemoryRecord::summaryOfAWeakCategory()
