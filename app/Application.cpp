@@ -20,6 +20,7 @@ TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
     Run.SetStudy(&Study);
     Study.SetMemories([this](const QVector<QByteArray> &keys) { return Answers.Store().Memories(keys); });
     Study.SetAnswersPerDay([this](qint64 offset) { return Answers.Store().AnswersPerDay(offset); });
+    Study.SetRecallChecks([this](qint64 beforeDay) { return Answers.Store().RecallChecks(beforeDay); });
     // Upgrading or clearing a big record of answers takes seconds: off the GUI thread, with a
     // box over the screen in view.
     Answers.Store().RunLong = [](const QString &what, const std::function<void()> &work) {

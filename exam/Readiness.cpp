@@ -259,6 +259,14 @@ TCalibration FitCalibration(const QVector<TRecallCheck> &checks)
     return fit;
 }
 
+TOptions LearnerOptions(const QVector<TRecallCheck> &checksBeforeToday, double populationShare)
+{
+    TOptions options;
+    options.PopulationShare = populationShare;
+    options.Calibration = FitCalibration(checksBeforeToday);
+    return options;
+}
+
 QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &keys,
                              const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {

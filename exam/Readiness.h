@@ -94,6 +94,10 @@ struct TOptions {
     double PopulationShare = Readiness::PopulationShare;
     TCalibration Calibration;
 };
+// What the trainer, mavoexam --progress and the school's report use for a learner: the
+// calibration fitted on the learner's checks (TAnswerRecord::RecallChecks of the days before
+// today), and the population's share given (a school's, else PopulationShare).
+TOptions LearnerOptions(const QVector<TRecallCheck> &checksBeforeToday, double populationShare = PopulationShare);
 
 // The chance of answering each question right today (by position in Questions).
 //  - Never answered: the share of right first answers in its category, shrunk toward the

@@ -142,7 +142,9 @@ Readiness::TSummary TStudy::Summary(qint64 nowMs)
     if (!m_model)
         m_model.emplace(m_bank);
     return Readiness::Summarise(m_bank, *m_model, keys,
-                                m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>(), nowMs);
+                                m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>(), nowMs,
+                                Readiness::LearnerOptions(m_checks ? m_checks(nowMs / TAnswerRecord::MsPerDay)
+                                                                   : QVector<TRecallCheck>()));
 }
 
 QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)

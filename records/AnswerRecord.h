@@ -146,8 +146,13 @@ public:
     // (and the first time, as after an upgrade from a record of a version without them).
     QHash<QByteArray, TQuestionMemory> Memories(const QVector<QByteArray> &keys);
     // The answers per day, in order of the days; a day is counted in local time with the
-    // offset from UTC given (ms). Empty when there are none or the record cannot be read.
+    // offset from UTC given (ms), to the quarter of an hour. Empty when there are none or the record cannot be read.
     QVector<TDayAnswers> AnswersPerDay(qint64 utcOffsetMs);
+    // The answers to questions answered before, as predictions of the memory model, counted by
+    // cell (RecallCells) over the UTC days before beforeDay (ms since 1970 / MsPerDay), for the
+    // recalibration. Kept as the answers arrive; a record of an older version has its answers
+    // counted once, on first use. Empty when the record cannot be read.
+    QVector<TRecallCheck> RecallChecks(qint64 beforeDay);
     // One answer of a question, for Replay.
     struct TAnswerAt {
         qint64 Id = 0;

@@ -1,7 +1,8 @@
-// The record's memory of each question (Fsrs): a row per question in the table memory, made from
-// the question's answers in the order they were given, and made again whenever the number of its
-// answers differs from the one the row was made from (a new answer, answers moved to it from
-// the key of its texts, a record of a version that kept no memory).
+// The record's memory of each question (Fsrs): a row per question in the table memory, advanced
+// by each new answer in the answer's transaction (Insert), and made from the question's answers
+// in the order they were given whenever the number of its answers differs from the one the row
+// was made from (answers moved to it from the key of its texts, a record of a version that kept
+// no memory or an older one).
 
 #include "records/AnswerRecord.h"
 
@@ -230,8 +231,10 @@ QVector<TDayAnswers> TAnswerRecord::AnswersPerDay(qint64 utcOffsetMs)
         return days;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
-    if (!query.prepare(QStringLiteral("SELECT (answered_at + ?) / 86400000 AS day, count(*), sum(right <> 0) FROM answers"
-                                      " GROUP BY day ORDER BY day"))) {
+    // From the counts per quarter of an hour kept as the answers arrive: a few rows a day
+    // whatever the number of answers.
+    if (!query.prepare(QStringLiteral("SELECT (quarter * 900000 + ?) / 86400000 AS day, sum(answers), sum(right)"
+                                      " FROM answer_quarters GROUP BY day ORDER BY day"))) {
         FailWith(query.lastError());
         return days;
     }
@@ -244,4 +247,78 @@ QVector<TDayAnswers> TAnswerRecord::AnswersPerDay(qint64 utcOffsetMs)
     while (query.next())
         days.append(TDayAnswers{query.value(0).toLongLong() + 2440588, query.value(1).toInt(), query.value(2).toInt()});
     return days;
+}
+
+QVector<TRecallCheck> TAnswerRecord::RecallChecks(qint64 beforeDay)
+{
+    QVector<TRecallCheck> checks;
+    if (!Open())
+        return checks;
+    QSqlDatabase database = QSqlDatabase::database(m_connection, false);
+    QSqlQuery query(database);
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("SELECT 1 FROM recall_checks WHERE day = -1 AND cell = -1"))) {
+        FailWith(query.lastError());
+        return checks;
+    }
+    const bool counted = query.next();
+    query.finish();
+    if (!counted) {
+        // A record of a version that kept no counts: every answer replayed once, question by
+        // question in the order of the index, and counted with the mark that says so.
+        QHash<QPair<qint64, int>, QPair<qint64, qint64>> cells;
+        if (!query.exec(QStringLiteral("SELECT question, right, answered_at FROM answers ORDER BY question, id"))) {
+            FailWith(query.lastError());
+            return checks;
+        }
+        QByteArray current;
+        TQuestionMemory memory;
+        while (query.next()) {
+            const QByteArray key = query.value(0).toByteArray();
+            if (key != current) {
+                current = key;
+                memory = TQuestionMemory{};
+            }
+            const bool right = query.value(1).toInt() != 0;
+            const qint64 at = query.value(2).toLongLong();
+            if (const std::optional<TRecallCheck> check = Advance(memory, right, at)) {
+                auto &cell = cells[{at / MsPerDay, RecallCells::Cell(check->Recall, check->SameDay, check->LastWrong)}];
+                ++cell.first;
+                cell.second += right ? 1 : 0;
+            }
+        }
+        query.finish();
+        bool write = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const bool begun = write;
+        write = write
+            && query.prepare(QStringLiteral("INSERT OR REPLACE INTO recall_checks(day, cell, answers, right) VALUES(?, ?, ?, ?)"));
+        for (auto it = cells.cbegin(); write && it != cells.cend(); ++it) {
+            query.addBindValue(it.key().first);
+            query.addBindValue(it.key().second);
+            query.addBindValue(it.value().first);
+            query.addBindValue(it.value().second);
+            write = query.exec();
+        }
+        write = write && query.exec(QStringLiteral("INSERT OR REPLACE INTO recall_checks(day, cell, answers, right) VALUES(-1, -1, 0, 0)"));
+        query.finish();
+        if (begun && !(write && QSqlQuery(database).exec(QStringLiteral("COMMIT"))))
+            QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+    }
+    if (!query.prepare(QStringLiteral("SELECT cell, sum(answers), sum(right) FROM recall_checks"
+                                      " WHERE day >= 0 AND day < ? AND cell >= 0 GROUP BY cell"))) {
+        FailWith(query.lastError());
+        return checks;
+    }
+    query.addBindValue(beforeDay);
+    if (!query.exec()) {
+        FailWith(query.lastError());
+        return checks;
+    }
+    while (query.next()) {
+        TRecallCheck check = RecallCells::Of(query.value(0).toInt());
+        check.Answers = query.value(1).toLongLong();
+        check.Right = query.value(2).toLongLong();
+        checks.append(check);
+    }
+    return checks;
 }
