@@ -44,14 +44,16 @@ TModel::TModel(const TExamBank &bank)
 {
     // As the exam draws added questions: the same places of every ticket.
     m_pools.resize(TExamRules::Blocks);
+    // By block: each pool question's place in its pool.
+    QVector<QHash<qint32, qint32>> placeInPool(TExamRules::Blocks);
     for (qint32 b = 0; b < TExamRules::Blocks; ++b) {
-        QSet<qint32> seen;
+        QHash<qint32, qint32> &seen = placeInPool[b];
         for (const TCard &card : bank.Cards) {
             for (qint32 place = b * TExamRules::BlockSize;
                  place < (b + 1) * TExamRules::BlockSize && place < card.QuestionIndexes.size(); ++place) {
                 const qint32 q = card.QuestionIndexes[place];
                 if (q >= 0 && q < bank.Questions.size() && !seen.contains(q)) {
-                    seen.insert(q);
+                    seen.insert(q, qint32(m_pools[b].size()));
                     m_pools[b].append(q);
                 }
             }
@@ -64,14 +66,19 @@ TModel::TModel(const TExamBank &bank)
         if (ticket.Questions.size() < TTestPlan::MinQuestions)
             continue; // the exam does not start on it
         if (ticket.Questions.size() == TTestPlan::MinQuestions) {
-            // None of its own questions is drawn for it.
+            // None of its own questions is drawn for it: each found in each pool by its place
+            // there (so the model takes time in proportion to the bank, not to its square).
             const QSet<qint32> own(ticket.Questions.cbegin(), ticket.Questions.cend());
-            for (const QVector<qint32> &pool : std::as_const(m_pools)) {
-                QVector<qint32> ownInPool;
-                for (const qint32 q : pool) {
-                    if (own.contains(q))
-                        ownInPool.append(q);
+            for (qint32 b = 0; b < TExamRules::Blocks; ++b) {
+                QVector<qint32> places;
+                for (const qint32 q : own) {
+                    if (const auto it = placeInPool[b].constFind(q); it != placeInPool[b].cend())
+                        places.append(*it);
                 }
+                std::sort(places.begin(), places.end());
+                QVector<qint32> ownInPool;
+                for (const qint32 place : std::as_const(places))
+                    ownInPool.append(m_pools[b][place]);
                 ticket.OwnInPool.append(ownInPool);
             }
         }

@@ -98,6 +98,7 @@ private slots:
     void newLearnerIsNotReady();
     void priorFromTheFirstAnswersOfTheCategory();
     void summaryOfAWeakCategory();
+    void predictionsCountedAsTheyArriveAndAfterAnUpgrade();
 };
 
 void TestMemoryRecord::madeFromTheAnswersInTheirOrder()
@@ -239,6 +240,63 @@ void TestMemoryRecord::summaryOfAWeakCategory()
     QVERIFY(summary.PassAddedQuestions <= summary.PassThreeErrors);
     QCOMPARE(summary.Weakest.first().Name, QStringLiteral("Разметка"));
     QVERIFY2(summary.NextStep.startsWith(QStringLiteral("Повторите: Разметка — ")), qPrintable(summary.NextStep));
+}
+
+// Each answer to a question answered before is counted as a prediction of the model, in its day
+// and cell, as it arrives; a record of the version before, which kept no counts, has them made
+// from its answers on first use, the same. The days asked for are those before the one given.
+void TestMemoryRecord::predictionsCountedAsTheyArriveAndAfterAnUpgrade()
+{
+    QTemporaryDir dir;
+    const QVector<QVector<TAnswer>> answers{{{true, 0}, {false, 0}, {true, 2}, {true, 6}},
+                                           {{false, 1}, {false, 1}, {true, 3}},
+                                           {{true, 5}}};
+    // The expected counts, from the memories the answers make one by one.
+    QHash<int, std::pair<qint64, qint64>> expected;
+    for (const QVector<TAnswer> &question : answers) {
+        TQuestionMemory memory;
+        for (const TAnswer &a : question) {
+            const qint64 at = Start.addDays(a.Day).toMSecsSinceEpoch();
+            const std::optional<TRecallCheck> check = Advance(memory, a.Right, at);
+            if (check && a.Day < 6) {
+                auto &cell = expected[RecallCells::Cell(check->Recall, check->SameDay, check->LastWrong)];
+                ++cell.first;
+                cell.second += a.Right ? 1 : 0;
+            }
+        }
+    }
+    const auto counts = [](const QVector<TRecallCheck> &checks) {
+        QHash<int, std::pair<qint64, qint64>> found;
+        for (const TRecallCheck &c : checks)
+            found.insert(RecallCells::Cell(c.Recall, c.SameDay, c.LastWrong), {c.Answers, c.Right});
+        return found;
+    };
+    const qint64 day6 = Start.addDays(6).toMSecsSinceEpoch() / TAnswerRecord::MsPerDay;
+    {
+        TAnswerRecord record(dir.path());
+        for (int q = 0; q < answers.size(); ++q)
+            RecordAll(record, Key(q), answers[q]);
+        QCOMPARE(counts(record.RecallChecks(day6)), expected);
+        QVERIFY(record.RecallChecks(Start.toMSecsSinceEpoch() / TAnswerRecord::MsPerDay).isEmpty());
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("down"));
+        db.setDatabaseName(dir.filePath(TAnswerRecord::FileName()));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM recall_checks")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=4")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("down"));
+    TAnswerRecord record(dir.path());
+    QCOMPARE(counts(record.RecallChecks(day6)), expected);
+    // And counted on from there as answers arrive.
+    RecordAll(record, Key(2), {{false, 5}});
+    QCOMPARE(counts(record.RecallChecks(day6 + 1)).size() >= expected.size(), true);
+    qint64 total = 0;
+    for (const TRecallCheck &c : record.RecallChecks(day6 + 1))
+        total += c.Answers;
+    QCOMPARE(total, 6); // 3 + 2 + 1 (the day-6 answer of the first question, and the new one)
 }
 
 QTEST_GUILESS_MAIN(TestMemoryRecord)
