@@ -59,7 +59,7 @@ struct TBankWorld {
 TBankWorld MakeBank(std::mt19937_64 &rng)
 {
     TBankWorld w;
-    std::normal_distribution<double> easiness(1.0, 1.0);
+    std::normal_distribution<double> easiness(1.2, 1.0);
     std::uniform_int_distribution<int> topic(1, Topics);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     for (int c = 0; c < Tickets; ++c) {
@@ -132,7 +132,7 @@ TLearnerResult Simulate(const TBankWorld &w, const Readiness::TModel &model, dou
     const auto between = [&](double a, double b) { return a + (b - a) * uniform(rng); };
     const auto below = [&](qint64 n) { return std::uniform_int_distribution<qint64>(0, n - 1)(rng); };
     const qsizetype n = w.Bank.Questions.size();
-    const double ability = std::normal_distribution<double>(0.3, 0.9)(rng);
+    const double ability = std::normal_distribution<double>(0.8, 0.8)(rng);
     const double tau0 = between(tauLow, tauHigh);
     const double growth = between(1.8, 2.6);
     QVector<double> first(n);
@@ -157,9 +157,9 @@ TLearnerResult Simulate(const TBankWorld &w, const Readiness::TModel &model, dou
     QVector<bool> open(n, false);
     qint64 allAnswers = 0, allRight = 0;
 
-    const int days = int(between(3, 41));
+    const int days = int(between(3, 61));
     const double practise = between(0.3, 1.0);
-    const int perSession = int(between(10, 201));
+    const int perSession = int(between(20, 301));
     const qint64 start = qint64(20000) * Day; // a day far from 1970, at 00:00 UTC
     qint64 lastSession = -1;
     const int later[] = {0, 1, 2, 5};
@@ -200,7 +200,7 @@ TLearnerResult Simulate(const TBankWorld &w, const Readiness::TModel &model, dou
             }
             TQuestionMemory &m = memories[w.Keys[q]];
             if (const std::optional<TRecallCheck> check = Advance(m, right, at); check && at / Day < todayDay) {
-                auto &cell = cells[RecallCells::Cell(check->Recall, check->SameDay, check->LastWrong)];
+                auto &cell = cells[RecallCells::Cell(*check)];
                 ++cell.first;
                 cell.second += right ? 1 : 0;
             }

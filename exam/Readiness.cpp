@@ -183,73 +183,88 @@ constexpr double PriorSpread = 0.5;
 constexpr double LeastSlope = 0.05;
 } // namespace
 
-double TCalibration::Apply(double recall, bool sameDay, bool lastWrong) const
+double Scaled(double recall, double timeScale);
+
+double Scaled(double recall, double timeScale)
+{
+    if (timeScale == 1.0)
+        return recall;
+    // R = (1 + f t / S)^-w20: the same memory with time running timeScale times as fast.
+    const double decay = Fsrs::DefaultWeights[20];
+    const double x = std::pow(std::clamp(recall, 1e-12, 1.0), -1.0 / decay) - 1.0;
+    return std::pow(1.0 + timeScale * x, -decay);
+}
+
+double TCalibration::Apply(double recall, bool sameDay, bool lastWrong, bool firstWrong) const
 {
     if (IsIdentity())
         return recall;
-    const double z = Slope * Logit(recall) + Intercept + (sameDay ? SameDay : 0.0) + (lastWrong ? LastWrong : 0.0);
+    const double z = Slope * Logit(Scaled(recall, TimeScale)) + Intercept + (sameDay ? SameDay : 0.0) + (lastWrong ? LastWrong : 0.0)
+        + (firstWrong ? FirstWrong : 0.0);
     return 1.0 / (1.0 + std::exp(-z));
 }
 
-TCalibration FitCalibration(const QVector<TRecallCheck> &checks)
+namespace {
+// The four terms fitted with the chances of recall seen through the time scale; the log of the
+// posterior (up to a constant) in logPosterior.
+constexpr int Terms = 5;
+
+TCalibration FitTerms(const QVector<TRecallCheck> &checks, double timeScale, double &logPosterior)
 {
     TCalibration fit;
-    qint64 total = 0;
-    for (const TRecallCheck &c : checks)
-        total += std::max<qint64>(0, c.Answers);
-    if (total == 0)
-        return fit;
-    // The most probable terms given the checks and the prior: Newton's steps on the four terms,
+    fit.TimeScale = timeScale;
+    // The most probable terms given the checks and the prior: Newton's steps on the five terms,
     // kept within their bounds (a slope above 0, a same-day term of 0 or more).
-    std::array<double, 4> theta{1.0, 0.0, 0.0, 0.0};
-    const std::array<double, 4> centre{1.0, 0.0, 0.0, 0.0};
+    std::array<double, Terms> theta{1.0, 0.0, 0.0, 0.0, 0.0};
+    const std::array<double, Terms> centre{1.0, 0.0, 0.0, 0.0, 0.0};
     const double precision = 1.0 / (PriorSpread * PriorSpread);
     for (int step = 0; step < 30; ++step) {
-        std::array<double, 4> gradient{};
-        std::array<std::array<double, 4>, 4> hessian{};
-        for (int i = 0; i < 4; ++i) {
+        std::array<double, Terms> gradient{};
+        std::array<std::array<double, Terms>, Terms> hessian{};
+        for (int i = 0; i < Terms; ++i) {
             gradient[size_t(i)] = -precision * (theta[size_t(i)] - centre[size_t(i)]);
             hessian[size_t(i)][size_t(i)] = precision;
         }
         for (const TRecallCheck &c : checks) {
             if (c.Answers <= 0)
                 continue;
-            const std::array<double, 4> x{Logit(c.Recall), 1.0, c.SameDay ? 1.0 : 0.0, c.LastWrong ? 1.0 : 0.0};
+            const std::array<double, Terms> x{Logit(Scaled(c.Recall, timeScale)), 1.0, c.SameDay ? 1.0 : 0.0,
+                                               c.LastWrong ? 1.0 : 0.0, c.FirstWrong ? 1.0 : 0.0};
             double z = 0;
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < Terms; ++i)
                 z += theta[size_t(i)] * x[size_t(i)];
             const double p = 1.0 / (1.0 + std::exp(-z));
             const double n = double(c.Answers);
             const double y = double(std::clamp<qint64>(c.Right, 0, c.Answers));
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < Terms; ++i) {
                 gradient[size_t(i)] += (y - n * p) * x[size_t(i)];
-                for (int j = 0; j < 4; ++j)
+                for (int j = 0; j < Terms; ++j)
                     hessian[size_t(i)][size_t(j)] += n * p * (1.0 - p) * x[size_t(i)] * x[size_t(j)];
             }
         }
         // Solve hessian · delta = gradient (Gaussian elimination; the matrix is positive definite).
-        std::array<std::array<double, 5>, 4> m{};
-        for (int i = 0; i < 4; ++i) {
-            for (int j = 0; j < 4; ++j)
+        std::array<std::array<double, Terms + 1>, Terms> m{};
+        for (int i = 0; i < Terms; ++i) {
+            for (int j = 0; j < Terms; ++j)
                 m[size_t(i)][size_t(j)] = hessian[size_t(i)][size_t(j)];
-            m[size_t(i)][4] = gradient[size_t(i)];
+            m[size_t(i)][Terms] = gradient[size_t(i)];
         }
-        for (int i = 0; i < 4; ++i) {
-            for (int r = i + 1; r < 4; ++r) {
+        for (int i = 0; i < Terms; ++i) {
+            for (int r = i + 1; r < Terms; ++r) {
                 const double f = m[size_t(r)][size_t(i)] / m[size_t(i)][size_t(i)];
-                for (int j = i; j < 5; ++j)
+                for (int j = i; j < Terms + 1; ++j)
                     m[size_t(r)][size_t(j)] -= f * m[size_t(i)][size_t(j)];
             }
         }
-        std::array<double, 4> delta{};
-        for (int i = 3; i >= 0; --i) {
-            double v = m[size_t(i)][4];
-            for (int j = i + 1; j < 4; ++j)
+        std::array<double, Terms> delta{};
+        for (int i = Terms - 1; i >= 0; --i) {
+            double v = m[size_t(i)][Terms];
+            for (int j = i + 1; j < Terms; ++j)
                 v -= m[size_t(i)][size_t(j)] * delta[size_t(j)];
             delta[size_t(i)] = v / m[size_t(i)][size_t(i)];
         }
         double largest = 0;
-        for (int i = 0; i < 4; ++i) {
+        for (int i = 0; i < Terms; ++i) {
             theta[size_t(i)] += delta[size_t(i)];
             largest = std::max(largest, std::abs(delta[size_t(i)]));
         }
@@ -262,6 +277,61 @@ TCalibration FitCalibration(const QVector<TRecallCheck> &checks)
     fit.Intercept = theta[1];
     fit.SameDay = theta[2];
     fit.LastWrong = theta[3];
+    fit.FirstWrong = theta[4];
+    double lp = 0;
+    for (int i = 0; i < Terms; ++i)
+        lp -= 0.5 * precision * (theta[size_t(i)] - centre[size_t(i)]) * (theta[size_t(i)] - centre[size_t(i)]);
+    for (const TRecallCheck &c : checks) {
+        if (c.Answers <= 0)
+            continue;
+        const double z = theta[0] * Logit(Scaled(c.Recall, timeScale)) + theta[1] + (c.SameDay ? theta[2] : 0.0)
+            + (c.LastWrong ? theta[3] : 0.0) + (c.FirstWrong ? theta[4] : 0.0);
+        const double y = double(std::clamp<qint64>(c.Right, 0, c.Answers));
+        // log p = -log(1 + e^-z), log (1 - p) = -log(1 + e^z)
+        lp -= y * std::log1p(std::exp(-z)) + (double(c.Answers) - y) * std::log1p(std::exp(z));
+    }
+    logPosterior = lp;
+    return fit;
+}
+} // namespace
+
+TCalibration FitCalibration(const QVector<TRecallCheck> &checks)
+{
+    qint64 total = 0;
+    for (const TRecallCheck &c : checks)
+        total += std::max<qint64>(0, c.Answers);
+    if (total == 0)
+        return TCalibration{};
+    // The time scale by golden-section search over its logarithm (prior: normal, centred on 0,
+    // spread 1), the four terms fitted for each.
+    const auto score = [&checks](double logScale, TCalibration *fit) {
+        double lp = 0;
+        const TCalibration f = FitTerms(checks, std::exp(logScale), lp);
+        if (fit)
+            *fit = f;
+        return lp - 0.5 * logScale * logScale;
+    };
+    double lo = -1.5, hi = 3.0;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+    double f1 = score(x1, nullptr), f2 = score(x2, nullptr);
+    for (int i = 0; i < 40 && hi - lo > 1e-4; ++i) {
+        if (f1 < f2) {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + g * (hi - lo);
+            f2 = score(x2, nullptr);
+        } else {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - g * (hi - lo);
+            f1 = score(x1, nullptr);
+        }
+    }
+    TCalibration fit;
+    score((lo + hi) / 2, &fit);
     fit.Checks = total;
     return fit;
 }
@@ -313,16 +383,35 @@ QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &k
             chance[q] = before;
             continue;
         }
-        const bool sameDay = std::max<qint64>(0, nowMs - m->LastReviewMs) < TAnswerRecord::MsPerDay;
-        const double recall = calibration.Apply(RecallToday(*m, nowMs), sameDay, !m->LastRight);
-        if (m->LastRight) {
-            chance[q] = std::max(recall, before);
-        } else {
+        // Where a question last answered wrong stands: under its prior and its ceiling.
+        const bool firstWrong = !m->FirstRight;
+        const auto wrongChance = [&](const TQuestionMemory &w) {
+            const bool sameDay = std::max<qint64>(0, nowMs - w.LastReviewMs) < TAnswerRecord::MsPerDay;
             double ceiling = before;
-            if (const double below = CeilingRecall(*m, nowMs); below >= 0)
-                ceiling = std::min(ceiling, calibration.Apply(below, false, true));
-            chance[q] = std::min(recall, ceiling);
+            // The memories under the ceiling were some answered right, some wrong: the lower of
+            // the two corrections bounds them all.
+            if (const double below = CeilingRecall(w, nowMs); below >= 0)
+                ceiling = std::min({ceiling, calibration.Apply(below, false, true, firstWrong),
+                                    calibration.Apply(below, false, false, firstWrong)});
+            return std::min(calibration.Apply(RecallToday(w, nowMs), sameDay, true, firstWrong), ceiling);
+        };
+        if (!m->LastRight) {
+            chance[q] = wrongChance(*m);
+            continue;
         }
+        const bool sameDay = std::max<qint64>(0, nowMs - m->LastReviewMs) < TAnswerRecord::MsPerDay;
+        const double recall = calibration.Apply(RecallToday(*m, nowMs), sameDay, false, firstWrong);
+        // Its floor: the prior, or where it stood, answered wrong, before its latest right answers.
+        double floor = before;
+        if (m->FloorStability >= 0) {
+            TQuestionMemory w;
+            w.Memory.Stability = m->FloorStability;
+            w.LastReviewMs = m->FloorFromMs;
+            w.CeilingStability = m->FloorCeilingStability;
+            w.CeilingFromMs = m->FloorCeilingFromMs;
+            floor = wrongChance(w);
+        }
+        chance[q] = std::max(recall, floor);
     }
     return chance;
 }

@@ -60,20 +60,25 @@ private:
 double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule);
 
 // The learner's recall chances corrected to their own record: every answer to a question
-// answered before was a prediction of the memory model with a known outcome. A logistic
-// correction over the logit of the model's chance of recall (at least a day on), with a term for
-// an answer given the same day as the one before and one for a question whose last answer was
-// wrong; fitted with a prior centred on the model as it is (slope 1, every term 0), so that a
+// answered before was a prediction of the memory model with a known outcome. The model's time
+// scaled to the learner's forgetting, then a logistic correction over the logit of the model's
+// chance of recall (at least a day on), with a term for
+// an answer given the same day as the one before, one for a question whose last answer was
+// wrong and one for a question whose first answer was (one the learner did not know, or a trap); fitted with a prior centred on the model as it is (slope 1, every term 0), so that a
 // short record leaves the model nearly as it is. Fitted on the answers before today, and so the
 // same all day: today's answers move the figure only through their own questions (TRecallCheck:
 // the record's answers so counted).
 struct TCalibration {
+    // Time running this many times as fast for the learner as for the model (a learner who
+    // forgets faster), applied to the model's chance of recall before the logistic terms.
+    double TimeScale = 1;
     double Slope = 1;
     double Intercept = 0;
     double SameDay = 0;   // never below 0: a right answer today never lowers its question
     double LastWrong = 0;
+    double FirstWrong = 0; // the question's first answer was wrong
     qint64 Checks = 0;    // the answers it was fitted on
-    double Apply(double recall, bool sameDay, bool lastWrong) const;
+    double Apply(double recall, bool sameDay, bool lastWrong, bool firstWrong) const;
     bool IsIdentity() const { return Checks == 0; }
 };
 TCalibration FitCalibration(const QVector<TRecallCheck> &checks);
@@ -103,8 +108,10 @@ TOptions LearnerOptions(const QVector<TRecallCheck> &checksBeforeToday, double p
 //  - Never answered: the share of right first answers in its category, shrunk toward the
 //    learner's overall share, and that toward the population's: (right + w p) / (answered + w).
 //  - Answered, last answer right: the (recalibrated) chance of recall of its memory, counting an
-//    answer from today as a day old, and never below the question's prior (a question the
-//    learner answered right stands at least where one never seen stands).
+//    answer from today as a day old, and never below where it stood before its latest right
+//    answers: its prior when they began with its first answer (a question the learner answered
+//    right at first sight stands at least where one never seen stands), else the chance it had,
+//    answered wrong, just before them.
 //  - Last answer wrong: the same chance of recall, but never above its prior nor above what it
 //    stood at before any of its latest wrong answers (CeilingRecall).
 // So one more right answer never lowers any chance, one more wrong answer never raises one.

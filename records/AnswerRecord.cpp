@@ -299,7 +299,8 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
     bool kept = false;
     qint64 answers = 0;
     if (!query.prepare(QStringLiteral("SELECT q.answers, m.answers, m.stability, m.difficulty, m.last_review, m.first_right,"
-                                      " m.last_right, m.ceiling, m.ceiling_from FROM questions q"
+                                      " m.last_right, m.ceiling, m.ceiling_from, m.floor, m.floor_from, m.floor_ceiling, m.floor_ceiling_from"
+                                      " FROM questions q"
                                       " LEFT JOIN memory m ON m.question = q.question WHERE q.question = ?")))
         return failed(query.lastError());
     query.addBindValue(key);
@@ -316,6 +317,10 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
             memory.LastRight = query.value(6).toInt() != 0;
             memory.CeilingStability = query.value(7).toDouble();
             memory.CeilingFromMs = query.value(8).toLongLong();
+            memory.FloorStability = query.value(9).toDouble();
+            memory.FloorFromMs = query.value(10).toLongLong();
+            memory.FloorCeilingStability = query.value(11).toDouble();
+            memory.FloorCeilingFromMs = query.value(12).toLongLong();
         }
     }
     query.finish();
@@ -341,8 +346,8 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
     if (!query.exec())
         return failed(query.lastError());
     if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
-                                      " first_right, last_right, answers, ceiling, ceiling_from)"
-                                      " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+                                      " first_right, last_right, answers, ceiling, ceiling_from, floor, floor_from,"
+                                      " floor_ceiling, floor_ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
         return failed(query.lastError());
     query.addBindValue(key);
     query.addBindValue(memory.Memory.Stability);
@@ -353,6 +358,10 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
     query.addBindValue(memory.Answers);
     query.addBindValue(memory.CeilingStability);
     query.addBindValue(memory.CeilingFromMs);
+    query.addBindValue(memory.FloorStability);
+    query.addBindValue(memory.FloorFromMs);
+    query.addBindValue(memory.FloorCeilingStability);
+    query.addBindValue(memory.FloorCeilingFromMs);
     if (!query.exec())
         return failed(query.lastError());
     // Counted only where every answer before is counted (see RecallChecks).
@@ -362,7 +371,7 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
                                           " ON CONFLICT(day, cell) DO UPDATE SET answers = answers + 1, right = right + excluded.right")))
             return failed(query.lastError());
         query.addBindValue(atMs / MsPerDay);
-        query.addBindValue(RecallCells::Cell(check->Recall, check->SameDay, check->LastWrong));
+        query.addBindValue(RecallCells::Cell(*check));
         query.addBindValue(right ? 1 : 0);
         if (!query.exec())
             return failed(query.lastError());

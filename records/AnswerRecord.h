@@ -78,22 +78,30 @@ struct TQuestionMemory {
     // was right.
     double CeilingStability = -1;
     qint64 CeilingFromMs = 0;
+    // Last answer right after a wrong one: the memory it had just before the first of its latest
+    // right answers (stability, last answer, ceiling), below which it never stands; stability -1
+    // when those began with its first answer (it stands no lower than its prior then).
+    double FloorStability = -1;
+    qint64 FloorFromMs = 0;
+    double FloorCeilingStability = -1;
+    qint64 FloorCeilingFromMs = 0;
 };
 
 // An answer to a question answered before, as a prediction of the memory model: the chance of
 // recall its memory gave at the time (counting the same day as a day on), whether it came the
-// same day as the one before and whether that one was wrong, and how it went. Kept counted in
+// same day as the one before, whether that one was wrong and the first one too, and how it went. Kept counted in
 // cells of about a quarter of a unit of the chance's logit (RecallCell).
 struct TRecallCheck {
     double Recall = 0;
     bool SameDay = false;
     bool LastWrong = false;
+    bool FirstWrong = false; // the question's first answer was wrong
     qint64 Answers = 0;
     qint64 Right = 0;
 };
 namespace RecallCells {
 inline constexpr int Bins = 36; // logit -3.5 to 5.5
-int Cell(double recall, bool sameDay, bool lastWrong);
+int Cell(const TRecallCheck &check);
 // The check a cell stands for (its middle chance), with no answers counted.
 TRecallCheck Of(int cell);
 } // namespace RecallCells

@@ -20,21 +20,22 @@ constexpr double LowestLogit = -3.5;
 constexpr double Width = 0.25;
 } // namespace
 
-int Cell(double recall, bool sameDay, bool lastWrong)
+int Cell(const TRecallCheck &check)
 {
-    const double p = std::clamp(recall, 1e-9, 1.0 - 1e-9);
+    const double p = std::clamp(check.Recall, 1e-9, 1.0 - 1e-9);
     const double logit = std::log(p / (1.0 - p));
     const int bin = std::clamp(int(std::floor((logit - LowestLogit) / Width)), 0, Bins - 1);
-    return bin * 4 + (sameDay ? 2 : 0) + (lastWrong ? 1 : 0);
+    return bin * 8 + (check.FirstWrong ? 4 : 0) + (check.SameDay ? 2 : 0) + (check.LastWrong ? 1 : 0);
 }
 
 TRecallCheck Of(int cell)
 {
     TRecallCheck check;
-    const int bin = std::clamp(cell / 4, 0, Bins - 1);
+    const int bin = std::clamp(cell / 8, 0, Bins - 1);
     check.Recall = 1.0 / (1.0 + std::exp(-(LowestLogit + (bin + 0.5) * Width)));
     check.SameDay = (cell & 2) != 0;
     check.LastWrong = (cell & 1) != 0;
+    check.FirstWrong = (cell & 4) != 0;
     return check;
 }
 } // namespace RecallCells
@@ -72,11 +73,21 @@ std::optional<TRecallCheck> Advance(TQuestionMemory &memory, bool right, qint64 
         const int days = int(std::min<qint64>(std::max<qint64>(0, atMs - memory.LastReviewMs) / TAnswerRecord::MsPerDay,
                                               Fsrs::MaxIntervalDays * 10LL));
         const double recall = RecallToday(memory, atMs);
-        check = TRecallCheck{recall, days < 1, !memory.LastRight, 1, right ? 1 : 0};
+        check = TRecallCheck{recall, days < 1, !memory.LastRight, !memory.FirstRight, 1, right ? 1 : 0};
         if (right) {
+            if (!memory.LastRight) {
+                memory.FloorStability = memory.Memory.Stability;
+                memory.FloorFromMs = memory.LastReviewMs;
+                memory.FloorCeilingStability = memory.CeilingStability;
+                memory.FloorCeilingFromMs = memory.CeilingFromMs;
+            }
             memory.CeilingStability = -1;
             memory.CeilingFromMs = 0;
         } else {
+            memory.FloorStability = -1;
+            memory.FloorFromMs = 0;
+            memory.FloorCeilingStability = -1;
+            memory.FloorCeilingFromMs = 0;
             // The memory before this answer, or, after wrong answers before it, one below both
             // it and the ceiling from now on: the power curves (1 + f t / S)^-d are ordered by
             // t / S, so the least stability, started where it meets the lower of the two now,
@@ -164,7 +175,7 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
                  [&counts](const QSqlQuery &row) { counts.insert(row.value(0).toByteArray(), row.value(1).toInt()); }))
         return false;
     if (!EachRow(QStringLiteral("SELECT question, stability, difficulty, last_review, first_right, last_right, answers,"
-                                " ceiling, ceiling_from FROM memory WHERE question"),
+                                " ceiling, ceiling_from, floor, floor_from, floor_ceiling, floor_ceiling_from FROM memory WHERE question"),
                  keys, [&counts, &found](const QSqlQuery &row) {
                      const QByteArray key = row.value(0).toByteArray();
                      TQuestionMemory memory;
@@ -175,6 +186,10 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
                      memory.Answers = row.value(6).toInt();
                      memory.CeilingStability = row.value(7).toDouble();
                      memory.CeilingFromMs = row.value(8).toLongLong();
+                     memory.FloorStability = row.value(9).toDouble();
+                     memory.FloorFromMs = row.value(10).toLongLong();
+                     memory.FloorCeilingStability = row.value(11).toDouble();
+                     memory.FloorCeilingFromMs = row.value(12).toLongLong();
                      if (counts.value(key, -1) == memory.Answers)
                          found.insert(key, memory);
                  }))
@@ -201,7 +216,8 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
     const bool begun = write;
     write = write
         && query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
-                                        " first_right, last_right, answers, ceiling, ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+                                        " first_right, last_right, answers, ceiling, ceiling_from, floor, floor_from, floor_ceiling,"
+                                        " floor_ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         const TQuestionMemory memory = Replay(it.value());
         found.insert(it.key(), memory);
@@ -216,6 +232,10 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
         query.addBindValue(memory.Answers);
         query.addBindValue(memory.CeilingStability);
         query.addBindValue(memory.CeilingFromMs);
+        query.addBindValue(memory.FloorStability);
+        query.addBindValue(memory.FloorFromMs);
+        query.addBindValue(memory.FloorCeilingStability);
+        query.addBindValue(memory.FloorCeilingFromMs);
         write = query.exec();
     }
     query.finish();
@@ -282,7 +302,7 @@ QVector<TRecallCheck> TAnswerRecord::RecallChecks(qint64 beforeDay)
             const bool right = query.value(1).toInt() != 0;
             const qint64 at = query.value(2).toLongLong();
             if (const std::optional<TRecallCheck> check = Advance(memory, right, at)) {
-                auto &cell = cells[{at / MsPerDay, RecallCells::Cell(check->Recall, check->SameDay, check->LastWrong)}];
+                auto &cell = cells[{at / MsPerDay, RecallCells::Cell(*check)}];
                 ++cell.first;
                 cell.second += right ? 1 : 0;
             }

@@ -38,7 +38,8 @@
 // after new answers, after answers moved to it, and on first use after an upgrade.
 //
 // Version 5 keeps, in memory, the ceiling of a question last answered wrong (TQuestionMemory::
-// CeilingStability and CeilingFromMs); its rows, made by an FSRS-6 of older formulas, are dropped and made again on first
+// CeilingStability, CeilingFromMs) and the floor of one last answered right after a wrong one
+// (Floor…); its rows, made by an FSRS-6 of older formulas, are dropped and made again on first
 // use. answers gets an index on (question, id) for the answers of one question in order,
 // answer_quarters the answers and right answers of each quarter of an hour (UTC), kept by a
 // trigger, for the answers per day in any time zone, and recall_checks each answer to a question
@@ -71,7 +72,9 @@ namespace AnswerRecordSchema {
     "CREATE TABLE IF NOT EXISTS memory(question BLOB PRIMARY KEY, stability REAL NOT NULL,"         \
     " difficulty REAL NOT NULL, last_review INTEGER NOT NULL, first_right INTEGER NOT NULL,"         \
     " last_right INTEGER NOT NULL, answers INTEGER NOT NULL,"   \
-    " ceiling REAL NOT NULL DEFAULT -1, ceiling_from INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID"
+    " ceiling REAL NOT NULL DEFAULT -1, ceiling_from INTEGER NOT NULL DEFAULT 0, floor REAL NOT NULL DEFAULT -1," \
+    " floor_from INTEGER NOT NULL DEFAULT 0, floor_ceiling REAL NOT NULL DEFAULT -1,"               \
+    " floor_ceiling_from INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID"
 #define MAVO_ANSWERS_INDEX "CREATE INDEX IF NOT EXISTS answers_by_question ON answers(question, id)"
 #define MAVO_QUARTERS_TABLE                                                                         \
     "CREATE TABLE IF NOT EXISTS answer_quarters(quarter INTEGER PRIMARY KEY, answers INTEGER NOT NULL,"  \

@@ -259,7 +259,7 @@ void TestMemoryRecord::predictionsCountedAsTheyArriveAndAfterAnUpgrade()
             const qint64 at = Start.addDays(a.Day).toMSecsSinceEpoch();
             const std::optional<TRecallCheck> check = Advance(memory, a.Right, at);
             if (check && a.Day < 6) {
-                auto &cell = expected[RecallCells::Cell(check->Recall, check->SameDay, check->LastWrong)];
+                auto &cell = expected[RecallCells::Cell(*check)];
                 ++cell.first;
                 cell.second += a.Right ? 1 : 0;
             }
@@ -268,7 +268,7 @@ void TestMemoryRecord::predictionsCountedAsTheyArriveAndAfterAnUpgrade()
     const auto counts = [](const QVector<TRecallCheck> &checks) {
         QHash<int, std::pair<qint64, qint64>> found;
         for (const TRecallCheck &c : checks)
-            found.insert(RecallCells::Cell(c.Recall, c.SameDay, c.LastWrong), {c.Answers, c.Right});
+            found.insert(RecallCells::Cell(c), {c.Answers, c.Right});
         return found;
     };
     const qint64 day6 = Start.addDays(6).toMSecsSinceEpoch() / TAnswerRecord::MsPerDay;

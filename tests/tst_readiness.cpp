@@ -295,7 +295,7 @@ void TestReadiness::oneMoreAnswerMovesTheFigureItsWay()
     std::mt19937_64 rng(4242);
     std::uniform_real_distribution<double> uniform(0.0, 1.0);
     const auto below = [&rng](qint64 n) { return std::uniform_int_distribution<qint64>(0, n - 1)(rng); };
-    for (int trial = 0; trial < 300; ++trial) {
+    for (int trial = 0; trial < 400; ++trial) {
         TLearnerRecord learner{Keys(bank.Questions.size()), {}};
         const qint64 answers = below(400);
         QVector<qint64> at;
@@ -311,7 +311,7 @@ void TestReadiness::oneMoreAnswerMovesTheFigureItsWay()
             QVector<TRecallCheck> checks;
             for (int c = 0; c < 20; ++c) {
                 const qint64 n = 1 + below(50);
-                checks << TRecallCheck{uniform(rng), c % 2 == 0, c % 3 == 0, n, below(n + 1)};
+                checks << TRecallCheck{uniform(rng), c % 2 == 0, c % 3 == 0, c % 5 < 2, n, below(n + 1)};
             }
             options.Calibration = Readiness::FitCalibration(checks);
         }
