@@ -79,6 +79,8 @@ private:
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
     TMemories m_memories;
     TRecallChecks m_checks;
+    QVector<TRecallCheck> m_fittedOn; // the checks of the calibration kept
+    Readiness::TCalibration m_calibration;
     TAnswersPerDay m_perDay;
     std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();

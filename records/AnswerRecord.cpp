@@ -384,6 +384,7 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
         return failed(query.lastError());
     m_memories.insert(key, memory);
     m_unanswered.remove(key);
+    Kept(right, atMs);
     return true;
 }
 

@@ -98,6 +98,7 @@ struct TRecallCheck {
     bool FirstWrong = false; // the question's first answer was wrong
     qint64 Answers = 0;
     qint64 Right = 0;
+    bool operator==(const TRecallCheck &) const = default;
 };
 namespace RecallCells {
 inline constexpr int Bins = 36; // logit -3.5 to 5.5
@@ -258,6 +259,19 @@ private:
     QSet<QByteArray> m_unanswered;
     qint64 m_dataVersion = -1;
     void ForgetMemories();
+    // False when the record cannot be read; forgets what is kept when another connection has
+    // written the file since it was read.
+    bool StillCurrent();
+    // This connection's answer, added to what is kept.
+    void Kept(bool right, qint64 atMs);
+    // The answers per day and the predictions before a day, as last read (while no other
+    // connection writes the file): this connection's own answers are added as they are recorded.
+    bool m_perDayKept = false;
+    qint64 m_perDayOffsetMs = 0;
+    QVector<TDayAnswers> m_perDay;
+    bool m_checksKept = false;
+    qint64 m_checksBeforeDay = 0;
+    QVector<TRecallCheck> m_checks;
     // Runs select (a query ending in "WHERE <column>") over the keys, IN a few hundred at a
     // time, calling row for each row found; false when the record cannot be read.
     bool EachRow(const QString &select, const QVector<QByteArray> &keys,

@@ -125,6 +125,24 @@ void TAnswerRecord::ForgetMemories()
     m_memories.clear();
     m_unanswered.clear();
     m_dataVersion = -1;
+    m_perDayKept = false;
+    m_perDay.clear();
+    m_checksKept = false;
+    m_checks.clear();
+}
+
+bool TAnswerRecord::StillCurrent()
+{
+    QSqlQuery version(QSqlDatabase::database(m_connection, false));
+    if (!version.exec(QStringLiteral("PRAGMA data_version")) || !version.next())
+        return FailWith(version.lastError());
+    const qint64 now = version.value(0).toLongLong();
+    version.finish();
+    if (now != m_dataVersion) {
+        ForgetMemories();
+        m_dataVersion = now;
+    }
+    return true;
 }
 
 QHash<QByteArray, TQuestionMemory> TAnswerRecord::Memories(const QVector<QByteArray> &keys)
@@ -132,17 +150,8 @@ QHash<QByteArray, TQuestionMemory> TAnswerRecord::Memories(const QVector<QByteAr
     if (!Open())
         return {};
     // What this connection read or wrote holds until another one writes the file.
-    QSqlQuery version(QSqlDatabase::database(m_connection, false));
-    if (!version.exec(QStringLiteral("PRAGMA data_version")) || !version.next()) {
-        FailWith(version.lastError());
+    if (!StillCurrent())
         return {};
-    }
-    const qint64 now = version.value(0).toLongLong();
-    version.finish();
-    if (now != m_dataVersion) {
-        ForgetMemories();
-        m_dataVersion = now;
-    }
     QVector<QByteArray> missing;
     for (const QByteArray &key : keys) {
         if (!m_memories.contains(key) && !m_unanswered.contains(key))
@@ -247,8 +256,10 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
 QVector<TDayAnswers> TAnswerRecord::AnswersPerDay(qint64 utcOffsetMs)
 {
     QVector<TDayAnswers> days;
-    if (!Open())
+    if (!Open() || !StillCurrent())
         return days;
+    if (m_perDayKept && m_perDayOffsetMs == utcOffsetMs)
+        return m_perDay;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     query.setForwardOnly(true);
     // From the counts per quarter of an hour kept as the answers arrive: a few rows a day
@@ -266,14 +277,38 @@ QVector<TDayAnswers> TAnswerRecord::AnswersPerDay(qint64 utcOffsetMs)
     // Day 0 is 1970-01-01, Julian day 2440588.
     while (query.next())
         days.append(TDayAnswers{query.value(0).toLongLong() + 2440588, query.value(1).toInt(), query.value(2).toInt()});
+    if (!query.lastError().isValid()) {
+        m_perDayKept = true;
+        m_perDayOffsetMs = utcOffsetMs;
+        m_perDay = days;
+    }
     return days;
+}
+
+void TAnswerRecord::Kept(bool right, qint64 atMs)
+{
+    if (m_perDayKept) {
+        const qint64 quarter = atMs / 900000;
+        const qint64 day = (quarter * 900000 + m_perDayOffsetMs) / MsPerDay + 2440588;
+        auto it = std::lower_bound(m_perDay.begin(), m_perDay.end(), day,
+                                   [](const TDayAnswers &d, qint64 value) { return d.Day < value; });
+        if (it == m_perDay.end() || it->Day != day)
+            it = m_perDay.insert(it, TDayAnswers{day, 0, 0});
+        ++it->Answers;
+        it->Right += right ? 1 : 0;
+    }
+    // An answer of a day before the one the predictions were read for (a clock set back).
+    if (m_checksKept && atMs / MsPerDay < m_checksBeforeDay)
+        m_checksKept = false;
 }
 
 QVector<TRecallCheck> TAnswerRecord::RecallChecks(qint64 beforeDay)
 {
     QVector<TRecallCheck> checks;
-    if (!Open())
+    if (!Open() || !StillCurrent())
         return checks;
+    if (m_checksKept && m_checksBeforeDay == beforeDay)
+        return m_checks;
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
     query.setForwardOnly(true);
@@ -339,6 +374,11 @@ QVector<TRecallCheck> TAnswerRecord::RecallChecks(qint64 beforeDay)
         check.Answers = query.value(1).toLongLong();
         check.Right = query.value(2).toLongLong();
         checks.append(check);
+    }
+    if (!query.lastError().isValid()) {
+        m_checksKept = true;
+        m_checksBeforeDay = beforeDay;
+        m_checks = checks;
     }
     return checks;
 }
