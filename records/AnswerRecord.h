@@ -294,6 +294,11 @@ private:
     QString m_problem;
 };
 
+// The predictions a learner's answers make (each question's answers, taken in the order of their
+// ids), counted by cell (RecallCells) over the UTC days before beforeDay: what the record's
+// RecallChecks keeps, for answers kept elsewhere (the school's server).
+QVector<TRecallCheck> RecallChecksOf(const QHash<QByteArray, QVector<TAnswerRecord::TAnswerAt>> &answers, qint64 beforeDay);
+
 // The key of each question of the bank, by position: worth keeping while the bank is loaded,
 // since reading and hashing every picture takes a good part of a second.
 QVector<QByteArray> QuestionKeys(const TExamBank &bank, const TBankFolder &folder);

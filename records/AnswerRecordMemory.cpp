@@ -111,6 +111,33 @@ std::optional<TRecallCheck> Advance(TQuestionMemory &memory, bool right, qint64 
     return check;
 }
 
+QVector<TRecallCheck> RecallChecksOf(const QHash<QByteArray, QVector<TAnswerRecord::TAnswerAt>> &answers, qint64 beforeDay)
+{
+    QHash<int, std::pair<qint64, qint64>> cells;
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        QVector<TAnswerRecord::TAnswerAt> ordered = it.value();
+        std::sort(ordered.begin(), ordered.end(),
+                  [](const TAnswerRecord::TAnswerAt &a, const TAnswerRecord::TAnswerAt &b) { return a.Id < b.Id; });
+        TQuestionMemory memory;
+        for (const TAnswerRecord::TAnswerAt &answer : std::as_const(ordered)) {
+            const std::optional<TRecallCheck> check = Advance(memory, answer.Right, answer.AtMs);
+            if (check && answer.AtMs / TAnswerRecord::MsPerDay < beforeDay) {
+                auto &cell = cells[RecallCells::Cell(*check)];
+                ++cell.first;
+                cell.second += answer.Right ? 1 : 0;
+            }
+        }
+    }
+    QVector<TRecallCheck> checks;
+    for (auto it = cells.cbegin(); it != cells.cend(); ++it) {
+        TRecallCheck check = RecallCells::Of(it.key());
+        check.Answers = it.value().first;
+        check.Right = it.value().second;
+        checks.append(check);
+    }
+    return checks;
+}
+
 TQuestionMemory TAnswerRecord::Replay(QVector<TAnswerAt> answers)
 {
     std::sort(answers.begin(), answers.end(), [](const TAnswerAt &a, const TAnswerAt &b) { return a.Id < b.Id; });

@@ -278,6 +278,13 @@ void TestMemoryRecord::predictionsCountedAsTheyArriveAndAfterAnUpgrade()
             RecordAll(record, Key(q), answers[q]);
         QCOMPARE(counts(record.RecallChecks(day6)), expected);
         QVERIFY(record.RecallChecks(Start.toMSecsSinceEpoch() / TAnswerRecord::MsPerDay).isEmpty());
+        // The same from the answers kept elsewhere (a school's server), in any order.
+        QHash<QByteArray, QVector<TAnswerRecord::TAnswerAt>> elsewhere;
+        for (int q = int(answers.size()) - 1; q >= 0; --q) {
+            for (int i = 0; i < answers[q].size(); ++i)
+                elsewhere[Key(q)].prepend({q * 10 + i, answers[q][i].Right, Start.addDays(answers[q][i].Day).toMSecsSinceEpoch()});
+        }
+        QCOMPARE(counts(RecallChecksOf(elsewhere, day6)), expected);
     }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("down"));
