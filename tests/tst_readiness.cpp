@@ -8,6 +8,7 @@
 #include "exam/ExamRules.h"
 #include "exam/Readiness.h"
 #include "records/AnswerRecord.h"
+#include "records/Fsrs.h"
 
 #include <QtTest>
 #include <random>
@@ -122,6 +123,8 @@ private slots:
     void wrongAnswersNeverRaise_data();
     void wrongAnswersNeverRaise();
     void oneMoreAnswerMovesTheFigureItsWay();
+    void calibrationFindsTheLearner_data();
+    void calibrationFindsTheLearner();
 };
 
 // Every one of the 2^12 outcomes of a ticket of twelve questions, weighed and counted.
@@ -331,6 +334,47 @@ void TestReadiness::oneMoreAnswerMovesTheFigureItsWay()
                                 .arg(was.PassAddedQuestions).arg(is.PassAddedQuestions)
                                 .arg(was.PassThreeErrors).arg(is.PassThreeErrors)));
     }
+}
+
+// A learner who answers as a known correction of the model says (time running k times as fast,
+// then an intercept and a term for a question last answered wrong): with many answers in every
+// cell the fit gives back their chances; with none it is the model as it is.
+void TestReadiness::calibrationFindsTheLearner_data()
+{
+    QTest::addColumn<double>("timeScale");
+    QTest::addColumn<double>("intercept");
+    QTest::addColumn<double>("lastWrong");
+    QTest::newRow("as the model") << 1.0 << 0.0 << 0.0;
+    QTest::newRow("forgets three times as fast") << 3.0 << 0.0 << 0.0;
+    QTest::newRow("forgets slower, knows more") << 0.5 << 0.6 << 0.0;
+    QTest::newRow("relearns well after a mistake") << 1.5 << -0.3 << 1.2;
+}
+
+void TestReadiness::calibrationFindsTheLearner()
+{
+    QFETCH(double, timeScale);
+    QFETCH(double, intercept);
+    QFETCH(double, lastWrong);
+    const auto logit = [](double p) { return std::log(p / (1 - p)); };
+    const auto truth = [&](const TRecallCheck &c) {
+        const double decay = Fsrs::DefaultWeights[20];
+        const double scaled = std::pow(1 + timeScale * (std::pow(c.Recall, -1 / decay) - 1), -decay);
+        return 1 / (1 + std::exp(-(logit(scaled) + intercept + (c.LastWrong ? lastWrong : 0.0))));
+    };
+    QVector<TRecallCheck> checks;
+    for (int cell = 0; cell < RecallCells::Bins * 8; ++cell) {
+        TRecallCheck c = RecallCells::Of(cell);
+        if (c.SameDay || c.FirstWrong)
+            continue;
+        c.Answers = 20000;
+        c.Right = qRound64(20000 * truth(c));
+        checks << c;
+    }
+    const Readiness::TCalibration fit = Readiness::FitCalibration(checks);
+    for (const TRecallCheck &c : std::as_const(checks))
+        QVERIFY2(std::abs(fit.Apply(c.Recall, false, c.LastWrong, false) - truth(c)) < 0.02,
+                 qPrintable(QStringLiteral("recall %1: %2 against %3").arg(c.Recall).arg(fit.Apply(c.Recall, false, c.LastWrong, false)).arg(truth(c))));
+    QCOMPARE(Readiness::FitCalibration({}).Apply(0.7, true, true, true), 0.7);
 }
 
 QTEST_GUILESS_MAIN(TestReadiness)
