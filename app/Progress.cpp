@@ -34,9 +34,12 @@ QJsonValue Chance(double chance)
 QString Text(const Readiness::TSummary &s)
 {
     const QLocale russian(QLocale::Russian, QLocale::Russia);
-    QString text = Readiness::PassText(s.PassThreeErrors) + QLatin1Char('\n');
+    QString text = Readiness::HeadlineText(s) + QLatin1Char('\n');
+    text += QStringLiteral("  %1\n").arg(Readiness::EvidenceText(s));
+    text += QStringLiteral("  с дополнительными вопросами за ошибки (экзамен сегодня): %1\n").arg(Percent(s.PassAddedQuestions));
     text += QStringLiteral("  по правилу трёх ошибок: %1\n").arg(Percent(s.PassThreeErrors));
-    text += QStringLiteral("  с дополнительными вопросами за ошибки: %1\n").arg(Percent(s.PassAddedQuestions));
+    if (!s.Reliable())
+        text += QStringLiteral("  пока это оценка по немногим ответам: она опирается в основном на то, как отвечают новички\n");
     text += QStringLiteral("Отвечено вопросов: %1 из %2; к повторению сегодня: %3; открытых ошибок: %4\n")
                 .arg(s.Answered).arg(s.Questions).arg(s.Due).arg(s.OpenMistakes);
     if (!s.Weakest.isEmpty()) {
@@ -61,6 +64,10 @@ QByteArray Json(const Readiness::TSummary &s)
         {QStringLiteral("record"), true},
         {QStringLiteral("pass"), QJsonObject{{QStringLiteral("three_errors"), Chance(s.PassThreeErrors)},
                                              {QStringLiteral("added_questions"), Chance(s.PassAddedQuestions)}}},
+        {QStringLiteral("headline"), QStringLiteral("added_questions")},
+        {QStringLiteral("reliable"), s.Reliable()},
+        {QStringLiteral("to_answer"), s.ToAnswer},
+        {QStringLiteral("answers"), s.Answers},
         {QStringLiteral("questions"), s.Questions},
         {QStringLiteral("answered"), s.Answered},
         {QStringLiteral("due"), s.Due},
@@ -91,11 +98,12 @@ int PrintProgress(const TBankFolder &folder, const QString &dataDir, bool json, 
     }
     const QVector<QByteArray> &keys = log.Keys();
     const QHash<QByteArray, TQuestionMemory> memories = log.Store().Memories(keys);
+    const QVector<TRecallCheck> checks = log.Store().RecallChecks(nowMs / TAnswerRecord::MsPerDay);
     if (const QString problem = log.TakeProblem(); !problem.isEmpty()) {
         Print(stderr, QStringLiteral("mavoexam: %1\n").arg(problem));
         return 1;
     }
-    const Readiness::TSummary summary = Readiness::Summarise(bank, keys, memories, nowMs);
+    const Readiness::TSummary summary = Readiness::Summarise(bank, keys, memories, nowMs, Readiness::LearnerOptions(checks));
     Print(stdout, json ? QString::fromUtf8(Json(summary)) : Text(summary));
     return 0;
 }

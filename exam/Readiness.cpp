@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace Readiness {
 
@@ -43,14 +44,16 @@ TModel::TModel(const TExamBank &bank)
 {
     // As the exam draws added questions: the same places of every ticket.
     m_pools.resize(TExamRules::Blocks);
+    // By block: each pool question's place in its pool.
+    QVector<QHash<qint32, qint32>> placeInPool(TExamRules::Blocks);
     for (qint32 b = 0; b < TExamRules::Blocks; ++b) {
-        QSet<qint32> seen;
+        QHash<qint32, qint32> &seen = placeInPool[b];
         for (const TCard &card : bank.Cards) {
             for (qint32 place = b * TExamRules::BlockSize;
                  place < (b + 1) * TExamRules::BlockSize && place < card.QuestionIndexes.size(); ++place) {
                 const qint32 q = card.QuestionIndexes[place];
                 if (q >= 0 && q < bank.Questions.size() && !seen.contains(q)) {
-                    seen.insert(q);
+                    seen.insert(q, qint32(m_pools[b].size()));
                     m_pools[b].append(q);
                 }
             }
@@ -63,14 +66,19 @@ TModel::TModel(const TExamBank &bank)
         if (ticket.Questions.size() < TTestPlan::MinQuestions)
             continue; // the exam does not start on it
         if (ticket.Questions.size() == TTestPlan::MinQuestions) {
-            // None of its own questions is drawn for it.
+            // None of its own questions is drawn for it: each found in each pool by its place
+            // there (so the model takes time in proportion to the bank, not to its square).
             const QSet<qint32> own(ticket.Questions.cbegin(), ticket.Questions.cend());
-            for (const QVector<qint32> &pool : std::as_const(m_pools)) {
-                QVector<qint32> ownInPool;
-                for (const qint32 q : pool) {
-                    if (own.contains(q))
-                        ownInPool.append(q);
+            for (qint32 b = 0; b < TExamRules::Blocks; ++b) {
+                QVector<qint32> places;
+                for (const qint32 q : own) {
+                    if (const auto it = placeInPool[b].constFind(q); it != placeInPool[b].cend())
+                        places.append(*it);
                 }
+                std::sort(places.begin(), places.end());
+                QVector<qint32> ownInPool;
+                for (const qint32 place : std::as_const(places))
+                    ownInPool.append(m_pools[b][place]);
                 ticket.OwnInPool.append(ownInPool);
             }
         }
@@ -163,34 +171,276 @@ double PassExam(const TExamBank &bank, const QVector<double> &chance, bool added
     return TModel(bank).PassExam(chance, addedRule);
 }
 
+namespace {
+double Logit(double p)
+{
+    const double q = std::clamp(p, 1e-9, 1.0 - 1e-9);
+    return std::log(q / (1.0 - q));
+}
+
+// The prior's spread around the model as it is, per term: a short record moves it little.
+constexpr double PriorSpread = 0.5;
+constexpr double LeastSlope = 0.05;
+} // namespace
+
+double Scaled(double recall, double timeScale);
+
+double Scaled(double recall, double timeScale)
+{
+    if (timeScale == 1.0)
+        return recall;
+    // R = (1 + f t / S)^-w20: the same memory with time running timeScale times as fast.
+    const double decay = Fsrs::DefaultWeights[20];
+    const double x = std::pow(std::clamp(recall, 1e-12, 1.0), -1.0 / decay) - 1.0;
+    return std::pow(1.0 + timeScale * x, -decay);
+}
+
+double TCalibration::Apply(double recall, bool sameDay, bool lastWrong, bool firstWrong) const
+{
+    if (IsIdentity())
+        return recall;
+    const double z = Slope * Logit(Scaled(recall, TimeScale)) + Intercept + (sameDay ? SameDay : 0.0) + (lastWrong ? LastWrong : 0.0)
+        + (firstWrong ? FirstWrong : 0.0);
+    return 1.0 / (1.0 + std::exp(-z));
+}
+
+namespace {
+// The four terms fitted with the chances of recall seen through the time scale; the log of the
+// posterior (up to a constant) in logPosterior.
+constexpr int Terms = 5;
+
+TCalibration FitTerms(const QVector<TRecallCheck> &checks, double timeScale, double &logPosterior)
+{
+    TCalibration fit;
+    fit.TimeScale = timeScale;
+    // The most probable terms given the checks and the prior: Newton's steps on the five terms,
+    // kept within their bounds (a slope above 0, a same-day term of 0 or more).
+    std::array<double, Terms> theta{1.0, 0.0, 0.0, 0.0, 0.0};
+    const std::array<double, Terms> centre{1.0, 0.0, 0.0, 0.0, 0.0};
+    const double precision = 1.0 / (PriorSpread * PriorSpread);
+    for (int step = 0; step < 30; ++step) {
+        std::array<double, Terms> gradient{};
+        std::array<std::array<double, Terms>, Terms> hessian{};
+        for (int i = 0; i < Terms; ++i) {
+            gradient[size_t(i)] = -precision * (theta[size_t(i)] - centre[size_t(i)]);
+            hessian[size_t(i)][size_t(i)] = precision;
+        }
+        for (const TRecallCheck &c : checks) {
+            if (c.Answers <= 0)
+                continue;
+            const std::array<double, Terms> x{Logit(Scaled(c.Recall, timeScale)), 1.0, c.SameDay ? 1.0 : 0.0,
+                                               c.LastWrong ? 1.0 : 0.0, c.FirstWrong ? 1.0 : 0.0};
+            double z = 0;
+            for (int i = 0; i < Terms; ++i)
+                z += theta[size_t(i)] * x[size_t(i)];
+            const double p = 1.0 / (1.0 + std::exp(-z));
+            const double n = double(c.Answers);
+            const double y = double(std::clamp<qint64>(c.Right, 0, c.Answers));
+            for (int i = 0; i < Terms; ++i) {
+                gradient[size_t(i)] += (y - n * p) * x[size_t(i)];
+                for (int j = 0; j < Terms; ++j)
+                    hessian[size_t(i)][size_t(j)] += n * p * (1.0 - p) * x[size_t(i)] * x[size_t(j)];
+            }
+        }
+        // Solve hessian · delta = gradient (Gaussian elimination; the matrix is positive definite).
+        std::array<std::array<double, Terms + 1>, Terms> m{};
+        for (int i = 0; i < Terms; ++i) {
+            for (int j = 0; j < Terms; ++j)
+                m[size_t(i)][size_t(j)] = hessian[size_t(i)][size_t(j)];
+            m[size_t(i)][Terms] = gradient[size_t(i)];
+        }
+        for (int i = 0; i < Terms; ++i) {
+            for (int r = i + 1; r < Terms; ++r) {
+                const double f = m[size_t(r)][size_t(i)] / m[size_t(i)][size_t(i)];
+                for (int j = i; j < Terms + 1; ++j)
+                    m[size_t(r)][size_t(j)] -= f * m[size_t(i)][size_t(j)];
+            }
+        }
+        std::array<double, Terms> delta{};
+        for (int i = Terms - 1; i >= 0; --i) {
+            double v = m[size_t(i)][Terms];
+            for (int j = i + 1; j < Terms; ++j)
+                v -= m[size_t(i)][size_t(j)] * delta[size_t(j)];
+            delta[size_t(i)] = v / m[size_t(i)][size_t(i)];
+        }
+        double largest = 0;
+        for (int i = 0; i < Terms; ++i) {
+            theta[size_t(i)] += delta[size_t(i)];
+            largest = std::max(largest, std::abs(delta[size_t(i)]));
+        }
+        theta[0] = std::max(theta[0], LeastSlope);
+        theta[2] = std::max(theta[2], 0.0);
+        if (largest < 1e-9)
+            break;
+    }
+    fit.Slope = theta[0];
+    fit.Intercept = theta[1];
+    fit.SameDay = theta[2];
+    fit.LastWrong = theta[3];
+    fit.FirstWrong = theta[4];
+    double lp = 0;
+    for (int i = 0; i < Terms; ++i)
+        lp -= 0.5 * precision * (theta[size_t(i)] - centre[size_t(i)]) * (theta[size_t(i)] - centre[size_t(i)]);
+    for (const TRecallCheck &c : checks) {
+        if (c.Answers <= 0)
+            continue;
+        const double z = theta[0] * Logit(Scaled(c.Recall, timeScale)) + theta[1] + (c.SameDay ? theta[2] : 0.0)
+            + (c.LastWrong ? theta[3] : 0.0) + (c.FirstWrong ? theta[4] : 0.0);
+        const double y = double(std::clamp<qint64>(c.Right, 0, c.Answers));
+        // log p = -log(1 + e^-z), log (1 - p) = -log(1 + e^z)
+        lp -= y * std::log1p(std::exp(-z)) + (double(c.Answers) - y) * std::log1p(std::exp(z));
+    }
+    logPosterior = lp;
+    return fit;
+}
+} // namespace
+
+TCalibration FitCalibration(const QVector<TRecallCheck> &checks)
+{
+    qint64 total = 0;
+    for (const TRecallCheck &c : checks)
+        total += std::max<qint64>(0, c.Answers);
+    if (total == 0)
+        return TCalibration{};
+    // The time scale by golden-section search over its logarithm (prior: normal, centred on 0,
+    // spread 1), the four terms fitted for each.
+    const auto score = [&checks](double logScale, TCalibration *fit) {
+        double lp = 0;
+        const TCalibration f = FitTerms(checks, std::exp(logScale), lp);
+        if (fit)
+            *fit = f;
+        return lp - 0.5 * logScale * logScale;
+    };
+    double lo = -1.5, hi = 3.0;
+    const double g = (std::sqrt(5.0) - 1) / 2;
+    double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo);
+    double f1 = score(x1, nullptr), f2 = score(x2, nullptr);
+    for (int i = 0; i < 40 && hi - lo > 1e-4; ++i) {
+        if (f1 < f2) {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + g * (hi - lo);
+            f2 = score(x2, nullptr);
+        } else {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - g * (hi - lo);
+            f1 = score(x1, nullptr);
+        }
+    }
+    TCalibration fit;
+    score((lo + hi) / 2, &fit);
+    fit.Checks = total;
+    return fit;
+}
+
+TOptions LearnerOptions(const QVector<TRecallCheck> &checksBeforeToday, double populationShare)
+{
+    TOptions options;
+    options.PopulationShare = populationShare;
+    options.Calibration = FitCalibration(checksBeforeToday);
+    return options;
+}
+
 QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &keys,
-                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {
     const qsizetype n = bank.Questions.size();
-    QVector<double> chance(n, -1.0);
-    // First answers, right and all, per category (by position) and in the bank.
-    QHash<qint32, std::pair<qint32, qint32>> firsts;
-    std::pair<qint32, qint32> all{0, 0};
+    QVector<const TQuestionMemory *> memory(n, nullptr);
+    // First answers, right and all, per category id and in all.
+    QHash<qint32, std::pair<qint64, qint64>> firsts;
+    std::pair<qint64, qint64> all{0, 0};
     for (qsizetype q = 0; q < n && q < keys.size(); ++q) {
         const auto it = memories.constFind(keys[q]);
-        if (it == memories.cend() || it->Answers == 0)
+        if (it == memories.cend() || it->Answers <= 0)
             continue;
-        const qint64 days = std::max<qint64>(0, nowMs - it->LastReviewMs) / TAnswerRecord::MsPerDay;
-        chance[q] = Fsrs::Retrievability(double(days), it->Memory.Stability);
+        memory[q] = &*it;
         auto &first = firsts[bank.Questions[q].CategoryId];
         first.first += it->FirstRight ? 1 : 0;
         ++first.second;
         all.first += it->FirstRight ? 1 : 0;
         ++all.second;
     }
+    const double population = std::clamp(options.PopulationShare, 0.0, 1.0);
+    const double learner = (double(all.first) + PopulationWeight * population) / (double(all.second) + PopulationWeight);
+    QHash<qint32, double> priors;
+    const auto prior = [&](qint32 category) {
+        if (const auto it = priors.constFind(category); it != priors.cend())
+            return *it;
+        const std::pair<qint64, qint64> first = firsts.value(category, {0, 0});
+        const double share = (double(first.first) + LearnerWeight * learner) / (double(first.second) + LearnerWeight);
+        priors.insert(category, share);
+        return share;
+    };
+    const TCalibration &calibration = options.Calibration;
+    QVector<double> chance(n, 0.0);
     for (qsizetype q = 0; q < n; ++q) {
-        if (chance[q] >= 0)
+        const double before = prior(bank.Questions[q].CategoryId);
+        const TQuestionMemory *m = memory[q];
+        if (!m) {
+            chance[q] = before;
             continue;
-        const std::pair<qint32, qint32> first = firsts.value(bank.Questions[q].CategoryId, all);
-        const std::pair<qint32, qint32> used = first.second > 0 ? first : all;
-        chance[q] = (used.first + 1.0) / (used.second + 2.0);
+        }
+        // Where a question last answered wrong stands: under its prior and its ceiling.
+        const bool firstWrong = !m->FirstRight;
+        const auto wrongChance = [&](const TQuestionMemory &w) {
+            const bool sameDay = std::max<qint64>(0, nowMs - w.LastReviewMs) < TAnswerRecord::MsPerDay;
+            double ceiling = before;
+            // The memories under the ceiling were some answered right, some wrong: the lower of
+            // the two corrections bounds them all.
+            if (const double below = CeilingRecall(w, nowMs); below >= 0)
+                ceiling = std::min({ceiling, calibration.Apply(below, false, true, firstWrong),
+                                    calibration.Apply(below, false, false, firstWrong)});
+            return std::min(calibration.Apply(RecallToday(w, nowMs), sameDay, true, firstWrong), ceiling);
+        };
+        if (!m->LastRight) {
+            chance[q] = wrongChance(*m);
+            continue;
+        }
+        const bool sameDay = std::max<qint64>(0, nowMs - m->LastReviewMs) < TAnswerRecord::MsPerDay;
+        const double recall = calibration.Apply(RecallToday(*m, nowMs), sameDay, false, firstWrong);
+        // Its floor: the prior, or where it stood, answered wrong, before its latest right answers.
+        double floor = before;
+        if (m->FloorStability >= 0) {
+            TQuestionMemory w;
+            w.Memory.Stability = m->FloorStability;
+            w.LastReviewMs = m->FloorFromMs;
+            w.CeilingStability = m->FloorCeilingStability;
+            w.CeilingFromMs = m->FloorCeilingFromMs;
+            floor = wrongChance(w);
+        }
+        chance[q] = std::max(recall, floor);
     }
     return chance;
+}
+
+QString AnswersText(qint64 n)
+{
+    const qint64 tens = n % 100;
+    const qint64 ones = n % 10;
+    const QString noun = ones == 1 && tens != 11 ? QStringLiteral("ответу") : QStringLiteral("ответам");
+    return QStringLiteral("по %1 %2").arg(n).arg(noun);
+}
+
+QString HeadlineText(const TSummary &summary)
+{
+    if (summary.PassAddedQuestions < 0)
+        return QStringLiteral("Вероятность сдать экзамен сегодня: в банке нет билетов для экзамена");
+    if (!summary.Reliable())
+        return QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на %1")
+            .arg(QuestionsText(summary.ToAnswer));
+    return QStringLiteral("%1 (по правилу трёх ошибок — %2 %)")
+        .arg(PassText(summary.PassAddedQuestions))
+        .arg(qRound(std::clamp(summary.PassThreeErrors, 0.0, 1.0) * 100));
+}
+
+QString EvidenceText(const TSummary &summary)
+{
+    // «на 1 вопрос», «на 3 вопроса», «на 700 вопросов»
+    return QStringLiteral("%1 на %2 из %3")
+        .arg(AnswersText(summary.Answers), QuestionsText(summary.Answered), QString::number(summary.Questions));
 }
 
 QString QuestionsText(qint64 n)
@@ -210,16 +460,16 @@ QString PassText(double chance)
 }
 
 TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
-                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {
-    return Summarise(bank, TModel(bank), keys, memories, nowMs);
+    return Summarise(bank, TModel(bank), keys, memories, nowMs, options);
 }
 
 TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QByteArray> &keys,
-                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs)
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options)
 {
     TSummary summary;
-    const QVector<double> chance = ChancesToday(bank, keys, memories, nowMs);
+    const QVector<double> chance = ChancesToday(bank, keys, memories, nowMs, options);
     summary.PassThreeErrors = model.PassExam(chance, false);
     summary.PassAddedQuestions = model.PassExam(chance, true);
     summary.Questions = static_cast<qint32>(bank.Questions.size());
@@ -240,12 +490,14 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
         const bool answered = it != memories.cend() && it->Answers > 0;
         if (answered) {
             ++summary.Answered;
+            summary.Answers += it->Answers;
             summary.OpenMistakes += it->LastRight ? 0 : 1;
         }
         const bool below = chance[q] < Fsrs::DesiredRetention;
         summary.Due += answered && below ? 1 : 0;
         const qint32 c = categoryOf(q);
-        if (c >= 0 && below)
+        // Only what the learner has answered is to repeat.
+        if (c >= 0 && answered && below)
             ++categories[c].ToRepeat;
         if (c >= 0) {
             TCategoryCounts &counts = summary.Categories[c];
@@ -265,10 +517,15 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
         c.ExpectedErrors = tickets > 0 ? c.ExpectedErrors / tickets : 0.0;
     std::stable_sort(categories.begin(), categories.end(),
                      [](const TWeakCategory &a, const TWeakCategory &b) { return a.ExpectedErrors > b.ExpectedErrors; });
+    const qint32 reliable = static_cast<qint32>(std::ceil(summary.Questions * ReliableShare - 1e-9));
+    summary.ToAnswer = std::max(0, reliable - summary.Answered);
+    // The topics told are those the learner has answered in and has something to repeat in:
+    // a topic never seen is no advice.
     for (const TWeakCategory &c : categories) {
         if (summary.Weakest.size() == 3 || c.ExpectedErrors <= 0.0)
             break;
-        summary.Weakest.append(c);
+        if (c.ToRepeat > 0)
+            summary.Weakest.append(c);
     }
     if (!summary.Weakest.isEmpty() && summary.Weakest.first().ToRepeat > 0)
         summary.NextStep = QStringLiteral("Повторите: %1 — %2").arg(summary.Weakest.first().Name,

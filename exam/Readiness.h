@@ -59,12 +59,65 @@ private:
 // The same for the bank, with the model made for the call.
 double PassExam(const TExamBank &bank, const QVector<double> &chance, bool addedRule);
 
-// The chance of answering each question right today (by position in Questions): the memory
-// model's chance of recall for a question answered before; for one never answered, the share of
-// first answers that were right in its category (in the bank when its category has none), as
-// (right + 1) / (answered + 2), so that a learner with no answers stands at one half.
+// The learner's recall chances corrected to their own record: every answer to a question
+// answered before was a prediction of the memory model with a known outcome. The model's time
+// scaled to the learner's forgetting, then a logistic correction over the logit of the model's
+// chance of recall (at least a day on), with a term for
+// an answer given the same day as the one before, one for a question whose last answer was
+// wrong and one for a question whose first answer was (one the learner did not know, or a trap); fitted with a prior centred on the model as it is (slope 1, every term 0), so that a
+// short record leaves the model nearly as it is. Fitted on the answers before today, and so the
+// same all day: today's answers move the figure only through their own questions (TRecallCheck:
+// the record's answers so counted).
+struct TCalibration {
+    // Time running this many times as fast for the learner as for the model (a learner who
+    // forgets faster), applied to the model's chance of recall before the logistic terms.
+    double TimeScale = 1;
+    double Slope = 1;
+    double Intercept = 0;
+    double SameDay = 0;   // never below 0: a right answer today never lowers its question
+    double LastWrong = 0;
+    double FirstWrong = 0; // the question's first answer was wrong
+    qint64 Checks = 0;    // the answers it was fitted on
+    double Apply(double recall, bool sameDay, bool lastWrong, bool firstWrong) const;
+    bool IsIdentity() const { return Checks == 0; }
+};
+TCalibration FitCalibration(const QVector<TRecallCheck> &checks);
+
+// The share of right first answers the prior of a learner starts from when nothing better is
+// known (a school passes the share of its own learners): about the share of beginners' first
+// answers right in the exam's question bank.
+inline constexpr double PopulationShare = 0.6;
+// How many first answers the population's share weighs against a learner's own (overall), and
+// the learner's overall share against one category's.
+inline constexpr double PopulationWeight = 20;
+inline constexpr double LearnerWeight = 10;
+// The share of the bank's questions a learner has to have answered before the chance of passing
+// is told as a figure: before, it rests mostly on the prior.
+inline constexpr double ReliableShare = 1.0 / 3.0;
+
+struct TOptions {
+    double PopulationShare = Readiness::PopulationShare;
+    TCalibration Calibration;
+};
+// What the trainer, mavoexam --progress and the school's report use for a learner: the
+// calibration fitted on the learner's checks (TAnswerRecord::RecallChecks of the days before
+// today), and the population's share given (a school's, else PopulationShare).
+TOptions LearnerOptions(const QVector<TRecallCheck> &checksBeforeToday, double populationShare = PopulationShare);
+
+// The chance of answering each question right today (by position in Questions).
+//  - Never answered: the share of right first answers in its category, shrunk toward the
+//    learner's overall share, and that toward the population's: (right + w p) / (answered + w).
+//  - Answered, last answer right: the (recalibrated) chance of recall of its memory, counting an
+//    answer from today as a day old, and never below where it stood before its latest right
+//    answers: its prior when they began with its first answer (a question the learner answered
+//    right at first sight stands at least where one never seen stands), else the chance it had,
+//    answered wrong, just before them.
+//  - Last answer wrong: the same chance of recall, but never above its prior nor above what it
+//    stood at before any of its latest wrong answers (CeilingRecall).
+// So one more right answer never lowers any chance, one more wrong answer never raises one.
 QVector<double> ChancesToday(const TExamBank &bank, const QVector<QByteArray> &keys,
-                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
+                             const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs,
+                             const TOptions &options = {});
 
 // The readiness of a learner today.
 struct TWeakCategory {
@@ -83,22 +136,33 @@ struct TCategoryCounts {
 };
 struct TSummary {
     double PassThreeErrors = -1; // -1: no ticket the exam can draw
-    double PassAddedQuestions = -1;
+    double PassAddedQuestions = -1; // the exam as it is held today: the headline
     qint32 Questions = 0;
     qint32 Answered = 0;     // answered at least once
+    qint64 Answers = 0;      // every answer given to the bank's questions
+    qint32 ToAnswer = 0;     // questions still to answer before the figure is told (ReliableShare)
+    bool Reliable() const { return ToAnswer == 0; }
     qint32 Due = 0;          // answered, and the chance of recall today under the desired retention
     qint32 OpenMistakes = 0; // the last answer wrong
-    QVector<TWeakCategory> Weakest; // up to three, the most expected errors first
+    QVector<TWeakCategory> Weakest; // up to three answered in, the most expected errors first
     QString NextStep;        // «Повторите: Проезд перекрёстков — 14 вопросов»
     QVector<TCategoryCounts> Categories; // in the bank's order
 };
 TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QByteArray> &keys,
-                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options = {});
 TSummary Summarise(const TExamBank &bank, const QVector<QByteArray> &keys,
-                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs);
+                   const QHash<QByteArray, TQuestionMemory> &memories, qint64 nowMs, const TOptions &options = {});
 
 // «Вероятность сдать экзамен сегодня: 72 %»
 QString PassText(double chance);
+// What every place that shows the readiness shows, in two lines:
+// «Вероятность сдать экзамен сегодня: 61 % (по правилу трёх ошибок — 78 %)» and
+// «по 1 234 ответам на 700 вопросов из 800», or, until ReliableShare of the bank is answered,
+// «Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на 150 вопросов».
+QString HeadlineText(const TSummary &summary);
+QString EvidenceText(const TSummary &summary);
+// «по 1 234 ответам»
+QString AnswersText(qint64 n);
 // «14 вопросов», «1 вопрос», «3 вопроса»
 QString QuestionsText(qint64 n);
 

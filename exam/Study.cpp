@@ -150,8 +150,16 @@ Readiness::TSummary TStudy::Summary(qint64 nowMs)
     const QVector<QByteArray> &keys = m_keys();
     if (!m_model)
         m_model.emplace(m_bank);
-    return Readiness::Summarise(m_bank, *m_model, keys,
-                                m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>(), nowMs);
+    const QHash<QByteArray, TQuestionMemory> memories = m_memories ? m_memories(keys) : QHash<QByteArray, TQuestionMemory>();
+    // Fitted again when the answers it rests on change (a new day, another copy's answers).
+    const QVector<TRecallCheck> checks = m_checks ? m_checks(nowMs / TAnswerRecord::MsPerDay) : QVector<TRecallCheck>();
+    if (checks != m_fittedOn || m_fittedOn.isEmpty()) {
+        m_calibration = Readiness::FitCalibration(checks);
+        m_fittedOn = checks;
+    }
+    Readiness::TOptions options;
+    options.Calibration = m_calibration;
+    return Readiness::Summarise(m_bank, *m_model, keys, memories, nowMs, options);
 }
 
 QVector<qint32> TStudy::RepetitionQuestions(qint64 nowMs, qint32 maxCount)

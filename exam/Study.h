@@ -58,6 +58,10 @@ public:
     // The readiness: where the memory of the questions comes from (the answer record's).
     using TMemories = std::function<QHash<QByteArray, TQuestionMemory>(const QVector<QByteArray> &keys)>;
     void SetMemories(TMemories memories) { m_memories = std::move(memories); }
+    // And the learner's answers as predictions of the memory model, for the recalibration (the
+    // answer record's RecallChecks); unset, the model as it is.
+    using TRecallChecks = std::function<QVector<TRecallCheck>(qint64 beforeDay)>;
+    void SetRecallChecks(TRecallChecks checks) { m_checks = std::move(checks); }
     // The readiness today (nowMs: ms since 1970 UTC).
     Readiness::TSummary Summary(qint64 nowMs);
     // The statistics window's figures: the readiness today (kept as today's), the answers per
@@ -84,6 +88,9 @@ private:
     TStudyRecord m_record;
     std::optional<QSet<QByteArray>> m_favourites; // read on first use
     TMemories m_memories;
+    TRecallChecks m_checks;
+    QVector<TRecallCheck> m_fittedOn; // the checks of the calibration kept
+    Readiness::TCalibration m_calibration;
     TAnswersPerDay m_perDay;
     TEraseAnswers m_eraseAnswers;
     std::optional<Readiness::TModel> m_model; // made on first use

@@ -271,12 +271,6 @@ bool TAnswerRecord::EachRow(const QString &select, const QVector<QByteArray> &ke
 bool TAnswerRecord::Record(const QByteArray &key, bool right, TTestMode mode, const QDateTime &when)
 {
     const bool ok = Insert(key, right, mode, when);
-    // The question's memory follows its answer.
-    if (ok) {
-        m_memories.remove(key);
-        m_unanswered.remove(key);
-        Memories({key});
-    }
     if (m_failed)
         Close();
     if (ok && Recorded)
@@ -290,29 +284,107 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
         return false;
     QSqlDatabase database = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(database);
-    // For a school, the answer and its mark "not yet sent" in one transaction.
-    if (m_school && !query.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    // The answer, its question's memory advanced by it, its count as a prediction of the model
+    // and, for a school, its mark "not yet sent", in one transaction.
+    if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return FailWith(query.lastError());
     const auto failed = [&](const QSqlError &error) {
-        if (m_school)
-            QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
+        query.finish();
+        QSqlQuery(database).exec(QStringLiteral("ROLLBACK"));
         return FailWith(error);
     };
+    const qint64 atMs = when.toMSecsSinceEpoch();
+    // The question's memory as kept, when it was made from all of its answers; else made from them.
+    TQuestionMemory memory;
+    bool kept = false;
+    qint64 answers = 0;
+    if (!query.prepare(QStringLiteral("SELECT q.answers, m.answers, m.stability, m.difficulty, m.last_review, m.first_right,"
+                                      " m.last_right, m.ceiling, m.ceiling_from, m.floor, m.floor_from, m.floor_ceiling, m.floor_ceiling_from"
+                                      " FROM questions q"
+                                      " LEFT JOIN memory m ON m.question = q.question WHERE q.question = ?")))
+        return failed(query.lastError());
+    query.addBindValue(key);
+    if (!query.exec())
+        return failed(query.lastError());
+    if (query.next()) {
+        answers = query.value(0).toLongLong();
+        if (!query.value(1).isNull() && query.value(1).toLongLong() == answers) {
+            kept = true;
+            memory.Answers = query.value(1).toInt();
+            memory.Memory = Fsrs::TMemory{query.value(2).toDouble(), query.value(3).toDouble()};
+            memory.LastReviewMs = query.value(4).toLongLong();
+            memory.FirstRight = query.value(5).toInt() != 0;
+            memory.LastRight = query.value(6).toInt() != 0;
+            memory.CeilingStability = query.value(7).toDouble();
+            memory.CeilingFromMs = query.value(8).toLongLong();
+            memory.FloorStability = query.value(9).toDouble();
+            memory.FloorFromMs = query.value(10).toLongLong();
+            memory.FloorCeilingStability = query.value(11).toDouble();
+            memory.FloorCeilingFromMs = query.value(12).toLongLong();
+        }
+    }
+    query.finish();
+    if (answers > 0 && !kept) {
+        QVector<TAnswerAt> old;
+        if (!query.prepare(QStringLiteral("SELECT id, right, answered_at FROM answers WHERE question = ? ORDER BY id")))
+            return failed(query.lastError());
+        query.addBindValue(key);
+        if (!query.exec())
+            return failed(query.lastError());
+        while (query.next())
+            old.append(TAnswerAt{query.value(0).toLongLong(), query.value(1).toInt() != 0, query.value(2).toLongLong()});
+        query.finish();
+        memory = Replay(old);
+    }
+    const std::optional<TRecallCheck> check = Advance(memory, right, atMs);
     if (!query.prepare(QStringLiteral("INSERT INTO answers(question, right, answered_at, mode) VALUES(?, ?, ?, ?)")))
         return failed(query.lastError());
     query.addBindValue(key);
     query.addBindValue(right ? 1 : 0);
-    query.addBindValue(when.toMSecsSinceEpoch());
+    query.addBindValue(atMs);
     query.addBindValue(qint32(mode));
     if (!query.exec())
         return failed(query.lastError());
-    if (m_school) {
-        if (const QSqlError error = SchoolOutbox::AddAnswer(database, key, right, when.toMSecsSinceEpoch(), qint32(mode));
-            error.isValid())
-            return failed(error);
-        if (!query.exec(QStringLiteral("COMMIT")))
+    if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
+                                      " first_right, last_right, answers, ceiling, ceiling_from, floor, floor_from,"
+                                      " floor_ceiling, floor_ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+        return failed(query.lastError());
+    query.addBindValue(key);
+    query.addBindValue(memory.Memory.Stability);
+    query.addBindValue(memory.Memory.Difficulty);
+    query.addBindValue(memory.LastReviewMs);
+    query.addBindValue(memory.FirstRight ? 1 : 0);
+    query.addBindValue(memory.LastRight ? 1 : 0);
+    query.addBindValue(memory.Answers);
+    query.addBindValue(memory.CeilingStability);
+    query.addBindValue(memory.CeilingFromMs);
+    query.addBindValue(memory.FloorStability);
+    query.addBindValue(memory.FloorFromMs);
+    query.addBindValue(memory.FloorCeilingStability);
+    query.addBindValue(memory.FloorCeilingFromMs);
+    if (!query.exec())
+        return failed(query.lastError());
+    // Counted only where every answer before is counted (see RecallChecks).
+    if (check) {
+        if (!query.prepare(QStringLiteral("INSERT INTO recall_checks(day, cell, answers, right)"
+                                          " SELECT ?, ?, 1, ? WHERE EXISTS (SELECT 1 FROM recall_checks WHERE day = -1 AND cell = -1)"
+                                          " ON CONFLICT(day, cell) DO UPDATE SET answers = answers + 1, right = right + excluded.right")))
+            return failed(query.lastError());
+        query.addBindValue(atMs / MsPerDay);
+        query.addBindValue(RecallCells::Cell(*check));
+        query.addBindValue(right ? 1 : 0);
+        if (!query.exec())
             return failed(query.lastError());
     }
+    if (m_school) {
+        if (const QSqlError error = SchoolOutbox::AddAnswer(database, key, right, atMs, qint32(mode)); error.isValid())
+            return failed(error);
+    }
+    if (!query.exec(QStringLiteral("COMMIT")))
+        return failed(query.lastError());
+    m_memories.insert(key, memory);
+    m_unanswered.remove(key);
+    Kept(right, atMs);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <optional>
 
 class QRandomGenerator;
 struct TSchoolTest;
@@ -71,7 +72,50 @@ struct TQuestionMemory {
     bool FirstRight = false;
     bool LastRight = false;
     qint32 Answers = 0;
+    // Last answer wrong: a memory whose chance of recall, from the last answer on, is nowhere
+    // above that of any memory the question had just before one of its latest wrong answers
+    // (CeilingRecall); stability -1 when those began with its first answer, or the last answer
+    // was right.
+    double CeilingStability = -1;
+    qint64 CeilingFromMs = 0;
+    // Last answer right after a wrong one: the memory it had just before the first of its latest
+    // right answers (stability, last answer, ceiling), below which it never stands; stability -1
+    // when those began with its first answer (it stands no lower than its prior then).
+    double FloorStability = -1;
+    qint64 FloorFromMs = 0;
+    double FloorCeilingStability = -1;
+    qint64 FloorCeilingFromMs = 0;
 };
+
+// An answer to a question answered before, as a prediction of the memory model: the chance of
+// recall its memory gave at the time (counting the same day as a day on), whether it came the
+// same day as the one before, whether that one was wrong and the first one too, and how it went. Kept counted in
+// cells of about a quarter of a unit of the chance's logit (RecallCell).
+struct TRecallCheck {
+    double Recall = 0;
+    bool SameDay = false;
+    bool LastWrong = false;
+    bool FirstWrong = false; // the question's first answer was wrong
+    qint64 Answers = 0;
+    qint64 Right = 0;
+    bool operator==(const TRecallCheck &) const = default;
+};
+namespace RecallCells {
+inline constexpr int Bins = 36; // logit -3.5 to 5.5
+int Cell(const TRecallCheck &check);
+// The check a cell stands for (its middle chance), with no answers counted.
+TRecallCheck Of(int cell);
+} // namespace RecallCells
+
+// The chance of recall the memory gives at nowMs, whole days after its last answer as the model
+// counts them, an answer of the same day counted as a day old (a question answered wrong an hour
+// ago is not known).
+double RecallToday(const TQuestionMemory &memory, qint64 nowMs);
+// The chance of recall of the ceiling's memory at nowMs (at least a day on, in fractions of a
+// day); -1 when there is none.
+double CeilingRecall(const TQuestionMemory &memory, qint64 nowMs);
+// The memory after one more answer; the answer as a prediction, when the question had one before.
+std::optional<TRecallCheck> Advance(TQuestionMemory &memory, bool right, qint64 atMs);
 
 // The answers of one day (local time): the day as a Julian day number.
 struct TDayAnswers {
@@ -92,7 +136,7 @@ public:
     static QString FileName();
     QString FilePath() const;
     // The schema this program writes, kept in the file as PRAGMA user_version.
-    static constexpr int SchemaVersion = 4;
+    static constexpr int SchemaVersion = 5;
     static constexpr qint64 MsPerDay = 86400000;
 
     // Records one answer in a transaction of its own; false when the record cannot be written
@@ -111,8 +155,13 @@ public:
     // (and the first time, as after an upgrade from a record of a version without them).
     QHash<QByteArray, TQuestionMemory> Memories(const QVector<QByteArray> &keys);
     // The answers per day, in order of the days; a day is counted in local time with the
-    // offset from UTC given (ms). Empty when there are none or the record cannot be read.
+    // offset from UTC given (ms), to the quarter of an hour. Empty when there are none or the record cannot be read.
     QVector<TDayAnswers> AnswersPerDay(qint64 utcOffsetMs);
+    // The answers to questions answered before, as predictions of the memory model, counted by
+    // cell (RecallCells) over the UTC days before beforeDay (ms since 1970 / MsPerDay), for the
+    // recalibration. Kept as the answers arrive; a record of an older version has its answers
+    // counted once, on first use. Empty when the record cannot be read.
+    QVector<TRecallCheck> RecallChecks(qint64 beforeDay);
     // One answer of a question, for Replay.
     struct TAnswerAt {
         qint64 Id = 0;
@@ -210,6 +259,19 @@ private:
     QSet<QByteArray> m_unanswered;
     qint64 m_dataVersion = -1;
     void ForgetMemories();
+    // False when the record cannot be read; forgets what is kept when another connection has
+    // written the file since it was read.
+    bool StillCurrent();
+    // This connection's answer, added to what is kept.
+    void Kept(bool right, qint64 atMs);
+    // The answers per day and the predictions before a day, as last read (while no other
+    // connection writes the file): this connection's own answers are added as they are recorded.
+    bool m_perDayKept = false;
+    qint64 m_perDayOffsetMs = 0;
+    QVector<TDayAnswers> m_perDay;
+    bool m_checksKept = false;
+    qint64 m_checksBeforeDay = 0;
+    QVector<TRecallCheck> m_checks;
     // Runs select (a query ending in "WHERE <column>") over the keys, IN a few hundred at a
     // time, calling row for each row found; false when the record cannot be read.
     bool EachRow(const QString &select, const QVector<QByteArray> &keys,
@@ -231,6 +293,11 @@ private:
     bool m_problemTold = false;  // a problem was handed to TakeProblem since the last Clear
     QString m_problem;
 };
+
+// The predictions a learner's answers make (each question's answers, taken in the order of their
+// ids), counted by cell (RecallCells) over the UTC days before beforeDay: what the record's
+// RecallChecks keeps, for answers kept elsewhere (the school's server).
+QVector<TRecallCheck> RecallChecksOf(const QHash<QByteArray, QVector<TAnswerRecord::TAnswerAt>> &answers, qint64 beforeDay);
 
 // The key of each question of the bank, by position: worth keeping while the bank is loaded,
 // since reading and hashing every picture takes a good part of a second.

@@ -37,6 +37,16 @@
 // question's answers whenever that number differs from the question's (TAnswerRecord::Memories):
 // after new answers, after answers moved to it, and on first use after an upgrade.
 //
+// Version 5 keeps, in memory, the ceiling of a question last answered wrong (TQuestionMemory::
+// CeilingStability, CeilingFromMs) and the floor of one last answered right after a wrong one
+// (Floor…); its rows, made by an FSRS-6 of older formulas, are dropped and made again on first
+// use. answers gets an index on (question, id) for the answers of one question in order,
+// answer_quarters the answers and right answers of each quarter of an hour (UTC), kept by a
+// trigger, for the answers per day in any time zone, and recall_checks each answer to a question
+// answered before as a prediction of the memory model (TRecallCheck), counted per UTC day and
+// cell (RecallCells), for the recalibration; its row (-1, -1) says that it counts every
+// answer of the record (an upgraded record counts them on first use).
+//
 // Upgrading, clearing and moving text keys read every answer of a big record (seconds for
 // millions of answers): they run as long work (RunLong), each on a connection of its own.
 
@@ -61,7 +71,21 @@ namespace AnswerRecordSchema {
 #define MAVO_MEMORY_TABLE                                                                           \
     "CREATE TABLE IF NOT EXISTS memory(question BLOB PRIMARY KEY, stability REAL NOT NULL,"         \
     " difficulty REAL NOT NULL, last_review INTEGER NOT NULL, first_right INTEGER NOT NULL,"         \
-    " last_right INTEGER NOT NULL, answers INTEGER NOT NULL) WITHOUT ROWID"
+    " last_right INTEGER NOT NULL, answers INTEGER NOT NULL,"   \
+    " ceiling REAL NOT NULL DEFAULT -1, ceiling_from INTEGER NOT NULL DEFAULT 0, floor REAL NOT NULL DEFAULT -1," \
+    " floor_from INTEGER NOT NULL DEFAULT 0, floor_ceiling REAL NOT NULL DEFAULT -1,"               \
+    " floor_ceiling_from INTEGER NOT NULL DEFAULT 0) WITHOUT ROWID"
+#define MAVO_ANSWERS_INDEX "CREATE INDEX IF NOT EXISTS answers_by_question ON answers(question, id)"
+#define MAVO_QUARTERS_TABLE                                                                         \
+    "CREATE TABLE IF NOT EXISTS answer_quarters(quarter INTEGER PRIMARY KEY, answers INTEGER NOT NULL,"  \
+    " right INTEGER NOT NULL)"
+#define MAVO_QUARTERS_TRIGGER                                                                       \
+    "CREATE TRIGGER IF NOT EXISTS answer_to_quarter AFTER INSERT ON answers BEGIN"                  \
+    " INSERT INTO answer_quarters(quarter, answers, right) VALUES(NEW.answered_at / 900000, 1, NEW.right <> 0)" \
+    " ON CONFLICT(quarter) DO UPDATE SET answers = answers + 1, right = right + excluded.right; END"
+#define MAVO_CHECKS_TABLE                                                                           \
+    "CREATE TABLE IF NOT EXISTS recall_checks(day INTEGER NOT NULL, cell INTEGER NOT NULL,"         \
+    " answers INTEGER NOT NULL, right INTEGER NOT NULL, PRIMARY KEY(day, cell)) WITHOUT ROWID"
 #define MAVO_PICTURES_TABLE                                                                         \
     "CREATE TABLE IF NOT EXISTS pictures(file TEXT PRIMARY KEY, size INTEGER NOT NULL,"             \
     " modified INTEGER NOT NULL, digest BLOB NOT NULL) WITHOUT ROWID"
@@ -75,6 +99,11 @@ const char *const CreateLatest[] = {
     MAVO_PICTURES_TABLE,
     MAVO_FAIL_RULES_TABLE,
     MAVO_MEMORY_TABLE,
+    MAVO_ANSWERS_INDEX,
+    MAVO_QUARTERS_TABLE,
+    MAVO_QUARTERS_TRIGGER,
+    MAVO_CHECKS_TABLE,
+    "INSERT INTO recall_checks(day, cell, answers, right) VALUES(-1, -1, 0, 0)",
 };
 const char *const UpgradeV1[] = {
     "ALTER TABLE answers ADD COLUMN mode INTEGER NOT NULL DEFAULT 0",
@@ -96,12 +125,23 @@ const char *const UpgradeV2[] = {
 const char *const UpgradeV3[] = {
     MAVO_MEMORY_TABLE,
 };
+const char *const UpgradeV4[] = {
+    "DROP TABLE IF EXISTS memory",
+    MAVO_MEMORY_TABLE,
+    MAVO_ANSWERS_INDEX,
+    MAVO_QUARTERS_TABLE,
+    "INSERT OR REPLACE INTO answer_quarters(quarter, answers, right)"
+    " SELECT answered_at / 900000, COUNT(*), SUM(right <> 0) FROM answers GROUP BY answered_at / 900000",
+    MAVO_QUARTERS_TRIGGER,
+    MAVO_CHECKS_TABLE,
+};
 // Every table of any version, for clearing: dropped and made afresh in version 3.
 const char *const DropAll[] = {
     "DROP TRIGGER IF EXISTS answer_to_question", "DROP TABLE IF EXISTS answers",
     "DROP TABLE IF EXISTS questions",           "DROP TABLE IF EXISTS text_keys",
     "DROP TABLE IF EXISTS pictures",            "DROP TABLE IF EXISTS fail_rules",
-    "DROP TABLE IF EXISTS memory",
+    "DROP TABLE IF EXISTS memory",              "DROP TRIGGER IF EXISTS answer_to_quarter",
+    "DROP TABLE IF EXISTS answer_quarters",     "DROP TABLE IF EXISTS recall_checks",
 };
 
 
@@ -216,6 +256,10 @@ QSqlError MakeSchema(QSqlDatabase &database, int &newer)
         }
         if (found <= 3) {
             for (const char *statement : UpgradeV3)
+                statements << QString::fromLatin1(statement);
+        }
+        if (found <= 4) {
+            for (const char *statement : UpgradeV4)
                 statements << QString::fromLatin1(statement);
         }
     }

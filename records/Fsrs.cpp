@@ -52,11 +52,11 @@ double InitialDifficulty(TRating rating, bool clamp)
 double NextDifficulty(double difficulty, TRating rating)
 {
     // The change of the rating, damped as the difficulty nears 10, then pulled a little
-    // towards the initial difficulty of Easy (as the reference's published test values have
-    // it: that difficulty within 1 to 10).
+    // towards the initial difficulty of Easy as its formula gives it, not held within 1 to 10
+    // (as the reference has it since its version 6.2, with these weights).
     const double delta = -w[6] * (R(rating) - 3.0);
     const double damped = difficulty + (10.0 - difficulty) * delta / 9.0;
-    return ClampDifficulty(w[7] * InitialDifficulty(TRating::Easy, true) + (1.0 - w[7]) * damped);
+    return ClampDifficulty(w[7] * InitialDifficulty(TRating::Easy, false) + (1.0 - w[7]) * damped);
 }
 
 double ShortTermStability(double stability, TRating rating)

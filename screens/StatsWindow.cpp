@@ -226,10 +226,15 @@ TStatsWindow::TStatsWindow(const TStudy::TStatistics &statistics, QWidget *paren
     setStyleSheet(QStringLiteral("QDialog#statsWindow { background: #F5E9C8; }"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 12, 14, 12);
-    auto *readiness = new QLabel(Readiness::PassText(statistics.Summary.PassThreeErrors), this);
+    auto *readiness = new QLabel(Readiness::HeadlineText(statistics.Summary), this);
     readiness->setObjectName(QStringLiteral("statsReadiness"));
     readiness->setFont(Skin::Font(15, true));
+    readiness->setWordWrap(true);
     layout->addWidget(readiness);
+    auto *evidence = new QLabel(Readiness::EvidenceText(statistics.Summary), this);
+    evidence->setObjectName(QStringLiteral("statsEvidence"));
+    evidence->setFont(Skin::Font(12));
+    layout->addWidget(evidence);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("statsTabs"));
     m_tabs->setFont(Skin::Font(12, true));

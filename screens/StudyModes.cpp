@@ -191,12 +191,13 @@ void TStudyModesWindow::Refresh()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const Readiness::TSummary summary = m_study.Summary(now);
-    QStringList readiness{Readiness::PassText(summary.PassThreeErrors)};
+    QStringList readiness{Readiness::HeadlineText(summary), Readiness::EvidenceText(summary)};
     QStringList weakest;
     for (const Readiness::TWeakCategory &c : summary.Weakest)
         weakest << QStringLiteral("%1 (%2)").arg(c.Name, QLocale(QLocale::Russian).toString(c.ExpectedErrors, 'f', 1));
     if (!weakest.isEmpty())
-        readiness << QStringLiteral("Больше всего ошибок ждите в темах: ") + weakest.join(QStringLiteral(", "));
+        readiness << QStringLiteral("Больше всего ошибок ждите в темах (в скобках — ошибок за экзамен в среднем): ")
+                + weakest.join(QStringLiteral(", "));
     if (!summary.NextStep.isEmpty())
         readiness << summary.NextStep;
     readinessText->setText(readiness.join(QLatin1Char('\n')));

@@ -642,7 +642,8 @@ void TestAnswerRecord::schemaVersions_data()
     QTest::newRow("version 2") << 2 << true;
     QTest::newRow("version 3") << 3 << true;
     QTest::newRow("version 4") << 4 << true;
-    QTest::newRow("version 5, newer") << 5 << false;
+    QTest::newRow("version 5") << 5 << true;
+    QTest::newRow("version 6, newer") << 6 << false;
 }
 
 void TestAnswerRecord::schemaVersions()

@@ -282,9 +282,15 @@ void TestCommandLine::progressFromTheRecord()
     QVERIFY2(pass >= 0 && pass < 0.5, qPrintable(run.out)); // 10 of 60 answered: far from ready
     run = RunToEnd(Expand(Args({"--progress", "--bank", "@/bank"})), false);
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.out.startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: ")), qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("Отвечено вопросов: 10 из 60; к повторению сегодня: 0; открытых ошибок: 1")),
+    // 10 of 60 answered: not yet told as a figure; the mistake of today is to repeat today.
+    QVERIFY2(run.out.startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на 10 вопросов\n"
+                                               "  по 10 ответам на 10 вопросов из 60\n")),
              qPrintable(run.out));
+    QVERIFY2(run.out.contains(QStringLiteral("Отвечено вопросов: 10 из 60; к повторению сегодня: 1; открытых ошибок: 1")),
+             qPrintable(run.out));
+    QCOMPARE(json.value(QStringLiteral("reliable")).toBool(true), false);
+    QCOMPARE(json.value(QStringLiteral("to_answer")).toInt(), 10);
+    QCOMPARE(json.value(QStringLiteral("answers")).toInt(), 10);
 
     QVERIFY(QDir(historyDir).removeRecursively());
     QVERIFY(TestUtil::WriteFile(historyDir + QStringLiteral("/mavoanswers.sqlite"), QByteArray(8192, 'x')));

@@ -86,9 +86,11 @@ private slots:
     void ninetyPercentAtTheStability();
 };
 
-// py-fsrs test_memo_state: Again, then Good after 0, 1, 3, 8 and 21 days, then Good on the
-// same day: stability 53.3825, difficulty 6.3809. The other rows are the same model's first
-// steps, as its formulas give them with the default weights.
+// py-fsrs test_memo_state (6.2 and later): Again, then Good after 0, 1, 3, 8 and 21 days:
+// stability 53.62691, difficulty 6.3574867. The target of the difficulty's mean reversion is
+// the initial difficulty of Easy unclamped (below 1 with these weights): held within 1 to 10, as
+// older versions of the reference did, the same answers give 53.3825 and 6.3863. The other rows
+// are the same model's first steps, as its formulas give them with the default weights.
 void TestFsrs::memoryAfterARatingSequence_data()
 {
     QTest::addColumn<QString>("ratings");
@@ -96,8 +98,10 @@ void TestFsrs::memoryAfterARatingSequence_data()
     QTest::addColumn<double>("stability");
     QTest::addColumn<double>("difficulty");
     QTest::addColumn<int>("interval");
-    QTest::newRow("py-fsrs test_memo_state") << QStringLiteral("aggggg" "g") << QList<int>{0, 0, 1, 3, 8, 21, 0}
-                                             << 53.3825 << 6.3809 << 53;
+    QTest::newRow("py-fsrs test_memo_state") << QStringLiteral("aggggg") << QList<int>{0, 0, 1, 3, 8, 21}
+                                             << 53.62691 << 6.3574867 << 54;
+    QTest::newRow("the same, then Good on the same day")
+        << QStringLiteral("aggggg" "g") << QList<int>{0, 0, 1, 3, 8, 21, 0} << 53.62691 << 6.3463580 << 54;
     QTest::newRow("a first Good: w2, and w4 - e^(2 w5) + 1")
         << QStringLiteral("g") << QList<int>{0} << 2.3065 << 6.4133 - std::exp(2 * 0.8334) + 1 << 2;
     QTest::newRow("a first Again: w0, and w4") << QStringLiteral("a") << QList<int>{0} << 0.212 << 6.4133 << 1;
@@ -119,14 +123,14 @@ void TestFsrs::memoryAfterARatingSequence()
     QCOMPARE(Fsrs::NextIntervalDays(memory->Stability), interval);
 }
 
-// py-fsrs test_review_card: Good six times, Again twice, Good five times, each at the time the
+// py-fsrs test_review_card (6.2 and later): Good six times, Again twice, Good five times, each at the time the
 // last one made due; the whole days between a review and the next due.
 void TestFsrs::intervalsOfTheReferenceScheduler_data()
 {
     QTest::addColumn<QString>("ratings");
     QTest::addColumn<QList<int>>("intervals");
     QTest::newRow("py-fsrs test_review_card") << QStringLiteral("ggggggaaggggg")
-                                              << QList<int>{0, 2, 11, 46, 163, 497, 0, 0, 2, 4, 7, 12, 20};
+                                              << QList<int>{0, 2, 11, 46, 163, 498, 0, 0, 2, 4, 7, 12, 21};
 }
 
 void TestFsrs::intervalsOfTheReferenceScheduler()

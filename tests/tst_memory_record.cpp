@@ -98,6 +98,7 @@ private slots:
     void newLearnerIsNotReady();
     void priorFromTheFirstAnswersOfTheCategory();
     void summaryOfAWeakCategory();
+    void predictionsCountedAsTheyArriveAndAfterAnUpgrade();
 };
 
 void TestMemoryRecord::madeFromTheAnswersInTheirOrder()
@@ -182,15 +183,23 @@ void TestMemoryRecord::forgottenWithTheAnswers()
     QCOMPARE(MemoryRows(record.FilePath()), 0);
 }
 
-// With no answer at all every question stands at one half: far from ready.
+// With no answer at all every question stands at the population's share of right first
+// answers: far from ready, and not told as a figure but as what to do, with no topic to repeat.
 void TestMemoryRecord::newLearnerIsNotReady()
 {
     const TExamBank bank = Bank();
     const Readiness::TSummary summary = Readiness::Summarise(bank, Keys(40), {}, Start.toMSecsSinceEpoch());
-    QCOMPARE(summary.PassThreeErrors, Readiness::AtMostErrors(QVector<double>(20, 0.5), 2));
-    QVERIFY(summary.PassThreeErrors < 0.001);
+    QCOMPARE(summary.PassThreeErrors, Readiness::AtMostErrors(QVector<double>(20, Readiness::PopulationShare), 2));
+    QVERIFY(summary.PassThreeErrors < 0.01);
     QCOMPARE(summary.Answered, 0);
     QCOMPARE(summary.Due, 0);
+    QVERIFY(!summary.Reliable());
+    QCOMPARE(summary.ToAnswer, 14); // a third of 40
+    QVERIFY(summary.Weakest.isEmpty());
+    QVERIFY(summary.NextStep.isEmpty());
+    QCOMPARE(Readiness::HeadlineText(summary),
+             QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на 14 вопросов"));
+    QCOMPARE(Readiness::EvidenceText(summary), QStringLiteral("по 0 ответам на 0 вопросов из 40"));
 }
 
 void TestMemoryRecord::priorFromTheFirstAnswersOfTheCategory()
@@ -202,14 +211,19 @@ void TestMemoryRecord::priorFromTheFirstAnswersOfTheCategory()
         memories.insert(Key(q), Expected({{q != 6, 0}}));
     const qint64 now = Start.addDays(3).toMSecsSinceEpoch();
     const QVector<double> chance = Readiness::ChancesToday(bank, Keys(40), memories, now);
-    QCOMPARE(chance[8], 4.0 / 6.0); // category 2, never answered
-    QCOMPARE(chance[1], 4.0 / 6.0); // category 1 has no first answers: the bank's share
-    // Answered three days ago: the model's chance of recall after a right and a wrong answer.
+    // The learner's share (3 + 20 · 0.6) / (4 + 20), and category 2's shrunk toward it.
+    const double learner = (3 + Readiness::PopulationWeight * Readiness::PopulationShare) / (4 + Readiness::PopulationWeight);
+    const double category = (3 + Readiness::LearnerWeight * learner) / (4 + Readiness::LearnerWeight);
+    QCOMPARE(chance[8], category); // category 2, never answered
+    QCOMPARE(chance[1], learner);  // category 1 has no first answers: the learner's share
+    QVERIFY(chance[1] < chance[8]); // no more hopeful than a category with three of four right
+    // Answered three days ago: the model's chance of recall after a right answer, and after a
+    // wrong one no more than the category's prior.
     QCOMPARE(chance[0], Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Good)));
-    QCOMPARE(chance[6], Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Again)));
+    QCOMPARE(chance[6], std::min(category, Fsrs::Retrievability(3, Fsrs::InitialStability(Fsrs::TRating::Again))));
     QVERIFY(chance[6] < 0.7 && chance[0] > 0.85);
-    // No answer at all anywhere: one half.
-    QCOMPARE(Readiness::ChancesToday(bank, Keys(40), {}, now).value(5), 0.5);
+    // No answer at all anywhere: the population's share.
+    QCOMPARE(Readiness::ChancesToday(bank, Keys(40), {}, now).value(5), Readiness::PopulationShare);
 }
 
 void TestMemoryRecord::summaryOfAWeakCategory()
@@ -226,6 +240,70 @@ void TestMemoryRecord::summaryOfAWeakCategory()
     QVERIFY(summary.PassAddedQuestions <= summary.PassThreeErrors);
     QCOMPARE(summary.Weakest.first().Name, QStringLiteral("Разметка"));
     QVERIFY2(summary.NextStep.startsWith(QStringLiteral("Повторите: Разметка — ")), qPrintable(summary.NextStep));
+}
+
+// Each answer to a question answered before is counted as a prediction of the model, in its day
+// and cell, as it arrives; a record of the version before, which kept no counts, has them made
+// from its answers on first use, the same. The days asked for are those before the one given.
+void TestMemoryRecord::predictionsCountedAsTheyArriveAndAfterAnUpgrade()
+{
+    QTemporaryDir dir;
+    const QVector<QVector<TAnswer>> answers{{{true, 0}, {false, 0}, {true, 2}, {true, 6}},
+                                           {{false, 1}, {false, 1}, {true, 3}},
+                                           {{true, 5}}};
+    // The expected counts, from the memories the answers make one by one.
+    QHash<int, std::pair<qint64, qint64>> expected;
+    for (const QVector<TAnswer> &question : answers) {
+        TQuestionMemory memory;
+        for (const TAnswer &a : question) {
+            const qint64 at = Start.addDays(a.Day).toMSecsSinceEpoch();
+            const std::optional<TRecallCheck> check = Advance(memory, a.Right, at);
+            if (check && a.Day < 6) {
+                auto &cell = expected[RecallCells::Cell(*check)];
+                ++cell.first;
+                cell.second += a.Right ? 1 : 0;
+            }
+        }
+    }
+    const auto counts = [](const QVector<TRecallCheck> &checks) {
+        QHash<int, std::pair<qint64, qint64>> found;
+        for (const TRecallCheck &c : checks)
+            found.insert(RecallCells::Cell(c), {c.Answers, c.Right});
+        return found;
+    };
+    const qint64 day6 = Start.addDays(6).toMSecsSinceEpoch() / TAnswerRecord::MsPerDay;
+    {
+        TAnswerRecord record(dir.path());
+        for (int q = 0; q < answers.size(); ++q)
+            RecordAll(record, Key(q), answers[q]);
+        QCOMPARE(counts(record.RecallChecks(day6)), expected);
+        QVERIFY(record.RecallChecks(Start.toMSecsSinceEpoch() / TAnswerRecord::MsPerDay).isEmpty());
+        // The same from the answers kept elsewhere (a school's server), in any order.
+        QHash<QByteArray, QVector<TAnswerRecord::TAnswerAt>> elsewhere;
+        for (int q = int(answers.size()) - 1; q >= 0; --q) {
+            for (int i = 0; i < answers[q].size(); ++i)
+                elsewhere[Key(q)].prepend({q * 10 + i, answers[q][i].Right, Start.addDays(answers[q][i].Day).toMSecsSinceEpoch()});
+        }
+        QCOMPARE(counts(RecallChecksOf(elsewhere, day6)), expected);
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("down"));
+        db.setDatabaseName(dir.filePath(TAnswerRecord::FileName()));
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("DELETE FROM recall_checks")));
+        QVERIFY(q.exec(QStringLiteral("PRAGMA user_version=4")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("down"));
+    TAnswerRecord record(dir.path());
+    QCOMPARE(counts(record.RecallChecks(day6)), expected);
+    // And counted on from there as answers arrive.
+    RecordAll(record, Key(2), {{false, 5}});
+    QCOMPARE(counts(record.RecallChecks(day6 + 1)).size() >= expected.size(), true);
+    qint64 total = 0;
+    for (const TRecallCheck &c : record.RecallChecks(day6 + 1))
+        total += c.Answers;
+    QCOMPARE(total, 6); // 3 + 2 + 1 (the day-6 answer of the first question, and the new one)
 }
 
 QTEST_GUILESS_MAIN(TestMemoryRecord)

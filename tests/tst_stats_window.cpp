@@ -62,7 +62,10 @@ void TestStatsWindow::tableRows()
 void TestStatsWindow::tabsAndCharts()
 {
     TStatsWindow window(Sample(), nullptr);
-    QCOMPARE(TestUtil::Child<QLabel>(&window, "statsReadiness")->text(), QStringLiteral("Вероятность сдать экзамен сегодня: 72 %"));
+    // The exam as it is held today first, the three-errors rule beside it, and what it rests on.
+    QCOMPARE(TestUtil::Child<QLabel>(&window, "statsReadiness")->text(),
+             QStringLiteral("Вероятность сдать экзамен сегодня: 60 % (по правилу трёх ошибок — 72 %)"));
+    QCOMPARE(TestUtil::Child<QLabel>(&window, "statsEvidence")->text(), QStringLiteral("по 0 ответам на 0 вопросов из 0"));
     auto *tabs = TestUtil::Child<QTabWidget>(&window, "statsTabs");
     QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->tabText(3), QStringLiteral("Таблица"));

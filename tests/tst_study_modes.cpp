@@ -417,7 +417,7 @@ void TestStudyModes::repetitionOpenMistakesThenTheMostForgotten()
     const Readiness::TSummary summary = w.Study.Summary(now);
     QCOMPARE(summary.Answered, 5);
     QCOMPARE(summary.OpenMistakes, 2);
-    QCOMPARE(summary.Due, 3); // 1, 2 and 3; the mistake of just now is recalled for now
+    QCOMPARE(summary.Due, 4); // 1, 2, 3 and the mistake of just now: an answer of today is a day old
 }
 
 QTEST_GUILESS_MAIN(TestStudyModes)

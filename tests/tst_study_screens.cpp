@@ -356,8 +356,12 @@ void TestStudyScreens::repetitionOfTheMistakes()
     WithModal<TStudyModesWindow>([](TStudyModesWindow *w) {
         QVERIFY(!TestUtil::Child<QPushButton>(w, "repetitionBtn")->isEnabled());
         QCOMPARE(TestUtil::Child<QLabel>(w, "repetitionState")->text(), QStringLiteral("Сегодня повторять нечего"));
-        // No answer yet: one half for every question, far from ready.
-        QVERIFY(TestUtil::Child<QLabel>(w, "readinessText")->text().startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: 0 %")));
+        // No answer yet: no figure, but what to do, and no topic never seen to repeat.
+        const QString text = TestUtil::Child<QLabel>(w, "readinessText")->text();
+        QVERIFY2(text.startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на ")),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("\nпо 0 ответам на 0 вопросов из ")) && !text.contains(QStringLiteral("Повторите")),
+                 qPrintable(text));
     }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
     TTestingForm *t = StartTest(f, false, false, false);
     QVector<qint32> wrong;
