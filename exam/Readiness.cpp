@@ -485,7 +485,15 @@ TSummary Summarise(const TExamBank &bank, const TModel &model, const QVector<QBy
     summary.Categories.resize(bank.Categories.size());
     for (qint32 c = 0; c < summary.Categories.size(); ++c)
         summary.Categories[c].Name = bank.Categories[c].Name;
-    for (qint32 q = 0; q < summary.Questions; ++q) {
+    // A question the bank holds twice (the same key at two places) is counted once, at its first
+    // place; both places still count in the tickets that ask them.
+    const QVector<bool> first = FirstCopies(keys);
+    const qint32 places = summary.Questions;
+    for (qint32 q = 0; q < places; ++q) {
+        if (q < first.size() && !first[q]) {
+            --summary.Questions;
+            continue;
+        }
         const auto it = q < keys.size() ? memories.constFind(keys[q]) : memories.cend();
         const bool answered = it != memories.cend() && it->Answers > 0;
         if (answered) {

@@ -125,6 +125,7 @@ private slots:
     void oneMoreAnswerMovesTheFigureItsWay();
     void calibrationFindsTheLearner_data();
     void calibrationFindsTheLearner();
+    void twinsCountOnce();
 };
 
 // Every one of the 2^12 outcomes of a ticket of twelve questions, weighed and counted.
@@ -339,6 +340,28 @@ void TestReadiness::oneMoreAnswerMovesTheFigureItsWay()
 // A learner who answers as a known correction of the model says (time running k times as fast,
 // then an intercept and a term for a question last answered wrong): with many answers in every
 // cell the fit gives back their chances; with none it is the model as it is.
+// A question the bank holds twice (one key at two places) is one question of the summary: one
+// answered, one open mistake, and the bank's count of distinct questions; a ticket still asks it.
+void TestReadiness::twinsCountOnce()
+{
+    const TExamBank bank = Bank(2, 2);
+    TLearnerRecord learner{Keys(bank.Questions.size()), {}};
+    learner.Keys[25] = learner.Keys[5]; // the second ticket's sixth question is the first's
+    learner.Answer(5, false, Now - 3 * Day);
+    learner.Answer(6, true, Now - 3 * Day);
+    const Readiness::TSummary summary = Readiness::Summarise(bank, learner.Keys, learner.Memories, Now);
+    QCOMPARE(summary.Questions, 39);
+    QCOMPARE(summary.Answered, 2);
+    QCOMPARE(summary.OpenMistakes, 1);
+    qint32 never = 0, open = 0;
+    for (const Readiness::TCategoryCounts &c : summary.Categories) {
+        never += c.Never;
+        open += c.Open;
+    }
+    QCOMPARE(never, 37);
+    QCOMPARE(open, 1);
+}
+
 void TestReadiness::calibrationFindsTheLearner_data()
 {
     QTest::addColumn<double>("timeScale");
