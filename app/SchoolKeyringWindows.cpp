@@ -19,21 +19,6 @@ std::wstring Target(const QString &login, const QString &connInfo)
 
 } // namespace
 
-TSchoolKeyring::TSchoolKeyring(QString connInfo, int timeoutMs) : m_connInfo(std::move(connInfo)), m_timeoutMs(timeoutMs) {}
-
-void TSchoolKeyring::Note(bool answered)
-{
-    if (m_state == TState::Unknown || !answered)
-        m_state = answered ? TState::Present : TState::Absent;
-}
-
-bool TSchoolKeyring::Available()
-{
-    if (m_state == TState::Unknown)
-        Read(QString());
-    return m_state == TState::Present;
-}
-
 QString TSchoolKeyring::Read(const QString &login)
 {
     if (m_state == TState::Absent)

@@ -345,23 +345,9 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
     query.addBindValue(qint32(mode));
     if (!query.exec())
         return failed(query.lastError());
-    if (!query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
-                                      " first_right, last_right, answers, ceiling, ceiling_from, floor, floor_from,"
-                                      " floor_ceiling, floor_ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+    if (!query.prepare(AnswerRecordSchema::WriteMemory))
         return failed(query.lastError());
-    query.addBindValue(key);
-    query.addBindValue(memory.Memory.Stability);
-    query.addBindValue(memory.Memory.Difficulty);
-    query.addBindValue(memory.LastReviewMs);
-    query.addBindValue(memory.FirstRight ? 1 : 0);
-    query.addBindValue(memory.LastRight ? 1 : 0);
-    query.addBindValue(memory.Answers);
-    query.addBindValue(memory.CeilingStability);
-    query.addBindValue(memory.CeilingFromMs);
-    query.addBindValue(memory.FloorStability);
-    query.addBindValue(memory.FloorFromMs);
-    query.addBindValue(memory.FloorCeilingStability);
-    query.addBindValue(memory.FloorCeilingFromMs);
+    AnswerRecordSchema::BindMemory(query, key, memory);
     if (!query.exec())
         return failed(query.lastError());
     // Counted only where every answer before is counted (see RecallChecks).

@@ -5,6 +5,7 @@
 // no memory or an older one).
 
 #include "records/AnswerRecord.h"
+#include "records/AnswerRecordSchema.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -250,28 +251,13 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
     // disk) still gives what its answers make, and makes the rows again next time.
     bool write = query.exec(QStringLiteral("BEGIN IMMEDIATE"));
     const bool begun = write;
-    write = write
-        && query.prepare(QStringLiteral("INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review,"
-                                        " first_right, last_right, answers, ceiling, ceiling_from, floor, floor_from, floor_ceiling,"
-                                        " floor_ceiling_from) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    write = write && query.prepare(AnswerRecordSchema::WriteMemory);
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         const TQuestionMemory memory = Replay(it.value());
         found.insert(it.key(), memory);
         if (!write)
             continue;
-        query.addBindValue(it.key());
-        query.addBindValue(memory.Memory.Stability);
-        query.addBindValue(memory.Memory.Difficulty);
-        query.addBindValue(memory.LastReviewMs);
-        query.addBindValue(memory.FirstRight ? 1 : 0);
-        query.addBindValue(memory.LastRight ? 1 : 0);
-        query.addBindValue(memory.Answers);
-        query.addBindValue(memory.CeilingStability);
-        query.addBindValue(memory.CeilingFromMs);
-        query.addBindValue(memory.FloorStability);
-        query.addBindValue(memory.FloorFromMs);
-        query.addBindValue(memory.FloorCeilingStability);
-        query.addBindValue(memory.FloorCeilingFromMs);
+        AnswerRecordSchema::BindMemory(query, it.key(), memory);
         write = query.exec();
     }
     query.finish();

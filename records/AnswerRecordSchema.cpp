@@ -52,6 +52,28 @@
 
 namespace AnswerRecordSchema {
 
+const QString WriteMemory = QStringLiteral(
+    "INSERT OR REPLACE INTO memory(question, stability, difficulty, last_review, first_right, last_right, answers,"
+    " ceiling, ceiling_from, floor, floor_from, floor_ceiling, floor_ceiling_from)"
+    " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+
+void BindMemory(QSqlQuery &query, const QByteArray &key, const TQuestionMemory &memory)
+{
+    query.addBindValue(key);
+    query.addBindValue(memory.Memory.Stability);
+    query.addBindValue(memory.Memory.Difficulty);
+    query.addBindValue(memory.LastReviewMs);
+    query.addBindValue(memory.FirstRight ? 1 : 0);
+    query.addBindValue(memory.LastRight ? 1 : 0);
+    query.addBindValue(memory.Answers);
+    query.addBindValue(memory.CeilingStability);
+    query.addBindValue(memory.CeilingFromMs);
+    query.addBindValue(memory.FloorStability);
+    query.addBindValue(memory.FloorFromMs);
+    query.addBindValue(memory.FloorCeilingStability);
+    query.addBindValue(memory.FloorCeilingFromMs);
+}
+
 #define MAVO_QUESTIONS_TABLE                                                                        \
     "CREATE TABLE IF NOT EXISTS questions(question BLOB PRIMARY KEY, answers INTEGER NOT NULL,"     \
     " ever_right INTEGER NOT NULL, last_wrong INTEGER, last_right INTEGER) WITHOUT ROWID"

@@ -9,7 +9,13 @@
 
 #include <functional>
 
+struct TQuestionMemory;
+
 namespace AnswerRecordSchema {
+
+// A question's memory written: the statement to prepare, and one row's values bound to it.
+extern const QString WriteMemory;
+void BindMemory(QSqlQuery &query, const QByteArray &key, const TQuestionMemory &memory);
 
 // SQLite's primary result codes that have a message of their own.
 enum : int {
