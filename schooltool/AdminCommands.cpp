@@ -175,30 +175,30 @@ int SetPassword(const QStringList &args, const TSchoolLogin &login)
     return PrintPassword(who, password);
 }
 
-int Deactivate(const QStringList &args, const TSchoolLogin &login)
+// A login closed or opened again: the change on the server, then what was done, told.
+int SwitchLogin(const QStringList &args, const TSchoolLogin &login,
+                TSchoolError (*change)(QSqlDatabase &, const QString &), const QString &told)
 {
     QSqlDatabase database;
     QString who;
     int status = Usage;
     if (!Ready(args, login, 1, database, who, status))
         return status;
-    if (const TSchoolError error = SchoolAdmin::Deactivate(database, who))
+    if (const TSchoolError error = change(database, who))
         return ServerError(error);
-    Print(stdout, QStringLiteral("Вход для «%1» закрыт, открытые сеансы завершены; все его данные сохранены.\n").arg(who));
+    Print(stdout, told.arg(who));
     return Done;
+}
+
+int Deactivate(const QStringList &args, const TSchoolLogin &login)
+{
+    return SwitchLogin(args, login, &SchoolAdmin::Deactivate,
+                       QStringLiteral("Вход для «%1» закрыт, открытые сеансы завершены; все его данные сохранены.\n"));
 }
 
 int Activate(const QStringList &args, const TSchoolLogin &login)
 {
-    QSqlDatabase database;
-    QString who;
-    int status = Usage;
-    if (!Ready(args, login, 1, database, who, status))
-        return status;
-    if (const TSchoolError error = SchoolAdmin::Activate(database, who))
-        return ServerError(error);
-    Print(stdout, QStringLiteral("Вход для «%1» снова открыт.\n").arg(who));
-    return Done;
+    return SwitchLogin(args, login, &SchoolAdmin::Activate, QStringLiteral("Вход для «%1» снова открыт.\n"));
 }
 
 int List(const QStringList &args, const TSchoolLogin &login)
