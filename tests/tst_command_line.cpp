@@ -121,8 +121,9 @@ TRun TestCommandLine::RunToEnd(const QStringList &args, bool display)
     }
     if (process.exitStatus() == QProcess::NormalExit)
         run.status = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // The programs write UTF-8 to a pipe (Qt's local encoding on Unix; on Windows, core/Console.h).
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -212,6 +213,9 @@ void TestCommandLine::endsAtOnce()
 
 void TestCommandLine::unreadableFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder is closed by its ACL on Windows, which QFile::setPermissions does not change");
+#endif
     const QString locked = m_tmp.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
@@ -252,7 +256,7 @@ void TestCommandLine::startsOnBankFolder()
     const bool running = process.state() == QProcess::Running;
     process.kill();
     process.waitForFinished(kFinishMs);
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(running, qPrintable(QStringLiteral("the program ended: ") + err));
     QVERIFY2(!err.contains(QStringLiteral("mavoexam:")), qPrintable(err));
 }
