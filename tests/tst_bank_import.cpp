@@ -687,6 +687,9 @@ void TestBankImport::links_data()
 
 void TestBankImport::links()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
     QFETCH(QString, link);
     QFETCH(QString, target);
     QFETCH(bool, taken);

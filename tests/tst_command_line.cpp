@@ -9,6 +9,7 @@
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 #include "records/AnswerLog.h"
+#include "records/HistoryStore.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -201,6 +202,12 @@ void TestCommandLine::endsAtOnce()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
+#ifdef Q_OS_WIN
+    // The history folder is fixed on Windows (C:\MavoData\), not moved by the test's variables.
+    if (QByteArray(QTest::currentDataTag()).contains("no record yet")
+        && QFileInfo::exists(THistoryStore::DefaultDataDirectory() + QStringLiteral("mavoanswers.sqlite")))
+        QSKIP("a record of answers is already in the fixed C:\\MavoData\\ of this Windows");
+#endif
 
     const TRun run = RunToEnd(Expand(args), display);
     QCOMPARE(run.status, status);
@@ -244,6 +251,9 @@ void TestCommandLine::startsOnBankFolder()
 {
     QFETCH(QString, workDir);
     QFETCH(QStringList, args);
+#ifdef Q_OS_WIN
+    QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may neither move nor empty it");
+#endif
 
     const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
     QVERIFY(QDir(historyDir).removeRecursively());
@@ -265,6 +275,9 @@ void TestCommandLine::startsOnBankFolder()
 // be read: the reason, status 1.
 void TestCommandLine::progressFromTheRecord()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may not write its record there");
+#endif
     const QString bankDir = m_tmp.filePath(QStringLiteral("bank"));
     const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
     QVERIFY(QDir(historyDir).removeRecursively());
