@@ -743,6 +743,10 @@ void TestBankImport::imagesIntoItself()
     QFETCH(QString, images);
     QFETCH(QString, out);
     QFETCH(bool, taken);
+#ifdef Q_OS_WIN
+    if (QByteArray(QTest::currentDataTag()).contains("through a link"))
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
 
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
