@@ -876,6 +876,9 @@ void TestBankImport::commandLine()
         const QString root = OpenJsonDir();
         if (root.isEmpty())
             QSKIP("no published set: ../shared/data/open-json/questions/A_B/tickets is missing beside the repository");
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
         QVERIFY(QFile::link(root, src));
     } else
         QVERIFY(QDir().mkpath(src));
@@ -911,6 +914,9 @@ void TestBankImport::failedWriteRemoved_data()
 
 void TestBankImport::failedWriteRemoved()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a file-size limit on a process (the shell's ulimit -f) is a Unix matter");
+#endif
     QFETCH(QString, out);
     QFETCH(bool, existed);
     QFETCH(QString, last);
