@@ -108,16 +108,15 @@ TFileRead ReadRegularFile(const QString &path, qint64 maxBytes)
     result.Status = TReadStatus::Ok;
     return result;
 #else
+    // The reason of a failed open in the system's own words, as on Unix.
     const QFileInfo info(path);
-    if (!info.exists())
-        return Refused(TReadStatus::Missing, QStringLiteral("файл не найден"));
-    if (!info.isFile())
+    if (info.exists() && !info.isFile())
         return NotRegular();
-    if (info.size() > maxBytes)
+    if (info.exists() && info.size() > maxBytes)
         return TooLarge(maxBytes);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return Refused(TReadStatus::Failed, file.errorString());
+        return Refused(QFileInfo::exists(path) ? TReadStatus::Failed : TReadStatus::Missing, file.errorString());
     TFileRead result;
     result.Bytes = file.read(maxBytes + 1);
     if (file.error() != QFileDevice::NoError)

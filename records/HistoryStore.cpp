@@ -20,13 +20,6 @@
 #include <limits>
 #include <system_error>
 
-#ifdef Q_OS_UNIX
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 // How a save works, so that the learner always finds one whole history, the old or the new:
 //  1. Under a lock file that every load, save and deletion takes, the stored history is read
 //     again and the tests of this run are added to it (another copy of the program may have
@@ -56,11 +49,7 @@ THistoryStore::THistoryStore(QString dataDir) : m_dir(std::move(dataDir)) {}
 
 QString THistoryStore::DefaultDataDirectory()
 {
-#ifdef Q_OS_WIN
-    return QStringLiteral("C:\\MavoData\\");
-#else
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/MavoData");
-#endif
+    return SystemDataDirectory();
 }
 
 QString THistoryStore::FilePath(const QString &name) const { return Join(m_dir, name); }
@@ -152,10 +141,8 @@ void WriteWholeFile(const THistoryFaultHook &hook, const QString &path, const QB
         data += written;
         left -= written;
     }
-#ifdef Q_OS_UNIX
-    if (::fsync(file.handle()) != 0)
-        Fail(QStringLiteral("записать файл"), shownPath, Reason(std::error_code(errno, std::system_category())));
-#endif
+    if (const std::error_code ec = SyncFile(file))
+        Fail(QStringLiteral("записать файл"), shownPath, Reason(ec));
     file.close();
     if (file.error() != QFileDevice::NoError)
         Fail(QStringLiteral("записать файл"), shownPath, file.errorString());

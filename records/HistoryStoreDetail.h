@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <filesystem>
 #include <system_error>
@@ -50,23 +51,17 @@ inline QString Reason(const std::error_code &ec) { return QString::fromLocal8Bit
     throw TMavoError(QStringLiteral("Не удалось %1 \"%2\": %3").arg(operation, Shown(path), reason));
 }
 
-inline std::filesystem::path FsPath(const QString &path)
-{
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
-}
+// How deep the store goes into a folder of the data directory; a save makes two levels (its
+// staging folder and "old").
+inline constexpr int MaxFolderDepth = 16;
 
-inline QString FromFsName(const std::filesystem::path &name)
-{
-#ifdef Q_OS_WIN
-    return QString::fromStdWString(name.wstring());
-#else
-    return QFile::decodeName(QByteArray::fromStdString(name.string()));
-#endif
-}
+// The system's own ways, one file each (HistoryPlatformPosix.cpp, HistoryPlatformWindows.cpp):
+// names for the standard library, the kind of an entry, and the operations that reach their
+// entry from the data directory through real directories only, never through a link (on
+// Windows, never through a reparse point: a symbolic link, a junction, a mount point).
+
+std::filesystem::path FsPath(const QString &path);
+QString FromFsName(const std::filesystem::path &name);
 
 // What stands at a path itself, a link never followed.
 enum class TEntryKind {
@@ -76,25 +71,34 @@ enum class TEntryKind {
     Other,   // a link (to anything, or dangling), a FIFO, a socket, a device
     Unknown, // the system could not tell
 };
+TEntryKind KindOf(const QString &path);
 
-inline TEntryKind KindOf(const QString &path)
-{
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(FsPath(path), ec);
-    switch (status.type()) {
-    case std::filesystem::file_type::not_found: return TEntryKind::Missing;
-    case std::filesystem::file_type::regular: return TEntryKind::RegularFile;
-    case std::filesystem::file_type::directory: return TEntryKind::Directory;
-    case std::filesystem::file_type::none: return TEntryKind::Unknown;
-    default: return TEntryKind::Other;
-    }
-}
+// The listing's entry of a directory's entry at path (a link never followed but for
+// RegularFile).
+THistoryEntry DescribeEntry(const std::filesystem::directory_entry &entry, const QString &path);
+
+// Moves the entry fromName of the folder that fromSteps lead to from dir to toName in the folder
+// that toSteps lead to, replacing a file there. Should a folder on the way be a link, the move
+// fails instead of leading out of dir. Empty when moved.
+std::error_code RenameWithin(const QString &dir, const QStringList &fromSteps, const QString &fromName,
+                             const QStringList &toSteps, const QString &toName);
+
+// Deletes the entry name of the folder that steps lead to from dir, reached as RenameWithin
+// reaches it: any kind of entry (a link itself), or a real directory with what it holds by the
+// rule of a staging folder: regular files and real directories down to MaxFolderDepth; a link
+// or a special file inside stays, and with it the folders that hold it. Failures are ignored.
+void RemoveWithin(const QString &dir, const QStringList &steps, const QString &name);
+
+// Makes a folder's entries reach the disk: 0, or the system's error number (as qt_error_string
+// takes it).
+int SyncFolder(const QString &dir);
+// Makes an open file's bytes reach the disk: empty, or the system's error.
+std::error_code SyncFile(QFile &file);
+
+// The history folder of this system (THistoryStore::DefaultDataDirectory).
+QString SystemDataDirectory();
 
 inline QString Join(const QString &dir, const QString &name) { return QDir(dir).filePath(name); }
-
-// How deep the store goes into a folder of the data directory; a save makes two levels (its
-// staging folder and "old").
-inline constexpr int MaxFolderDepth = 16;
 
 // The error a test's hook asks for, or 0.
 inline int Injected(const THistoryFaultHook &hook, THistoryOp operation, const QString &path)

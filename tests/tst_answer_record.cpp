@@ -1172,6 +1172,9 @@ void TestAnswerRecord::plantedLinks_data()
 
 void TestAnswerRecord::plantedLinks()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
     QFETCH(QString, suffix);
     QFETCH(TLinkTarget, target);
     const bool dangling = target == TLinkTarget::Nothing;

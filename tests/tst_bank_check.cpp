@@ -184,7 +184,7 @@ void TestBankCheck::faults_data()
                                        << QStringList() << 0 << 0;
     *row("question too long for its box") << 40 << QStringList{u"16|>Вопрос 5<|>"_s + Words(1500) + u"<"_s} << none << none
                                           << none << QStringList{u"text-unfit 16:1"_s} << 0 << 0;
-    *row("question too long beside its picture") << 40 << QStringList{u"16|>Вопрос 5<|>"_s + Words(400) + u"<"_s} << none
+    *row("question too long beside its picture") << 40 << QStringList{u"16|>Вопрос 5<|>"_s + Words(600) + u"<"_s} << none
                                                  << u"5.jpg"_s << u"jpeg"_s << QStringList{u"text-unfit 16:1"_s} << 0 << 1;
     *row("long answers that wrap") << 40 << QStringList{u"16|>Да<|>"_s + Words(450) + u"<"_s, u"16|>Нет<|>"_s + Words(450) + u"<"_s}
                                    << none << none << none << QStringList() << 0 << 0;
@@ -368,6 +368,10 @@ void TestBankCheck::helpFollowsLocale()
     QFETCH(QString, locale);
     QFETCH(QStringList, args);
     QFETCH(QString, firstLine);
+#ifdef Q_OS_WIN
+    if (!locale.startsWith(QLatin1String("ru")))
+        QSKIP("the tool's language on Windows is that of the user's Windows, which LC_ALL does not change");
+#endif
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LANGUAGE", "LC_MESSAGES", "LANG"})

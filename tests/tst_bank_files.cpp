@@ -17,10 +17,15 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The system's reason for not opening a file, as QFile words it (and as the messages carry it).
+// The system's reason, as the message gives it: without a full stop of its own (Windows ends
+// its reasons with one).
 QString OpenFailure(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+    QString reason = file.open(QIODevice::ReadOnly) ? QString() : file.errorString();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
 }
 
 } // namespace

@@ -695,6 +695,9 @@ void TestBankImport::links_data()
 
 void TestBankImport::links()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
     QFETCH(QString, link);
     QFETCH(QString, target);
     QFETCH(bool, taken);
@@ -748,6 +751,10 @@ void TestBankImport::imagesIntoItself()
     QFETCH(QString, images);
     QFETCH(QString, out);
     QFETCH(bool, taken);
+#ifdef Q_OS_WIN
+    if (QByteArray(QTest::currentDataTag()).contains("through a link"))
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
 
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
@@ -877,6 +884,9 @@ void TestBankImport::commandLine()
         const QString root = OpenJsonDir();
         if (root.isEmpty())
             QSKIP("no published set: ../shared/data/open-json/questions/A_B/tickets is missing beside the repository");
+#ifdef Q_OS_WIN
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
         QVERIFY(QFile::link(root, src));
     } else
         QVERIFY(QDir().mkpath(src));
@@ -912,6 +922,9 @@ void TestBankImport::failedWriteRemoved_data()
 
 void TestBankImport::failedWriteRemoved()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a file-size limit on a process (the shell's ulimit -f) is a Unix matter");
+#endif
     QFETCH(QString, out);
     QFETCH(bool, existed);
     QFETCH(QString, last);

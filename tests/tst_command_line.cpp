@@ -9,6 +9,7 @@
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 #include "records/AnswerLog.h"
+#include "records/HistoryStore.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -121,8 +122,9 @@ TRun TestCommandLine::RunToEnd(const QStringList &args, bool display)
     }
     if (process.exitStatus() == QProcess::NormalExit)
         run.status = process.exitCode();
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    // The programs write UTF-8 to a pipe (Qt's local encoding on Unix; on Windows, core/Console.h).
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -200,6 +202,12 @@ void TestCommandLine::endsAtOnce()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
+#ifdef Q_OS_WIN
+    // The history folder is fixed on Windows (C:\MavoData\), not moved by the test's variables.
+    if (QByteArray(QTest::currentDataTag()).contains("no record yet")
+        && QFileInfo::exists(THistoryStore::DefaultDataDirectory() + QStringLiteral("mavoanswers.sqlite")))
+        QSKIP("a record of answers is already in the fixed C:\\MavoData\\ of this Windows");
+#endif
 
     const TRun run = RunToEnd(Expand(args), display);
     QCOMPARE(run.status, status);
@@ -212,6 +220,9 @@ void TestCommandLine::endsAtOnce()
 
 void TestCommandLine::unreadableFolder()
 {
+#ifdef Q_OS_WIN
+    QSKIP("a folder is closed by its ACL on Windows, which QFile::setPermissions does not change");
+#endif
     const QString locked = m_tmp.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
@@ -240,6 +251,9 @@ void TestCommandLine::startsOnBankFolder()
 {
     QFETCH(QString, workDir);
     QFETCH(QStringList, args);
+#ifdef Q_OS_WIN
+    QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may neither move nor empty it");
+#endif
 
     const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
     QVERIFY(QDir(historyDir).removeRecursively());
@@ -252,7 +266,7 @@ void TestCommandLine::startsOnBankFolder()
     const bool running = process.state() == QProcess::Running;
     process.kill();
     process.waitForFinished(kFinishMs);
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
     QVERIFY2(running, qPrintable(QStringLiteral("the program ended: ") + err));
     QVERIFY2(!err.contains(QStringLiteral("mavoexam:")), qPrintable(err));
 }
@@ -261,6 +275,9 @@ void TestCommandLine::startsOnBankFolder()
 // be read: the reason, status 1.
 void TestCommandLine::progressFromTheRecord()
 {
+#ifdef Q_OS_WIN
+    QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may not write its record there");
+#endif
     const QString bankDir = m_tmp.filePath(QStringLiteral("bank"));
     const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
     QVERIFY(QDir(historyDir).removeRecursively());

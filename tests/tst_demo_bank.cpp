@@ -7,6 +7,7 @@
 // test then loads the same file with the program's own reader and compares the results.
 
 #include "bank/ExamBank.h"
+#include "bank/Windows1251.h"
 #include "core/Errors.h"
 #include "support/TestUtil.h"
 
@@ -70,9 +71,17 @@ struct Bank {
     QString error;
 };
 
+// By the platform's decoder where Qt has one (ICU); else (Qt for Windows) by the program's own
+// table, which tst_bank_decoder holds to ICU's, with 0x98, the one byte the code page leaves
+// undefined, as the error.
 QString Decode(const QByteArray &bytes, bool *ok = nullptr)
 {
     QStringDecoder decoder("windows-1251");
+    if (!decoder.isValid()) {
+        if (ok)
+            *ok = !bytes.contains(char(0x98));
+        return DecodeWindows1251(bytes);
+    }
     const QString text = decoder(bytes);
     if (ok)
         *ok = !decoder.hasError();

@@ -391,8 +391,14 @@ void TestTestingScreen::questionTextSizes_data()
 
     QTest::newRow("short, beside a picture") << 60 << true << QStringLiteral("largest");
     QTest::newRow("short, across the width") << 60 << false << QStringLiteral("largest");
-    QTest::newRow("four lines beside a picture") << 200 << true << QStringLiteral("smaller");
-    QTest::newRow("long, across the width") << 400 << false << QStringLiteral("smaller");
+    // Lengths in the screens' font: Tahoma on Windows is narrower than DejaVu Sans Condensed.
+#ifdef Q_OS_WIN
+    const int fourLines = 260, longAcross = 520;
+#else
+    const int fourLines = 200, longAcross = 400;
+#endif
+    QTest::newRow("four lines beside a picture") << fourLines << true << QStringLiteral("smaller");
+    QTest::newRow("long, across the width") << longAcross << false << QStringLiteral("smaller");
     QTest::newRow("too long beside a picture") << 700 << true << QStringLiteral("scrolls");
     QTest::newRow("too long even across the width") << 1500 << false << QStringLiteral("scrolls");
 }
