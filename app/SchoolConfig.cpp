@@ -1,4 +1,5 @@
 #include "app/SchoolConfig.h"
+#include "app/OwnFolder.h"
 
 #include "core/FileRead.h"
 #include "school/SchoolConnection.h"
@@ -13,15 +14,12 @@
 #include <QStringList>
 #include <QUrl>
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace SchoolConfig {
 
 namespace {
 
 constexpr qint64 MaxFileBytes = 64 * 1024; // a school.conf is one line
-constexpr QFileDevice::Permissions OwnerOnly{QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner};
 const QString LastLoginKey = QStringLiteral("school/lastLogin");
 
 // A school.conf: its connection string, none when the file is missing or holds none, or why it
@@ -69,23 +67,6 @@ QHash<QString, QString> Words(const QString &connInfo)
     if (!School::ConnInfoWords(connInfo.trimmed(), words, problem))
         words.clear();
     return words;
-}
-
-// A folder made readable by its owner only, or one already there made so.
-// A folder of the user's own, made when missing: never a link (to another login's folder, whose
-// answers would be sent under this login's name) nor a folder of another user.
-bool OwnFolder(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
-        if (!QDir().mkdir(path, OwnerOnly))
-            return false;
-        if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-            return false;
-    }
-    if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    return QFile::setPermissions(path, OwnerOnly);
 }
 
 } // namespace

@@ -17,9 +17,8 @@
 
 #include <atomic>
 
-#include <sys/socket.h>
-
 #include "school/Libpq.h"
+#include "school/SocketCut.h"
 
 namespace {
 
@@ -544,8 +543,7 @@ void TSchoolWatchdog::Ended()
 void TSchoolWatchdog::Cut()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_socket >= 0)
-        ::shutdown(m_socket, SHUT_RDWR);
+    SocketCut::Cut(m_socket);
 }
 
 void TSchoolWatchdog::Run()
@@ -558,8 +556,7 @@ void TSchoolWatchdog::Run()
         }
         if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && m_armed &&
             std::chrono::steady_clock::now() >= m_deadline) {
-            if (m_socket >= 0)
-                ::shutdown(m_socket, SHUT_RDWR);
+            SocketCut::Cut(m_socket);
             m_armed = false;
         }
     }

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -30,8 +31,14 @@ int main(int argc, char **argv)
     TSwapSeam seam;
     seam.Exchange = args[4] == QLatin1String("exchange");
     seam.After = [stop](TSwapStep step) {
-        if (step == stop)
-            std::raise(SIGKILL);
+        if (step != stop)
+            return;
+#ifdef SIGKILL
+        std::raise(SIGKILL);
+#else
+        // Windows: ended at once, nothing cleaned up, with a status QProcess takes for a crash.
+        std::_Exit(-1);
+#endif
     };
     QString error;
     if (!SwapIn(args[1], args[2], error, seam)) {
