@@ -1183,7 +1183,11 @@ void TestBankImport::swapKilled()
     QProcess worker;
     worker.start(QStringLiteral(MAVO_BANK_SWAP_WORKER), {bank + u".update-12345678"_s, bank, step, mode});
     QVERIFY(worker.waitForFinished(60000));
+#ifdef Q_OS_WIN
+    QCOMPARE(worker.exitCode(), 137); // ended at the step, as bank_swap_worker ends there
+#else
     QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
+#endif
     const QString seen = !QFileInfo(bank).isDir() ? u"none"_s : IsNewRelease(bank) ? u"new"_s : u"old"_s;
     QCOMPARE(seen, left);
     if (seen != u"none"_s)

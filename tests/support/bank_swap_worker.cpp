@@ -36,8 +36,8 @@ int main(int argc, char **argv)
 #ifdef SIGKILL
         std::raise(SIGKILL);
 #else
-        // Windows: ended at once, nothing cleaned up, with a status QProcess takes for a crash.
-        std::_Exit(-1);
+        // Windows: ended at once, nothing cleaned up, with the status a kill -9 gives on Unix.
+        std::_Exit(137);
 #endif
     };
     QString error;
