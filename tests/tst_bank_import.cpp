@@ -1063,6 +1063,9 @@ void TestBankImport::updateThroughLink_data()
 
 void TestBankImport::updateThroughLink()
 {
+#ifdef Q_OS_WIN
+    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
     QFETCH(QString, named);
     QFETCH(bool, twoLinks);
     QTemporaryDir dir;
@@ -1171,6 +1174,10 @@ void TestBankImport::swapKilled()
     QTemporaryDir dir;
     if (mode == u"exchange"_s && !ExchangeWorks(dir.path()))
         QSKIP("this file system does not swap folders in one step (RENAME_EXCHANGE)");
+#ifdef Q_OS_WIN
+    if (link)
+        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
+#endif
     QVERIFY(TwoReleases(dir.path()));
     const QStringList images{u"--images"_s, u"img"_s};
     const QString folder = link ? u"srv/bank"_s : u"bank"_s;
