@@ -7,6 +7,7 @@
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
 #include "screens/StatsWindow.h"
+#include "screens/TicketGrid.h"
 #include "ui/Skin.h"
 #include "ui/Widgets.h"
 
@@ -26,6 +27,9 @@
 namespace {
 constexpr int WindowWidth = 560;
 constexpr int PlateTextWidth = WindowWidth - 2 * 16 - 2 * 14 - 2;
+constexpr int GridGap = 12;
+constexpr int GridPlateWidth = TTicketGrid::Columns * TTicketGrid::CellWidth + 2 + 2 * 14 + 2 + 18; // room for a scroll bar
+constexpr int GridRowsShown = 12; // more rows scroll
 
 // One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
 QFrame *ModePlate(QWidget *parent, const QString &name, const QString &about, QLayout *controls)
@@ -70,9 +74,14 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     setObjectName(QStringLiteral("studyModesWindow"));
     setWindowTitle(QStringLiteral("Учебные режимы"));
     setStyleSheet(QStringLiteral("QDialog#studyModesWindow { background: #F5E9C8; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 12);
+    // The modes on the left, as they always stood; the tickets at a glance to their right.
+    auto *columns = new QHBoxLayout(this);
+    columns->setContentsMargins(16, 16, 16, 12);
+    columns->setSpacing(GridGap);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    columns->addLayout(layout);
 
     auto *repetitionRow = new QVBoxLayout;
     readinessText = new QLabel(this);
@@ -171,10 +180,69 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
     Controls::OnSignal(eraseAnswersBtn, &QPushButton::clicked, this, boxes, [this] { eraseAnswersClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedWidth(WindowWidth);
+    if (!bank.Cards.isEmpty()) {
+        columns->addWidget(TicketsPlate(), 0, Qt::AlignTop);
+        setFixedWidth(WindowWidth + GridGap + GridPlateWidth);
+    } else {
+        setFixedWidth(WindowWidth);
+    }
     Refresh();
     // The keyboard starts at the marathon, whatever the other modes offer today.
     (marathonGoOnBtn->isHidden() ? marathonNewBtn : marathonGoOnBtn)->setFocus();
+}
+
+QFrame *TStudyModesWindow::TicketsPlate()
+{
+    auto *plate = new QFrame(this);
+    plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setFixedWidth(GridPlateWidth);
+    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
+    auto *layout = new QVBoxLayout(plate);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Билеты"), plate);
+    title->setFont(Skin::Font(15, true));
+    auto *about = new QLabel(QStringLiteral("Последний результат каждого билета в любом режиме; ошибки и дата — в подсказке. "
+                                            "Щелчок по билету начинает его."),
+                             plate);
+    about->setFont(Skin::Font(12));
+    about->setWordWrap(true);
+    auto *modeRow = new QHBoxLayout;
+    auto *modeLabel = new QLabel(QStringLiteral("Начать:"), plate);
+    modeLabel->setFont(Skin::Font(12));
+    ticketGridMode = new QComboBox(plate);
+    ticketGridMode->setObjectName(QStringLiteral("ticketGridMode"));
+    ticketGridMode->setAccessibleName(QStringLiteral("Как начать билет по щелчку"));
+    ticketGridMode->addItems({QStringLiteral("с подсказкой"), QStringLiteral("как экзамен")});
+    modeLabel->setBuddy(ticketGridMode);
+    modeRow->addWidget(modeLabel);
+    modeRow->addWidget(ticketGridMode, 1);
+    QStringList names;
+    for (const TCard &card : m_bank.Cards)
+        names.append(ShownText(card.Name, TBankFolder::MaxShownOptionChars));
+    ticketGrid = new TTicketGrid(names, plate);
+    const int rows = qMin(ticketGrid->rowCount(), GridRowsShown);
+    ticketGrid->setFixedSize(GridPlateWidth - 2 * 14 - 2, rows * TTicketGrid::CellHeight + 2);
+    auto *legend = new QLabel(plate);
+    legend->setObjectName(QStringLiteral("ticketLegend"));
+    legend->setFont(Skin::Font(12));
+    legend->setTextFormat(Qt::RichText);
+    const auto mark = [](const QColor &colour, const QString &text) {
+        return QStringLiteral("<span style=\"background:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2").arg(colour.name(), text);
+    };
+    legend->setText(mark(Skin::ResultColour(TResultMeaning::Passed), QStringLiteral("сдан")) + QStringLiteral("&nbsp;&nbsp; ")
+                    + mark(Skin::ResultColour(TResultMeaning::Failed), QStringLiteral("не сдан")) + QStringLiteral("&nbsp;&nbsp; ")
+                    + mark(QColor(0xE4, 0xCC, 0x8E), QStringLiteral("не решался")));
+    legend->setAccessibleName(QStringLiteral("Зелёный — сдан, красный — не сдан, без цвета — не решался"));
+    layout->addWidget(title);
+    layout->addWidget(about);
+    layout->addLayout(modeRow);
+    layout->addWidget(ticketGrid);
+    layout->addWidget(legend);
+    // The ticket is kept first; the guarded handler then starts it.
+    connect(ticketGrid, &TTicketGrid::ticketChosen, this, [this](int card) { m_gridCard = card; });
+    Controls::OnSignal(ticketGrid, &TTicketGrid::ticketChosen, this, m_boxes, [this] { ticketGridClick(m_gridCard); });
+    return plate;
 }
 
 QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &saved) const
@@ -214,6 +282,8 @@ void TStudyModesWindow::Refresh()
     marathonNewBtn->setText(saved ? QStringLiteral("Начать заново") : QStringLiteral("Начать"));
     marathonNewBtn->setEnabled(!m_bank.Questions.isEmpty());
     ticketBtn->setEnabled(!m_bank.Cards.isEmpty());
+    if (ticketGrid)
+        ticketGrid->Show(m_study.TicketResults());
     const qsizetype favourites = m_study.FavouriteQuestions().size();
     favouritesState->setText(favourites == 0 ? QStringLiteral("Пока ничего не отмечено")
                                              : QStringLiteral("Отмечено: ") + Readiness::QuestionsText(favourites));
@@ -270,7 +340,34 @@ void TStudyModesWindow::marathonNewClick()
 
 void TStudyModesWindow::ticketClick()
 {
-    const int card = ticketChoice->currentIndex();
+    StartTicket(ticketChoice->currentIndex());
+}
+
+void TStudyModesWindow::ticketGridClick(int card)
+{
+    if (ticketGridMode->currentIndex() == 1)
+        StartExam(card);
+    else
+        StartTicket(card);
+}
+
+void TStudyModesWindow::StartExam(int card)
+{
+    if (card < 0 || card >= m_bank.Cards.size())
+        return;
+    // As the selection screen starts an exam on one ticket ticked, with its settings.
+    const TTestMode before = m_plan.TestMode;
+    m_plan.TestMode = TTestMode::Exam;
+    m_plan.Marathon.reset();
+    if (!m_plan.PrepareTest(qint32(m_bank.Cards[card].QuestionIndexes.size()), m_bank, {card}, m_boxes)) {
+        m_plan.TestMode = before;
+        return;
+    }
+    Start();
+}
+
+void TStudyModesWindow::StartTicket(int card)
+{
     if (card < 0 || card >= m_bank.Cards.size())
         return;
     // The ticket's questions in their order in it.

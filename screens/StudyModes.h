@@ -11,6 +11,8 @@
 
 class IBoxes;
 class QComboBox;
+class QFrame;
+class TTicketGrid;
 class QLabel;
 class QPushButton;
 class TExamBank;
@@ -35,6 +37,8 @@ public:
     void marathonGoOnClick();
     void marathonNewClick();
     void ticketClick();
+    // A ticket of the grid: with hints, or as an exam, as «Начать» under it says.
+    void ticketGridClick(int card);
     void favouritesClick();
     void searchClick();
     // «Стереть записанные ответы…»: asks, «Нет» by default, then erases the record of answers.
@@ -47,6 +51,9 @@ public:
 private:
     void Refresh();
     void Start();
+    void StartTicket(int card);
+    void StartExam(int card);
+    QFrame *TicketsPlate();
 
     const TExamBank &m_bank;
     TStudy &m_study;
@@ -70,4 +77,7 @@ private:
     QPushButton *favouritesBtn;
     QPushButton *searchBtn;
     QPushButton *eraseAnswersBtn;
+    QComboBox *ticketGridMode = nullptr;
+    TTicketGrid *ticketGrid = nullptr;
+    int m_gridCard = -1;
 };
