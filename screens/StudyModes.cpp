@@ -28,7 +28,7 @@ namespace {
 constexpr int WindowWidth = 560;
 constexpr int PlateTextWidth = WindowWidth - 2 * 16 - 2 * 14 - 2;
 constexpr int GridGap = 12;
-constexpr int GridPlateWidth = TTicketGrid::Columns * TTicketGrid::CellWidth + 2 + 2 * 14 + 2 + 18; // room for a scroll bar
+constexpr int GridPlateWidth = TTicketGrid::Columns * TTicketGrid::CellWidth + 2 + 2 * 14 + 2;
 constexpr int GridRowsShown = 12; // more rows scroll
 
 // One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
@@ -230,9 +230,12 @@ QFrame *TStudyModesWindow::TicketsPlate()
     const auto mark = [](const QColor &colour, const QString &text) {
         return QStringLiteral("<span style=\"background:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2").arg(colour.name(), text);
     };
-    legend->setText(mark(Skin::ResultColour(TResultMeaning::Passed), QStringLiteral("сдан")) + QStringLiteral("&nbsp;&nbsp; ")
-                    + mark(Skin::ResultColour(TResultMeaning::Failed), QStringLiteral("не сдан")) + QStringLiteral("&nbsp;&nbsp; ")
-                    + mark(QColor(0xE4, 0xCC, 0x8E), QStringLiteral("не решался")));
+    using TicketResults::TState;
+    legend->setText(mark(TTicketGrid::StateColour(TState::Passed), TicketResults::StateText(TState::Passed))
+                    + QStringLiteral("&nbsp;&nbsp; ")
+                    + mark(TTicketGrid::StateColour(TState::Failed), TicketResults::StateText(TState::Failed))
+                    + QStringLiteral("&nbsp;&nbsp; ")
+                    + mark(TTicketGrid::StateColour(TState::NotTried), TicketResults::StateText(TState::NotTried)));
     legend->setAccessibleName(QStringLiteral("Зелёный — сдан, красный — не сдан, без цвета — не решался"));
     layout->addWidget(title);
     layout->addWidget(about);

@@ -5,17 +5,15 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
-namespace {
-QColor StateColour(TicketResults::TState state)
+QColor TTicketGrid::StateColour(TicketResults::TState state)
 {
     switch (state) {
     case TicketResults::TState::Passed: return Skin::ResultColour(TResultMeaning::Passed);
     case TicketResults::TState::Failed: return Skin::ResultColour(TResultMeaning::Failed);
     case TicketResults::TState::NotTried: break;
     }
-    return Skin::GridGround;
+    return QColor(0xEF, 0xE1, 0xB8); // a ticket not tried: a shade darker than the plate it is on
 }
-} // namespace
 
 TTicketGrid::TTicketGrid(const QStringList &names, QWidget *parent) : QTableWidget(parent), m_names(names)
 {
@@ -27,9 +25,9 @@ TTicketGrid::TTicketGrid(const QStringList &names, QWidget *parent) : QTableWidg
     setColumnCount(Columns);
     horizontalHeader()->hide();
     verticalHeader()->hide();
-    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // The columns share the grid's width; the rows keep their height, and more of them scroll.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    horizontalHeader()->setDefaultSectionSize(CellWidth);
     verticalHeader()->setDefaultSectionSize(CellHeight);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);

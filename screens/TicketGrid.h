@@ -12,7 +12,7 @@ class TTicketGrid : public QTableWidget {
     Q_OBJECT
 public:
     static constexpr int Columns = 5;
-    static constexpr int CellWidth = 62;
+    static constexpr int CellWidth = 64; // at least; the columns share the grid's width
     static constexpr int CellHeight = 28;
 
     // names: the tickets' names, in bank order.
@@ -20,6 +20,8 @@ public:
     void Show(const QVector<TicketResults::TResult> &results);
     // The ticket (position in the bank's Cards) of a cell, -1 for an empty cell.
     int Ticket(int row, int column) const;
+    // The fill of a ticket's cell, and of its mark in the legend.
+    static QColor StateColour(TicketResults::TState state);
 
 signals:
     void ticketChosen(int card);
