@@ -87,6 +87,11 @@ public:
     void SetHistoryTests(THistoryTests tests) { m_historyTests = std::move(tests); }
     QVector<TicketResults::TResult> TicketResults();
 
+    // The folder whose study file keeps the settings of the program as a whole («Крупнее»): the
+    // computer account's data folder; empty, the learning modes' window offers none.
+    void SetSettingsDir(QString dir) { m_settingsDir = std::move(dir); }
+    const QString &SettingsDir() const { return m_settingsDir; }
+
     QString TakeProblem() { return m_record.TakeProblem(); }
     TStudyRecord &Record() { return m_record; }
 
@@ -102,6 +107,7 @@ private:
     TAnswersPerDay m_perDay;
     TEraseAnswers m_eraseAnswers;
     THistoryTests m_historyTests;
+    QString m_settingsDir;
     std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();
 };

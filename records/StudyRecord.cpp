@@ -18,7 +18,8 @@
 // the chance of passing worked out on each day (a Julian day number), the last of the day.
 // Version 3 adds ticket_results(bank BLOB, card INTEGER, at_ms INTEGER, mode INTEGER,
 // answered INTEGER, errors INTEGER, passed INTEGER): each ticket finished, in any mode, by the
-// bank's fingerprint and the ticket's number.
+// bank's fingerprint and the ticket's number; and settings(name TEXT PRIMARY KEY, value TEXT):
+// the learner's settings of the program as a whole (the size of every window).
 
 namespace {
 constexpr int StudySchemaVersion = 3;
@@ -125,6 +126,7 @@ bool TStudyRecord::Open()
             "CREATE TABLE IF NOT EXISTS ticket_results(bank BLOB NOT NULL, card INTEGER NOT NULL,"
             " at_ms INTEGER NOT NULL, mode INTEGER NOT NULL, answered INTEGER NOT NULL, errors INTEGER NOT NULL,"
             " passed INTEGER NOT NULL)",
+            "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL)",
             "PRAGMA user_version = 3",
         };
         for (const char *statement : statements) {
@@ -285,4 +287,29 @@ bool TStudyRecord::ForgetTicketResults()
         return false;
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
     return query.exec(QStringLiteral("DELETE FROM ticket_results")) || Fail(query.lastError().text());
+}
+
+QString TStudyRecord::Setting(const QString &name)
+{
+    if (!Open())
+        return QString();
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT value FROM settings WHERE name = ?"));
+    query.addBindValue(name);
+    if (!query.exec()) {
+        Fail(query.lastError().text());
+        return QString();
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool TStudyRecord::SetSetting(const QString &name, const QString &value)
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)"));
+    query.addBindValue(name);
+    query.addBindValue(value);
+    return query.exec() || Fail(query.lastError().text());
 }

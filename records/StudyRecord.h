@@ -75,6 +75,10 @@ public:
     QVector<TTicketAttempt> TicketResults(const QByteArray &bank);
     bool ForgetTicketResults();
 
+    // A setting of the program by its name; empty when it was never set.
+    QString Setting(const QString &name);
+    bool SetSetting(const QString &name, const QString &value);
+
     // One message in Russian the first time something went wrong, then empty.
     QString TakeProblem();
 

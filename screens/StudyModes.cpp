@@ -7,12 +7,14 @@
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
 #include "screens/StatsWindow.h"
+#include "records/ScaleSetting.h"
 #include "screens/TicketGrid.h"
 #include "ui/Skin.h"
 #include "ui/Widgets.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QLocale>
 #include <QFrame>
 #include <QGridLayout>
@@ -180,10 +182,19 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
     Controls::OnSignal(eraseAnswersBtn, &QPushButton::clicked, this, boxes, [this] { eraseAnswersClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
-    if (!bank.Cards.isEmpty()) {
-        columns->addWidget(TicketsPlate(), 0, Qt::AlignTop);
+    auto *right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(10);
+    if (!bank.Cards.isEmpty())
+        right->addWidget(TicketsPlate());
+    if (!m_study.SettingsDir().isEmpty())
+        right->addWidget(ScalePlate());
+    right->addStretch(1);
+    if (right->count() > 1) {
+        columns->addLayout(right);
         setFixedWidth(WindowWidth + GridGap + GridPlateWidth);
     } else {
+        delete right;
         setFixedWidth(WindowWidth);
     }
     Refresh();
@@ -246,6 +257,56 @@ QFrame *TStudyModesWindow::TicketsPlate()
     connect(ticketGrid, &TTicketGrid::ticketChosen, this, [this](int card) { m_gridCard = card; });
     Controls::OnSignal(ticketGrid, &TTicketGrid::ticketChosen, this, m_boxes, [this] { ticketGridClick(m_gridCard); });
     return plate;
+}
+
+QFrame *TStudyModesWindow::ScalePlate()
+{
+    auto *plate = new QFrame(this);
+    plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setFixedWidth(GridPlateWidth);
+    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
+    auto *layout = new QVBoxLayout(plate);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Крупнее"), plate);
+    title->setFont(Skin::Font(15, true));
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(QStringLiteral("Размер всех окон программы:"), plate);
+    label->setFont(Skin::Font(12));
+    scaleChoice = new QComboBox(plate);
+    scaleChoice->setObjectName(QStringLiteral("scaleChoice"));
+    scaleChoice->setAccessibleName(QStringLiteral("Крупнее: размер всех окон программы"));
+    for (const int percent : ScaleSetting::Choices)
+        scaleChoice->addItem(ScaleSetting::Text(percent), percent);
+    m_scaleShown = ScaleSetting::Read(m_study.SettingsDir());
+    m_scaleAtStart = ScaleSetting::InEffect(qgetenv(ScaleSetting::Variable));
+    scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
+    label->setBuddy(scaleChoice);
+    row->addWidget(label, 1);
+    row->addWidget(scaleChoice);
+    scaleNote = new QLabel(QStringLiteral("Новый размер — со следующего запуска программы."), plate);
+    scaleNote->setObjectName(QStringLiteral("scaleNote"));
+    scaleNote->setFont(Skin::Font(12, true));
+    scaleNote->setWordWrap(true);
+    scaleNote->setVisible(m_scaleShown != m_scaleAtStart);
+    layout->addWidget(title);
+    layout->addLayout(row);
+    layout->addWidget(scaleNote);
+    Controls::OnSignal(scaleChoice, &QComboBox::activated, this, m_boxes, [this] { scaleChosen(); });
+    return plate;
+}
+
+void TStudyModesWindow::scaleChosen()
+{
+    const int percent = scaleChoice->currentData().toInt();
+    if (!ScaleSetting::Write(m_study.SettingsDir(), percent)) {
+        m_boxes.ShowMessage(QStringLiteral("Размер окон не сохранён: файл настроек в папке «%1» недоступен.")
+                                .arg(QDir::toNativeSeparators(m_study.SettingsDir())));
+        scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
+        return;
+    }
+    // The size on screen now is the one this start was made with.
+    scaleNote->setVisible(percent != m_scaleAtStart);
 }
 
 QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &saved) const

@@ -39,6 +39,8 @@ public:
     void ticketClick();
     // A ticket of the grid: with hints, or as an exam, as «Начать» under it says.
     void ticketGridClick(int card);
+    // «Крупнее»: keeps the size chosen, for the next start.
+    void scaleChosen();
     void favouritesClick();
     void searchClick();
     // «Стереть записанные ответы…»: asks, «Нет» by default, then erases the record of answers.
@@ -54,6 +56,7 @@ private:
     void StartTicket(int card);
     void StartExam(int card);
     QFrame *TicketsPlate();
+    QFrame *ScalePlate();
 
     const TExamBank &m_bank;
     TStudy &m_study;
@@ -80,4 +83,8 @@ private:
     QComboBox *ticketGridMode = nullptr;
     TTicketGrid *ticketGrid = nullptr;
     int m_gridCard = -1;
+    QComboBox *scaleChoice = nullptr;
+    QLabel *scaleNote = nullptr;
+    int m_scaleShown = 100;   // the size kept when the window opened
+    int m_scaleAtStart = 100; // the size this start of the program runs with
 };

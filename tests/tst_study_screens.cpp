@@ -15,6 +15,7 @@
 #include "screens/StudyModes.h"
 #include "screens/Testing.h"
 #include "support/AppFixture.h"
+#include "records/ScaleSetting.h"
 #include "support/TestUtil.h"
 #include "ui/Skin.h"
 
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -79,6 +81,7 @@ private slots:
     void marathonOfAnotherBankIsToldOnce();
     void ticketWithHintsOnTheScreen();
     void ticketGridStartsAndShowsTheLastResult();
+    void largerTextKeptForTheNextStart();
     void favouriteStarAndCtrlD();
     void favouritesPractice();
     void favouritesUpToTwentyOrAll_data();
@@ -250,6 +253,43 @@ void TestStudyScreens::ticketGridStartsAndShowsTheLastResult()
     QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Экзамен"));
     QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 0);
     QCOMPARE(f.App->Plan.SessionQuestions.size(), 20);
+}
+
+// «Крупнее»: 100 % until chosen; a choice is kept at once in the settings' folder and said to
+// take effect at the next start; the window opened again shows it. Without a settings' folder
+// the window offers none and is as narrow as it was.
+void TestStudyScreens::largerTextKeptForTheNextStart()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    QTemporaryDir settings;
+    TSelectModeForm *s = ToSelection(f);
+    int narrow = 0;
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        QVERIFY(!w->findChild<QComboBox *>(QStringLiteral("scaleChoice")));
+        narrow = w->height();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    f.App->Study.SetSettingsDir(settings.path());
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        auto *choice = TestUtil::Child<QComboBox>(w, "scaleChoice");
+        QCOMPARE(choice->currentText(), QStringLiteral("100\u00A0%"));
+        QCOMPARE(choice->count(), 3);
+        QVERIFY(TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
+        QCOMPARE(w->height(), narrow); // the modes' column sets the height, with it or without
+        choice->setCurrentIndex(2);
+        emit choice->activated(2);
+        QVERIFY(!TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QCOMPARE(ScaleSetting::Read(settings.path()), 150);
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        auto *choice = TestUtil::Child<QComboBox>(w, "scaleChoice");
+        QCOMPARE(choice->currentText(), QStringLiteral("150\u00A0%"));
+        QVERIFY(!TestUtil::Child<QLabel>(w, "scaleNote")->isHidden()); // this start still runs at 100 %
+        choice->setCurrentIndex(0);
+        emit choice->activated(0);
+        QVERIFY(TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QCOMPARE(ScaleSetting::Read(settings.path()), 100);
+    QVERIFY(f.Boxes.Take().isEmpty());
 }
 
 void TestStudyScreens::favouriteStarAndCtrlD()
