@@ -22,6 +22,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -77,7 +80,9 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     setWindowTitle(QStringLiteral("Учебные режимы"));
     setStyleSheet(QStringLiteral("QDialog#studyModesWindow { background: #F5E9C8; }"));
     // The modes on the left, as they always stood; the tickets at a glance to their right.
-    auto *columns = new QHBoxLayout(this);
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("studyModesContent"));
+    auto *columns = new QHBoxLayout(content);
     columns->setContentsMargins(16, 16, 16, 12);
     columns->setSpacing(GridGap);
     auto *layout = new QVBoxLayout;
@@ -182,22 +187,22 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
     Controls::OnSignal(eraseAnswersBtn, &QPushButton::clicked, this, boxes, [this] { eraseAnswersClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
-    auto *right = new QVBoxLayout;
+    auto *rightColumn = new QWidget(content);
+    auto *right = new QVBoxLayout(rightColumn);
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(10);
     if (!bank.Cards.isEmpty())
-        right->addWidget(TicketsPlate());
+        right->addWidget(TicketsPlate(), 0, Qt::AlignLeft);
     if (!m_study.SettingsDir().isEmpty())
-        right->addWidget(ScalePlate());
+        right->addWidget(ScalePlate(), 0, Qt::AlignLeft);
     right->addStretch(1);
-    if (right->count() > 1) {
-        columns->addLayout(right);
-        setFixedWidth(WindowWidth + GridGap + GridPlateWidth);
-    } else {
-        delete right;
-        setFixedWidth(WindowWidth);
-    }
     Refresh();
+    if (right->count() > 1) {
+        FitScreen(content, layout, rightColumn);
+    } else {
+        delete rightColumn;
+        FitScreen(content, layout, nullptr);
+    }
     // The keyboard starts at the marathon, whatever the other modes offer today.
     (marathonGoOnBtn->isHidden() ? marathonNewBtn : marathonGoOnBtn)->setFocus();
 }
@@ -257,6 +262,39 @@ QFrame *TStudyModesWindow::TicketsPlate()
     connect(ticketGrid, &TTicketGrid::ticketChosen, this, [this](int card) { m_gridCard = card; });
     Controls::OnSignal(ticketGrid, &TTicketGrid::ticketChosen, this, m_boxes, [this] { ticketGridClick(m_gridCard); });
     return plate;
+}
+
+void TStudyModesWindow::FitScreen(QWidget *content, QVBoxLayout *modes, QWidget *rightColumn)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A screen smaller than the window (a larger size chosen on a small screen): the tickets go
+    // under the modes when the two columns are too wide for it, and the whole scrolls, in a
+    // window as large as the screen leaves room for.
+    const QSize room = (screen() ? screen()->availableGeometry().size() : QSize(1024, 768)) - QSize(8, 40);
+    int width = WindowWidth + (rightColumn ? GridGap + GridPlateWidth : 0);
+    if (rightColumn && width > room.width()) {
+        modes->insertWidget(modes->count() - 1, rightColumn); // above «Закрыть»
+        width = WindowWidth;
+    } else if (rightColumn) {
+        content->layout()->addWidget(rightColumn);
+    }
+    content->setFixedWidth(width);
+    const QSize need(width, content->sizeHint().height());
+    if (need.width() <= room.width() && need.height() <= room.height()) {
+        outer->addWidget(content);
+        setFixedWidth(width);
+        return;
+    }
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("studyModesScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    area->setWidget(content);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(area);
+    const int bar = area->verticalScrollBar()->sizeHint().width();
+    setFixedSize(qMin(need.width() + bar, room.width()), qMin(need.height(), room.height()));
 }
 
 QFrame *TStudyModesWindow::ScalePlate()

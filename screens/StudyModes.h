@@ -12,6 +12,7 @@
 class IBoxes;
 class QComboBox;
 class QFrame;
+class QVBoxLayout;
 class TTicketGrid;
 class QLabel;
 class QPushButton;
@@ -57,6 +58,7 @@ private:
     void StartExam(int card);
     QFrame *TicketsPlate();
     QFrame *ScalePlate();
+    void FitScreen(QWidget *content, QVBoxLayout *modes, QWidget *rightColumn);
 
     const TExamBank &m_bank;
     TStudy &m_study;
