@@ -192,9 +192,9 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(10);
     if (!bank.Cards.isEmpty())
-        right->addWidget(TicketsPlate(), 0, Qt::AlignLeft);
+        right->addWidget(TicketsPlate());
     if (!m_study.SettingsDir().isEmpty())
-        right->addWidget(ScalePlate(), 0, Qt::AlignLeft);
+        right->addWidget(ScalePlate());
     right->addStretch(1);
     Refresh();
     if (right->count() > 1) {
@@ -212,6 +212,7 @@ QFrame *TStudyModesWindow::TicketsPlate()
     auto *plate = new QFrame(this);
     plate->setObjectName(QStringLiteral("modePlate"));
     plate->setFixedWidth(GridPlateWidth);
+    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
     auto *layout = new QVBoxLayout(plate);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -223,6 +224,7 @@ QFrame *TStudyModesWindow::TicketsPlate()
                              plate);
     about->setFont(Skin::Font(12));
     about->setWordWrap(true);
+    about->setFixedWidth(GridPlateWidth - 2 * 14 - 2); // its height that of its lines, as on the modes' plates
     auto *modeRow = new QHBoxLayout;
     auto *modeLabel = new QLabel(QStringLiteral("Начать:"), plate);
     modeLabel->setFont(Skin::Font(12));
@@ -291,6 +293,7 @@ void TStudyModesWindow::FitScreen(QWidget *content, QVBoxLayout *modes, QWidget 
     area->setFrameShape(QFrame::NoFrame);
     area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     area->setWidget(content);
+    area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(area);
     const int bar = area->verticalScrollBar()->sizeHint().width();
@@ -302,6 +305,7 @@ QFrame *TStudyModesWindow::ScalePlate()
     auto *plate = new QFrame(this);
     plate->setObjectName(QStringLiteral("modePlate"));
     plate->setFixedWidth(GridPlateWidth);
+    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
     auto *layout = new QVBoxLayout(plate);
     layout->setContentsMargins(14, 10, 14, 10);
@@ -326,6 +330,7 @@ QFrame *TStudyModesWindow::ScalePlate()
     scaleNote->setObjectName(QStringLiteral("scaleNote"));
     scaleNote->setFont(Skin::Font(12, true));
     scaleNote->setWordWrap(true);
+    scaleNote->setFixedWidth(GridPlateWidth - 2 * 14 - 2);
     scaleNote->setVisible(m_scaleShown != m_scaleAtStart);
     layout->addWidget(title);
     layout->addLayout(row);
