@@ -24,6 +24,7 @@ TMavoApp::TMavoApp(IBoxes &boxes, TBankFolder folder, const QString &historyDir)
         Answers.Clear();
         return Answers.TakeProblem();
     });
+    Study.SetHistoryTests([this] { return History.Tests(); });
     Study.SetRecallChecks([this](qint64 beforeDay) { return Answers.Store().RecallChecks(beforeDay); });
     // Upgrading or clearing a big record of answers takes seconds: off the GUI thread, with a
     // box over the screen in view.

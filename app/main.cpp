@@ -14,6 +14,8 @@
 #include "app/Utf8Locale.h"
 #include "bank/BankLoad.h"
 #include "core/Console.h"
+#include "records/ScaleSetting.h"
+#include "records/StudyRecord.h"
 #include "school/SchoolSync.h"
 #include "screens/SchoolLogin.h"
 #include "screens/Start.h"
@@ -223,6 +225,22 @@ std::optional<TSchoolLogin> LogIn(const QString &connInfo)
     return login;
 }
 
+// «Крупнее»: the size of every window kept in the study file, given to Qt before the application
+// object is made, which reads it once. Read through an application object of its own (the SQL
+// driver is a plugin), and only when the file is there: a first start makes nothing here.
+void ApplyScaleSetting(char *program)
+{
+    const QString dir = THistoryStore::DefaultDataDirectory();
+    if (!QFileInfo::exists(QDir(dir).filePath(TStudyRecord::FileName())))
+        return;
+    int argc = 1;
+    char *argv[] = {program, nullptr};
+    QCoreApplication reader(argc, argv);
+    const QByteArray factor = ScaleSetting::FactorFor(ScaleSetting::Read(dir), qgetenv(ScaleSetting::Variable));
+    if (!factor.isEmpty())
+        qputenv(ScaleSetting::Variable, factor);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -239,6 +257,8 @@ int main(int argc, char **argv)
         return PrintProgress(BankFolder(cl), ProgressDataDirectory(cl), cl.Parser.isSet(cl.Json),
                              QDateTime::currentMSecsSinceEpoch());
     }
+
+    ApplyScaleSetting(argv[0]);
 
     // While the connection to the display is made: the fonts' configuration is read, and the
     // question bank on a thread of its own.
@@ -278,6 +298,7 @@ int main(int argc, char **argv)
         return 0;
     }
     TMavoApp mavo(boxes, std::move(folder), dataDir);
+    mavo.Study.SetSettingsDir(THistoryStore::DefaultDataDirectory());
     QObject::connect(&single, &TSingleInstance::raiseRequested, &single, [&mavo] { mavo.RaiseShown(); });
     if (school)
         mavo.SetSchool(*school);

@@ -194,5 +194,24 @@ QString TStudy::EraseAnswers()
 {
     const QString problem = m_eraseAnswers ? m_eraseAnswers() : QString();
     ForgetMarathon();
+    m_record.ForgetTicketResults();
     return problem;
+}
+
+void TStudy::TicketFinished(const TTicketAttempt &attempt)
+{
+    m_record.SaveTicketResult(MarathonBankId(m_keys()), attempt);
+}
+
+QVector<TicketResults::TResult> TStudy::TicketResults()
+{
+    QVector<TTicketAttempt> attempts;
+    if (m_historyTests) {
+        for (const TResultRecord &test : m_historyTests()) {
+            if (const std::optional<TTicketAttempt> a = TicketResults::FromHistory(test))
+                attempts.append(*a);
+        }
+    }
+    attempts += m_record.TicketResults(MarathonBankId(m_keys()));
+    return TicketResults::Latest(m_bank.Cards.size(), attempts);
 }

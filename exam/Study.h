@@ -4,6 +4,7 @@
 // Questions. Also what each learning mode asks of the test plan.
 
 #include "exam/Readiness.h"
+#include "exam/TicketResults.h"
 #include "records/StudyRecord.h"
 
 #include <QDateTime>
@@ -46,8 +47,8 @@ public:
     // the questions, the readiness of past days); the problem, or empty when it is erased.
     using TEraseAnswers = std::function<QString()>;
     void SetEraseAnswers(TEraseAnswers erase) { m_eraseAnswers = std::move(erase); }
-    // The record of answers erased, the marathon's place with it; the favourites and the stored
-    // tests stay. What went wrong, or empty.
+    // The record of answers erased, the marathon's place and the kept tickets' results with it;
+    // the favourites and the stored tests stay. What went wrong, or empty.
     QString EraseAnswers();
 
     // The fingerprint of a bank for the marathon: SHA-256 over its question keys in order.
@@ -79,6 +80,18 @@ public:
     // desired retention, and the open mistakes, the most forgotten first, up to maxCount.
     QVector<qint32> RepetitionQuestions(qint64 nowMs, qint32 maxCount = 20);
 
+    // The tickets at a glance: a ticket taken to its end in any mode is kept; the last result of
+    // each ticket of the bank, from those kept and from the stored tests (historyTests).
+    void TicketFinished(const TTicketAttempt &attempt);
+    using THistoryTests = std::function<QVector<TResultRecord>()>;
+    void SetHistoryTests(THistoryTests tests) { m_historyTests = std::move(tests); }
+    QVector<TicketResults::TResult> TicketResults();
+
+    // The folder whose study file keeps the settings of the program as a whole («Крупнее»): the
+    // computer account's data folder; empty, the learning modes' window offers none.
+    void SetSettingsDir(QString dir) { m_settingsDir = std::move(dir); }
+    const QString &SettingsDir() const { return m_settingsDir; }
+
     QString TakeProblem() { return m_record.TakeProblem(); }
     TStudyRecord &Record() { return m_record; }
 
@@ -93,6 +106,8 @@ private:
     Readiness::TCalibration m_calibration;
     TAnswersPerDay m_perDay;
     TEraseAnswers m_eraseAnswers;
+    THistoryTests m_historyTests;
+    QString m_settingsDir;
     std::optional<Readiness::TModel> m_model; // made on first use
     const QSet<QByteArray> &Favourites();
 };

@@ -585,6 +585,10 @@ void TTestRun::EndTest()
             m_answerLog->NoteFailRule(m_record.StartedAt, m_rules.FailRule());
         if (m_answerLog)
             m_answerLog->NoteTest(m_record, m_plan.TestMode);
+        if (m_study) {
+            if (const std::optional<TTicketAttempt> attempt = TicketResults::FromHistory(m_record))
+                m_study->TicketFinished(*attempt);
+        }
     }
     if (m_screen)
         m_screen->LeaveToHistory();

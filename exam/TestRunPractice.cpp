@@ -1,8 +1,11 @@
 #include "exam/TestRun.h"
 
+#include "bank/ExamBank.h"
 #include "core/Boxes.h"
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
+
+#include <QDateTime>
 
 // The running test's practice: the work on mistakes and the learning modes, which have no
 // verdict and end with their result and the offer of a review.
@@ -43,6 +46,14 @@ void TTestRun::EndPractice()
         m_boxes.ShowMessage(PracticeResultText(AnswersGiven - WrongAnswers, AnswersGiven, left));
     } else {
         m_boxes.ShowMessage(StudyResultText());
+    }
+    // A ticket with hints answered to its last question counts as a result of that ticket.
+    if (m_plan.TestMode == TTestMode::TicketHint && m_study && !m_questions.isEmpty()
+        && AnswersGiven == m_questions.size()) {
+        const qint32 first = m_questions.constFirst();
+        if (first >= 0 && first < m_bank.Questions.size())
+            m_study->TicketFinished(TicketResults::HintAttempt(m_bank.Questions[first].CardId, AnswersGiven, WrongAnswers,
+                                                               QDateTime::currentMSecsSinceEpoch()));
     }
     if (!Review.isEmpty() && m_screen && m_boxes.AskYesNo(kReviewQuestion) == mrYes)
         m_screen->ShowReview();

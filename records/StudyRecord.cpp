@@ -16,9 +16,13 @@
 // question_order: the positions, each a 32-bit little-endian number.
 // Version 2 adds readiness_days(day INTEGER PRIMARY KEY, three_errors REAL, added_questions REAL):
 // the chance of passing worked out on each day (a Julian day number), the last of the day.
+// Version 3 adds ticket_results(bank BLOB, card INTEGER, at_ms INTEGER, mode INTEGER,
+// answered INTEGER, errors INTEGER, passed INTEGER): each ticket finished, in any mode, by the
+// bank's fingerprint and the ticket's number; and settings(name TEXT PRIMARY KEY, value TEXT):
+// the learner's settings of the program as a whole (the size of every window).
 
 namespace {
-constexpr int StudySchemaVersion = 2;
+constexpr int StudySchemaVersion = 3;
 
 QByteArray PackOrder(const QVector<qint32> &order)
 {
@@ -119,7 +123,11 @@ bool TStudyRecord::Open()
              " question_order BLOB NOT NULL, answers BLOB NOT NULL)"),
             "CREATE TABLE IF NOT EXISTS readiness_days(day INTEGER PRIMARY KEY, three_errors REAL NOT NULL,"
             " added_questions REAL NOT NULL)",
-            "PRAGMA user_version = 2",
+            "CREATE TABLE IF NOT EXISTS ticket_results(bank BLOB NOT NULL, card INTEGER NOT NULL,"
+            " at_ms INTEGER NOT NULL, mode INTEGER NOT NULL, answered INTEGER NOT NULL, errors INTEGER NOT NULL,"
+            " passed INTEGER NOT NULL)",
+            "CREATE TABLE IF NOT EXISTS settings(name TEXT PRIMARY KEY, value TEXT NOT NULL)",
+            "PRAGMA user_version = 3",
         };
         for (const char *statement : statements) {
             if (!query.exec(QString::fromLatin1(statement)))
@@ -228,4 +236,80 @@ QVector<TDayReadiness> TStudyRecord::ReadinessDays()
     while (query.next())
         days.append(TDayReadiness{query.value(0).toLongLong(), query.value(1).toDouble(), query.value(2).toDouble()});
     return days;
+}
+
+bool TStudyRecord::SaveTicketResult(const QByteArray &bank, const TTicketAttempt &attempt)
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT INTO ticket_results(bank, card, at_ms, mode, answered, errors, passed)"
+                                 " VALUES(?, ?, ?, ?, ?, ?, ?)"));
+    query.addBindValue(bank);
+    query.addBindValue(attempt.Card);
+    query.addBindValue(attempt.AtMs);
+    query.addBindValue(qint32(attempt.Mode));
+    query.addBindValue(attempt.Answered);
+    query.addBindValue(attempt.Errors);
+    query.addBindValue(attempt.Passed ? 1 : 0);
+    return query.exec() || Fail(query.lastError().text());
+}
+
+QVector<TTicketAttempt> TStudyRecord::TicketResults(const QByteArray &bank)
+{
+    QVector<TTicketAttempt> attempts;
+    if (!Open())
+        return attempts;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT card, at_ms, mode, answered, errors, passed FROM ticket_results WHERE bank = ?"
+                                 " ORDER BY at_ms, rowid"));
+    query.addBindValue(bank);
+    if (!query.exec()) {
+        Fail(query.lastError().text());
+        return attempts;
+    }
+    while (query.next()) {
+        TTicketAttempt a;
+        a.Card = query.value(0).toInt();
+        a.AtMs = query.value(1).toLongLong();
+        a.Mode = TTestMode(query.value(2).toInt());
+        a.Answered = query.value(3).toInt();
+        a.Errors = query.value(4).toInt();
+        a.Passed = query.value(5).toInt() != 0;
+        attempts.append(a);
+    }
+    return attempts;
+}
+
+bool TStudyRecord::ForgetTicketResults()
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    return query.exec(QStringLiteral("DELETE FROM ticket_results")) || Fail(query.lastError().text());
+}
+
+QString TStudyRecord::Setting(const QString &name)
+{
+    if (!Open())
+        return QString();
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("SELECT value FROM settings WHERE name = ?"));
+    query.addBindValue(name);
+    if (!query.exec()) {
+        Fail(query.lastError().text());
+        return QString();
+    }
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+bool TStudyRecord::SetSetting(const QString &name, const QString &value)
+{
+    if (!Open())
+        return false;
+    QSqlQuery query(QSqlDatabase::database(m_connection, false));
+    query.prepare(QStringLiteral("INSERT OR REPLACE INTO settings(name, value) VALUES(?, ?)"));
+    query.addBindValue(name);
+    query.addBindValue(value);
+    return query.exec() || Fail(query.lastError().text());
 }

@@ -5,6 +5,8 @@
 // are the learner's choice, not a record of answers. Questions are known by their keys
 // (QuestionKey), as in the answer record.
 
+#include "core/TestMode.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -28,6 +30,18 @@ struct TDayReadiness {
     qint64 Day = 0;
     double ThreeErrors = 0;
     double AddedQuestions = 0;
+};
+
+// A ticket (card) taken to its end in some mode: when, how many answers and errors, and whether
+// it counts as passed.
+struct TTicketAttempt {
+    qint32 Card = 0;   // the card's number in the bank, from 1
+    qint64 AtMs = 0;   // ms since 1970 UTC
+    TTestMode Mode = TTestMode::Exam;
+    qint32 Answered = 0;
+    qint32 Errors = 0;
+    bool Passed = false;
+    bool operator==(const TTicketAttempt &) const = default;
 };
 
 class TStudyRecord {
@@ -54,6 +68,16 @@ public:
     // in order of the days.
     bool SaveReadinessDay(const TDayReadiness &day);
     QVector<TDayReadiness> ReadinessDays();
+
+    // The tickets finished, kept by the bank's fingerprint (TStudy::MarathonBankId); those of
+    // the bank given, oldest first. Forgotten with the stored tests.
+    bool SaveTicketResult(const QByteArray &bank, const TTicketAttempt &attempt);
+    QVector<TTicketAttempt> TicketResults(const QByteArray &bank);
+    bool ForgetTicketResults();
+
+    // A setting of the program by its name; empty when it was never set.
+    QString Setting(const QString &name);
+    bool SetSetting(const QString &name, const QString &value);
 
     // One message in Russian the first time something went wrong, then empty.
     QString TakeProblem();

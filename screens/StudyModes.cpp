@@ -7,11 +7,14 @@
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
 #include "screens/StatsWindow.h"
+#include "records/ScaleSetting.h"
+#include "screens/TicketGrid.h"
 #include "ui/Skin.h"
 #include "ui/Widgets.h"
 
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QLocale>
 #include <QFrame>
 #include <QGridLayout>
@@ -19,6 +22,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -26,6 +32,9 @@
 namespace {
 constexpr int WindowWidth = 560;
 constexpr int PlateTextWidth = WindowWidth - 2 * 16 - 2 * 14 - 2;
+constexpr int GridGap = 12;
+constexpr int GridPlateWidth = TTicketGrid::Columns * TTicketGrid::CellWidth + 2 + 2 * 14 + 2;
+constexpr int GridRowsShown = 12; // more rows scroll
 
 // One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
 QFrame *ModePlate(QWidget *parent, const QString &name, const QString &about, QLayout *controls)
@@ -70,9 +79,16 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     setObjectName(QStringLiteral("studyModesWindow"));
     setWindowTitle(QStringLiteral("Учебные режимы"));
     setStyleSheet(QStringLiteral("QDialog#studyModesWindow { background: #F5E9C8; }"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 12);
+    // The modes on the left, as they always stood; the tickets at a glance to their right.
+    auto *content = new QWidget(this);
+    content->setObjectName(QStringLiteral("studyModesContent"));
+    auto *columns = new QHBoxLayout(content);
+    columns->setContentsMargins(16, 16, 16, 12);
+    columns->setSpacing(GridGap);
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
+    columns->addLayout(layout);
 
     auto *repetitionRow = new QVBoxLayout;
     readinessText = new QLabel(this);
@@ -171,10 +187,169 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
     Controls::OnSignal(searchBtn, &QPushButton::clicked, this, boxes, [this] { searchClick(); });
     Controls::OnSignal(eraseAnswersBtn, &QPushButton::clicked, this, boxes, [this] { eraseAnswersClick(); });
     connect(closeBtn, &QPushButton::clicked, this, &QDialog::reject);
-    setFixedWidth(WindowWidth);
+    auto *rightColumn = new QWidget(content);
+    auto *right = new QVBoxLayout(rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->setSpacing(10);
+    if (!bank.Cards.isEmpty())
+        right->addWidget(TicketsPlate());
+    if (!m_study.SettingsDir().isEmpty())
+        right->addWidget(ScalePlate());
+    right->addStretch(1);
     Refresh();
+    if (right->count() > 1) {
+        FitScreen(content, layout, rightColumn);
+    } else {
+        delete rightColumn;
+        FitScreen(content, layout, nullptr);
+    }
     // The keyboard starts at the marathon, whatever the other modes offer today.
     (marathonGoOnBtn->isHidden() ? marathonNewBtn : marathonGoOnBtn)->setFocus();
+}
+
+QFrame *TStudyModesWindow::TicketsPlate()
+{
+    auto *plate = new QFrame(this);
+    plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setFixedWidth(GridPlateWidth);
+    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
+    auto *layout = new QVBoxLayout(plate);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Билеты"), plate);
+    title->setFont(Skin::Font(15, true));
+    auto *about = new QLabel(QStringLiteral("Последний результат каждого билета в любом режиме; ошибки и дата — в подсказке. "
+                                            "Щелчок по билету начинает его."),
+                             plate);
+    about->setFont(Skin::Font(12));
+    about->setWordWrap(true);
+    about->setFixedWidth(GridPlateWidth - 2 * 14 - 2); // its height that of its lines, as on the modes' plates
+    auto *modeRow = new QHBoxLayout;
+    auto *modeLabel = new QLabel(QStringLiteral("Начать:"), plate);
+    modeLabel->setFont(Skin::Font(12));
+    ticketGridMode = new QComboBox(plate);
+    ticketGridMode->setObjectName(QStringLiteral("ticketGridMode"));
+    ticketGridMode->setAccessibleName(QStringLiteral("Как начать билет по щелчку"));
+    ticketGridMode->addItems({QStringLiteral("с подсказкой"), QStringLiteral("как экзамен")});
+    modeLabel->setBuddy(ticketGridMode);
+    modeRow->addWidget(modeLabel);
+    modeRow->addWidget(ticketGridMode, 1);
+    QStringList names;
+    for (const TCard &card : m_bank.Cards)
+        names.append(ShownText(card.Name, TBankFolder::MaxShownOptionChars));
+    ticketGrid = new TTicketGrid(names, plate);
+    const int rows = qMin(ticketGrid->rowCount(), GridRowsShown);
+    ticketGrid->setFixedSize(GridPlateWidth - 2 * 14 - 2, rows * TTicketGrid::CellHeight + 2);
+    auto *legend = new QLabel(plate);
+    legend->setObjectName(QStringLiteral("ticketLegend"));
+    legend->setFont(Skin::Font(12));
+    legend->setTextFormat(Qt::RichText);
+    const auto mark = [](const QColor &colour, const QString &text) {
+        return QStringLiteral("<span style=\"background:%1\">&nbsp;&nbsp;&nbsp;&nbsp;</span>&nbsp;%2").arg(colour.name(), text);
+    };
+    using TicketResults::TState;
+    legend->setText(mark(TTicketGrid::StateColour(TState::Passed), TicketResults::StateText(TState::Passed))
+                    + QStringLiteral("&nbsp;&nbsp; ")
+                    + mark(TTicketGrid::StateColour(TState::Failed), TicketResults::StateText(TState::Failed))
+                    + QStringLiteral("&nbsp;&nbsp; ")
+                    + mark(TTicketGrid::StateColour(TState::NotTried), TicketResults::StateText(TState::NotTried)));
+    legend->setAccessibleName(QStringLiteral("Зелёный — сдан, красный — не сдан, без цвета — не решался"));
+    layout->addWidget(title);
+    layout->addWidget(about);
+    layout->addLayout(modeRow);
+    layout->addWidget(ticketGrid);
+    layout->addWidget(legend);
+    // The ticket is kept first; the guarded handler then starts it.
+    connect(ticketGrid, &TTicketGrid::ticketChosen, this, [this](int card) { m_gridCard = card; });
+    Controls::OnSignal(ticketGrid, &TTicketGrid::ticketChosen, this, m_boxes, [this] { ticketGridClick(m_gridCard); });
+    return plate;
+}
+
+void TStudyModesWindow::FitScreen(QWidget *content, QVBoxLayout *modes, QWidget *rightColumn)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // A screen smaller than the window (a larger size chosen on a small screen): the tickets go
+    // under the modes when the two columns are too wide for it, and the whole scrolls, in a
+    // window as large as the screen leaves room for.
+    const QSize room = (screen() ? screen()->availableGeometry().size() : QSize(1024, 768)) - QSize(8, 40);
+    int width = WindowWidth + (rightColumn ? GridGap + GridPlateWidth : 0);
+    if (rightColumn && width > room.width()) {
+        modes->insertWidget(modes->count() - 1, rightColumn); // above «Закрыть»
+        width = WindowWidth;
+    } else if (rightColumn) {
+        content->layout()->addWidget(rightColumn);
+    }
+    content->setFixedWidth(width);
+    const QSize need(width, content->sizeHint().height());
+    if (need.width() <= room.width() && need.height() <= room.height()) {
+        outer->addWidget(content);
+        setFixedWidth(width);
+        return;
+    }
+    auto *area = new QScrollArea(this);
+    area->setObjectName(QStringLiteral("studyModesScroll"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    area->setWidget(content);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    outer->addWidget(area);
+    const int bar = area->verticalScrollBar()->sizeHint().width();
+    setFixedSize(qMin(need.width() + bar, room.width()), qMin(need.height(), room.height()));
+}
+
+QFrame *TStudyModesWindow::ScalePlate()
+{
+    auto *plate = new QFrame(this);
+    plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setFixedWidth(GridPlateWidth);
+    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
+    auto *layout = new QVBoxLayout(plate);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("Крупнее"), plate);
+    title->setFont(Skin::Font(15, true));
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(QStringLiteral("Размер всех окон программы:"), plate);
+    label->setFont(Skin::Font(12));
+    scaleChoice = new QComboBox(plate);
+    scaleChoice->setObjectName(QStringLiteral("scaleChoice"));
+    scaleChoice->setAccessibleName(QStringLiteral("Крупнее: размер всех окон программы"));
+    for (const int percent : ScaleSetting::Choices)
+        scaleChoice->addItem(ScaleSetting::Text(percent), percent);
+    m_scaleShown = ScaleSetting::Read(m_study.SettingsDir());
+    m_scaleAtStart = ScaleSetting::InEffect(qgetenv(ScaleSetting::Variable));
+    scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
+    label->setBuddy(scaleChoice);
+    row->addWidget(label, 1);
+    row->addWidget(scaleChoice);
+    scaleNote = new QLabel(QStringLiteral("Новый размер — со следующего запуска программы."), plate);
+    scaleNote->setObjectName(QStringLiteral("scaleNote"));
+    scaleNote->setFont(Skin::Font(12, true));
+    scaleNote->setWordWrap(true);
+    scaleNote->setFixedWidth(GridPlateWidth - 2 * 14 - 2);
+    scaleNote->setVisible(m_scaleShown != m_scaleAtStart);
+    layout->addWidget(title);
+    layout->addLayout(row);
+    layout->addWidget(scaleNote);
+    Controls::OnSignal(scaleChoice, &QComboBox::activated, this, m_boxes, [this] { scaleChosen(); });
+    return plate;
+}
+
+void TStudyModesWindow::scaleChosen()
+{
+    const int percent = scaleChoice->currentData().toInt();
+    if (!ScaleSetting::Write(m_study.SettingsDir(), percent)) {
+        m_boxes.ShowMessage(QStringLiteral("Размер окон не сохранён: файл настроек в папке «%1» недоступен.")
+                                .arg(QDir::toNativeSeparators(m_study.SettingsDir())));
+        scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
+        return;
+    }
+    // The size on screen now is the one this start was made with.
+    scaleNote->setVisible(percent != m_scaleAtStart);
 }
 
 QString TStudyModesWindow::MarathonText(const std::optional<TMarathonState> &saved) const
@@ -214,6 +389,8 @@ void TStudyModesWindow::Refresh()
     marathonNewBtn->setText(saved ? QStringLiteral("Начать заново") : QStringLiteral("Начать"));
     marathonNewBtn->setEnabled(!m_bank.Questions.isEmpty());
     ticketBtn->setEnabled(!m_bank.Cards.isEmpty());
+    if (ticketGrid)
+        ticketGrid->Show(m_study.TicketResults());
     const qsizetype favourites = m_study.FavouriteQuestions().size();
     favouritesState->setText(favourites == 0 ? QStringLiteral("Пока ничего не отмечено")
                                              : QStringLiteral("Отмечено: ") + Readiness::QuestionsText(favourites));
@@ -270,7 +447,34 @@ void TStudyModesWindow::marathonNewClick()
 
 void TStudyModesWindow::ticketClick()
 {
-    const int card = ticketChoice->currentIndex();
+    StartTicket(ticketChoice->currentIndex());
+}
+
+void TStudyModesWindow::ticketGridClick(int card)
+{
+    if (ticketGridMode->currentIndex() == 1)
+        StartExam(card);
+    else
+        StartTicket(card);
+}
+
+void TStudyModesWindow::StartExam(int card)
+{
+    if (card < 0 || card >= m_bank.Cards.size())
+        return;
+    // As the selection screen starts an exam on one ticket ticked, with its settings.
+    const TTestMode before = m_plan.TestMode;
+    m_plan.TestMode = TTestMode::Exam;
+    m_plan.Marathon.reset();
+    if (!m_plan.PrepareTest(qint32(m_bank.Cards[card].QuestionIndexes.size()), m_bank, {card}, m_boxes)) {
+        m_plan.TestMode = before;
+        return;
+    }
+    Start();
+}
+
+void TStudyModesWindow::StartTicket(int card)
+{
     if (card < 0 || card >= m_bank.Cards.size())
         return;
     // The ticket's questions in their order in it.
@@ -319,6 +523,6 @@ QString TStudyModesWindow::EraseAnswersQuestion()
 {
     return QStringLiteral("Стереть все записанные ответы?\n\n"
                           "Пропадут ответы на каждый вопрос, открытые ошибки, память вопросов для «Повторения», "
-                          "вероятность сдать экзамен по дням и место марафона. Тесты «Моей истории» и избранное "
-                          "останутся.\n\nВернуть стёртое будет нельзя.");
+                          "вероятность сдать экзамен по дням, место марафона и итоги билетов, кроме тестов «Моей истории». Тесты «Моей "
+                          "истории» и избранное останутся.\n\nВернуть стёртое будет нельзя.");
 }

@@ -11,6 +11,9 @@
 
 class IBoxes;
 class QComboBox;
+class QFrame;
+class QVBoxLayout;
+class TTicketGrid;
 class QLabel;
 class QPushButton;
 class TExamBank;
@@ -35,6 +38,10 @@ public:
     void marathonGoOnClick();
     void marathonNewClick();
     void ticketClick();
+    // A ticket of the grid: with hints, or as an exam, as «Начать» under it says.
+    void ticketGridClick(int card);
+    // «Крупнее»: keeps the size chosen, for the next start.
+    void scaleChosen();
     void favouritesClick();
     void searchClick();
     // «Стереть записанные ответы…»: asks, «Нет» by default, then erases the record of answers.
@@ -47,6 +54,11 @@ public:
 private:
     void Refresh();
     void Start();
+    void StartTicket(int card);
+    void StartExam(int card);
+    QFrame *TicketsPlate();
+    QFrame *ScalePlate();
+    void FitScreen(QWidget *content, QVBoxLayout *modes, QWidget *rightColumn);
 
     const TExamBank &m_bank;
     TStudy &m_study;
@@ -70,4 +82,11 @@ private:
     QPushButton *favouritesBtn;
     QPushButton *searchBtn;
     QPushButton *eraseAnswersBtn;
+    QComboBox *ticketGridMode = nullptr;
+    TTicketGrid *ticketGrid = nullptr;
+    int m_gridCard = -1;
+    QComboBox *scaleChoice = nullptr;
+    QLabel *scaleNote = nullptr;
+    int m_scaleShown = 100;   // the size kept when the window opened
+    int m_scaleAtStart = 100; // the size this start of the program runs with
 };

@@ -3,6 +3,7 @@
 // as the running test plays them, and the review of the answers.
 
 #include "bank/ExamBank.h"
+#include "core/ExamStatus.h"
 #include "core/Boxes.h"
 #include "exam/Study.h"
 #include "exam/TestPlan.h"
@@ -136,6 +137,7 @@ private slots:
     void marathonOfAChangedBankStartsAnew();
     void marathonForgottenWithTheHistory();
     void ticketWithHints();
+    void ticketResultsKeptAcrossRestarts();
     void reviewOfTheAnswers();
     void damagedStudyFileIsToldOnce();
     void repetitionOpenMistakesThenTheMostForgotten();
@@ -339,6 +341,78 @@ void TestStudyModes::ticketWithHints()
     QCOMPARE(w.Log.Entries, (QStringList{QStringLiteral("121 wrong 5"), QStringLiteral("122 right 5"),
                                          QStringLiteral("123 wrong 5"), QStringLiteral("124 wrong 5")}));
     QVERIFY(w.History.Tests().isEmpty());
+}
+
+// A ticket taken to its end in any mode is its last result, kept across a restart for this bank
+// only; a ticket with hints left half-way is none; the stored tests count too; erasing the
+// record of answers forgets the kept ones.
+void TestStudyModes::ticketResultsKeptAcrossRestarts()
+{
+    QTemporaryDir dir;
+    const auto states = [](const QVector<TicketResults::TResult> &results) {
+        QStringList parts;
+        for (const TicketResults::TResult &r : results)
+            parts << TicketResults::StateText(r.State) + QLatin1Char(':') + QString::number(r.Last.Errors);
+        return parts.join(QLatin1Char(' '));
+    };
+    TExamBank bank = MakeBank(60);
+    for (qint32 i = 0; i < 20; ++i)
+        bank.Cards[0].QuestionIndexes << i;
+    {
+        TRunWorld w(dir.path(), bank);
+        QCOMPARE(states(w.Study.TicketResults()), QStringLiteral("не решался:0 не решался:0 не решался:0"));
+        // Ticket 2 with hints, three wrong: not passed.
+        w.Plan.PlanPractice(TTestMode::TicketHint, {20, 21, 22, 23});
+        w.Run.StartTest();
+        for (int i = 0; i < 4; ++i) {
+            w.Answer(i == 0);
+            w.Run.AnswerQuestion();
+        }
+        QVERIFY(w.Run.Ended());
+        // Ticket 3 with hints, stopped after one answer: no result.
+        w.Plan.PlanPractice(TTestMode::TicketHint, {40, 41, 42});
+        w.Run.StartTest();
+        w.Answer(true);
+        w.Run.AnswerQuestion();
+        w.Run.EndTest();
+        // Ticket 1 as an exam, every answer right: passed, and stored among the tests.
+        w.Plan.TestMode = TTestMode::Exam;
+        QVERIFY(w.Plan.PrepareTest(20, w.Bank, {0}, w.Boxes));
+        w.Run.StartTest();
+        for (int i = 0; i < 20; ++i)
+            w.Answer(true);
+        QVERIFY(w.Run.Ended());
+        QCOMPARE(w.History.Tests().size(), 1);
+        QCOMPARE(states(w.Study.TicketResults()), QStringLiteral("сдан:0 не сдан:3 не решался:0"));
+    }
+    {
+        TRunWorld w(dir.path(), bank);
+        QCOMPARE(states(w.Study.TicketResults()), QStringLiteral("сдан:0 не сдан:3 не решался:0"));
+        // A stored test on ticket 3 (the history read at start) counts as well.
+        TResultRecord test;
+        test.StartedAt = 46389.5;
+        test.Status = esThreeErrors;
+        test.AnsweredCount = 20;
+        test.CorrectCount = 15;
+        test.CardResults = {{3, 20, 15}};
+        w.Study.SetHistoryTests([test] { return QVector<TResultRecord>{test}; });
+        QCOMPARE(states(w.Study.TicketResults()), QStringLiteral("сдан:0 не сдан:3 не сдан:5"));
+        QVERIFY(w.Study.EraseAnswers().isEmpty());
+        QCOMPARE(states(w.Study.TicketResults()), QStringLiteral("не решался:0 не решался:0 не сдан:5"));
+    }
+    {
+        // Another bank over the same folder: the kept results are not its own.
+        TRunWorld w(dir.path(), MakeBank(60));
+        w.Plan.PlanPractice(TTestMode::TicketHint, {0, 1, 2});
+        w.Run.StartTest();
+        for (int i = 0; i < 3; ++i) {
+            w.Answer(true);
+            w.Run.AnswerQuestion();
+        }
+        QCOMPARE(states(w.Study.TicketResults()), QStringLiteral("сдан:0 не решался:0 не решался:0"));
+        TRunWorld changed(dir.path(), MakeBank(59));
+        QCOMPARE(states(changed.Study.TicketResults()), QStringLiteral("не решался:0 не решался:0 не решался:0"));
+    }
 }
 
 void TestStudyModes::reviewOfTheAnswers()

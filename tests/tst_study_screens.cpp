@@ -4,6 +4,7 @@
 // them covers a control that was there before.
 
 #include "bank/Windows1251.h"
+#include "core/Boxes.h"
 #include "exam/Study.h"
 #include "records/AnswerRecord.h"
 #include "screens/History.h"
@@ -14,7 +15,9 @@
 #include "screens/StudyModes.h"
 #include "screens/Testing.h"
 #include "support/AppFixture.h"
+#include "records/ScaleSetting.h"
 #include "support/TestUtil.h"
+#include "ui/Skin.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -75,6 +80,8 @@ private slots:
     void marathonFromTheLearningModes();
     void marathonOfAnotherBankIsToldOnce();
     void ticketWithHintsOnTheScreen();
+    void ticketGridStartsAndShowsTheLastResult();
+    void largerTextKeptForTheNextStart();
     void favouriteStarAndCtrlD();
     void favouritesPractice();
     void favouritesUpToTwentyOrAll_data();
@@ -200,6 +207,89 @@ void TestStudyScreens::ticketWithHintsOnTheScreen()
     TestUtil::Child<QPushButton>(t, "answerBtn")->click();
     QVERIFY(!mark->isVisible());
     QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 21);
+}
+
+// The tickets at a glance: a cell per ticket, not tried at first; a click starts the ticket with
+// hints, and once it is answered through, its cell reads its result, for the eye and for a
+// screen reader; «как экзамен» starts the exam on the ticket clicked.
+void TestStudyScreens::ticketGridStartsAndShowsTheLastResult()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    TSelectModeForm *s = ToSelection(f);
+    const auto clickCell = [](QTableWidget *grid, int column) {
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(0, column)).center());
+    };
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        auto *grid = TestUtil::Child<QTableWidget>(w, "ticketGrid");
+        QCOMPARE(grid->item(0, 0)->text(), QStringLiteral("1"));
+        QCOMPARE(grid->item(0, 1)->toolTip(), QStringLiteral("Билет 2: не решался"));
+        QCOMPARE(grid->item(0, 1)->data(Qt::AccessibleTextRole).toString(), QStringLiteral("Билет 2: не решался"));
+        QVERIFY(!(grid->item(0, 2)->flags() & Qt::ItemIsEnabled)); // no third ticket
+        // The window still fits a screen of 1024 by 768.
+        QVERIFY2(w->width() <= 1024 && w->sizeHint().height() <= 740, qPrintable(QStringLiteral("%1x%2").arg(w->width()).arg(w->sizeHint().height())));
+        clickCell(grid, 1);
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    TTestingForm *t = f.App->TestingScreen();
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Билет с подсказкой"));
+    QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 20);
+    f.Boxes.DefaultAnswer = mrCancel; // no review at the end
+    for (int i = 0; i < 20; ++i) {
+        AnswerFirst(t);
+        TestUtil::Child<QPushButton>(t, "answerBtn")->click();
+    }
+    QCOMPARE(f.Visible(), QStringLiteral("SelectModeForm"));
+    const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        auto *grid = TestUtil::Child<QTableWidget>(w, "ticketGrid");
+        const QString said = QStringLiteral("Билет 2: сдан, ошибок 0 из 20, %1 (с подсказкой)").arg(date);
+        QCOMPARE(grid->item(0, 1)->toolTip(), said);
+        QCOMPARE(grid->item(0, 1)->data(Qt::AccessibleTextRole).toString(), said);
+        QCOMPARE(grid->item(0, 1)->background().color(), Skin::ResultColour(TResultMeaning::Passed));
+        QCOMPARE(grid->item(0, 0)->toolTip(), QStringLiteral("Билет 1: не решался"));
+        TestUtil::Child<QComboBox>(w, "ticketGridMode")->setCurrentIndex(1); // «как экзамен»
+        clickCell(grid, 0);
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QCOMPARE(f.Visible(), QStringLiteral("TestingForm"));
+    QCOMPARE(TestUtil::Child<QLabel>(t, "modeNameText")->text(), QStringLiteral("Экзамен"));
+    QCOMPARE(f.App->Run.QuestionIndexOnScreen(), 0);
+    QCOMPARE(f.App->Plan.SessionQuestions.size(), 20);
+}
+
+// «Крупнее»: 100 % until chosen; a choice is kept at once in the settings' folder and said to
+// take effect at the next start; the window opened again shows it. Without a settings' folder
+// the window offers none and is as narrow as it was.
+void TestStudyScreens::largerTextKeptForTheNextStart()
+{
+    TAppFixture f(TestUtil::BankXml(40, 2, 2));
+    QTemporaryDir settings;
+    TSelectModeForm *s = ToSelection(f);
+    int narrow = 0;
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        QVERIFY(!w->findChild<QComboBox *>(QStringLiteral("scaleChoice")));
+        narrow = w->height();
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    f.App->Study.SetSettingsDir(settings.path());
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        auto *choice = TestUtil::Child<QComboBox>(w, "scaleChoice");
+        QCOMPARE(choice->currentText(), QStringLiteral("100\u00A0%"));
+        QCOMPARE(choice->count(), 3);
+        QVERIFY(TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
+        QCOMPARE(w->height(), narrow); // the modes' column sets the height, with it or without
+        choice->setCurrentIndex(2);
+        emit choice->activated(2);
+        QVERIFY(!TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QCOMPARE(ScaleSetting::Read(settings.path()), 150);
+    WithModal<TStudyModesWindow>([&](TStudyModesWindow *w) {
+        auto *choice = TestUtil::Child<QComboBox>(w, "scaleChoice");
+        QCOMPARE(choice->currentText(), QStringLiteral("150\u00A0%"));
+        QVERIFY(!TestUtil::Child<QLabel>(w, "scaleNote")->isHidden()); // this start still runs at 100 %
+        choice->setCurrentIndex(0);
+        emit choice->activated(0);
+        QVERIFY(TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
+    }, [&] { TestUtil::Child<QPushButton>(s, "studyBtn")->click(); });
+    QCOMPARE(ScaleSetting::Read(settings.path()), 100);
+    QVERIFY(f.Boxes.Take().isEmpty());
 }
 
 void TestStudyScreens::favouriteStarAndCtrlD()
