@@ -34,6 +34,24 @@ constexpr int WindowWidth = 560;
 constexpr int PlateTextWidth = WindowWidth - 2 * 16 - 2 * 14 - 2;
 constexpr int GridGap = 12;
 constexpr int GridPlateWidth = TTicketGrid::Columns * TTicketGrid::CellWidth + 2 + 2 * 14 + 2;
+
+// A plate of the column beside the modes (the tickets, the size): its frame, its ground and its
+// title, with the layout that its rows go into.
+QFrame *SidePlate(QWidget *parent, const QString &titleText, QVBoxLayout *&layout)
+{
+    auto *plate = new QFrame(parent);
+    plate->setObjectName(QStringLiteral("modePlate"));
+    plate->setFixedWidth(GridPlateWidth);
+    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
+    layout = new QVBoxLayout(plate);
+    layout->setContentsMargins(14, 10, 14, 10);
+    layout->setSpacing(6);
+    auto *title = new QLabel(titleText, plate);
+    title->setFont(Skin::Font(15, true));
+    layout->addWidget(title);
+    return plate;
+}
 constexpr int GridRowsShown = 12; // more rows scroll
 
 // One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
@@ -209,16 +227,8 @@ TStudyModesWindow::TStudyModesWindow(const TExamBank &bank, TStudy &study, TTest
 
 QFrame *TStudyModesWindow::TicketsPlate()
 {
-    auto *plate = new QFrame(this);
-    plate->setObjectName(QStringLiteral("modePlate"));
-    plate->setFixedWidth(GridPlateWidth);
-    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
-    auto *layout = new QVBoxLayout(plate);
-    layout->setContentsMargins(14, 10, 14, 10);
-    layout->setSpacing(6);
-    auto *title = new QLabel(QStringLiteral("Билеты"), plate);
-    title->setFont(Skin::Font(15, true));
+    QVBoxLayout *layout = nullptr;
+    QFrame *plate = SidePlate(this, QStringLiteral("Билеты"), layout);
     auto *about = new QLabel(QStringLiteral("Последний результат каждого билета в любом режиме; ошибки и дата — в подсказке. "
                                             "Щелчок по билету начинает его."),
                              plate);
@@ -255,7 +265,6 @@ QFrame *TStudyModesWindow::TicketsPlate()
                     + QStringLiteral("&nbsp;&nbsp; ")
                     + mark(TTicketGrid::StateColour(TState::NotTried), TicketResults::StateText(TState::NotTried)));
     legend->setAccessibleName(QStringLiteral("Зелёный — сдан, красный — не сдан, без цвета — не решался"));
-    layout->addWidget(title);
     layout->addWidget(about);
     layout->addLayout(modeRow);
     layout->addWidget(ticketGrid);
@@ -302,16 +311,8 @@ void TStudyModesWindow::FitScreen(QWidget *content, QVBoxLayout *modes, QWidget 
 
 QFrame *TStudyModesWindow::ScalePlate()
 {
-    auto *plate = new QFrame(this);
-    plate->setObjectName(QStringLiteral("modePlate"));
-    plate->setFixedWidth(GridPlateWidth);
-    plate->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    plate->setStyleSheet(QStringLiteral("#modePlate { background: #FBF4DE; border: 1px solid #C4AD6B; border-radius: 8px; }"));
-    auto *layout = new QVBoxLayout(plate);
-    layout->setContentsMargins(14, 10, 14, 10);
-    layout->setSpacing(6);
-    auto *title = new QLabel(QStringLiteral("Крупнее"), plate);
-    title->setFont(Skin::Font(15, true));
+    QVBoxLayout *layout = nullptr;
+    QFrame *plate = SidePlate(this, QStringLiteral("Крупнее"), layout);
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(QStringLiteral("Размер всех окон программы:"), plate);
     label->setFont(Skin::Font(12));
@@ -332,7 +333,6 @@ QFrame *TStudyModesWindow::ScalePlate()
     scaleNote->setWordWrap(true);
     scaleNote->setFixedWidth(GridPlateWidth - 2 * 14 - 2);
     scaleNote->setVisible(m_scaleShown != m_scaleAtStart);
-    layout->addWidget(title);
     layout->addLayout(row);
     layout->addWidget(scaleNote);
     Controls::OnSignal(scaleChoice, &QComboBox::activated, this, m_boxes, [this] { scaleChosen(); });
