@@ -5,6 +5,7 @@
 #include "records/AnswerRecord.h"
 #include "support/TestUtil.h"
 #include "support/Unwritable.h"
+#include "support/TestPlatform.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -1172,9 +1173,8 @@ void TestAnswerRecord::plantedLinks_data()
 
 void TestAnswerRecord::plantedLinks()
 {
-#ifdef Q_OS_WIN
-    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
-#endif
+    if (!TestPlatform::FileLinks)
+        QSKIP(TestPlatform::NoFileLinks);
     QFETCH(QString, suffix);
     QFETCH(TLinkTarget, target);
     const bool dangling = target == TLinkTarget::Nothing;

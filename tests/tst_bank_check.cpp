@@ -7,6 +7,7 @@
 #include "banktool/BankCheck.h"
 #include "banktool/JsonImport.h"
 #include "support/TestUtil.h"
+#include "support/TestPlatform.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -368,10 +369,8 @@ void TestBankCheck::helpFollowsLocale()
     QFETCH(QString, locale);
     QFETCH(QStringList, args);
     QFETCH(QString, firstLine);
-#ifdef Q_OS_WIN
-    if (!locale.startsWith(QLatin1String("ru")))
+    if (!TestPlatform::LanguageFromLocale && !locale.startsWith(QLatin1String("ru")))
         QSKIP("the tool's language on Windows is that of the user's Windows, which LC_ALL does not change");
-#endif
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LANGUAGE", "LC_MESSAGES", "LANG"})

@@ -15,6 +15,7 @@
 #include "banktool/JsonImport.h"
 #include "core/FileWrite.h"
 #include "support/TestUtil.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -695,9 +696,8 @@ void TestBankImport::links_data()
 
 void TestBankImport::links()
 {
-#ifdef Q_OS_WIN
-    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
-#endif
+    if (!TestPlatform::FileLinks)
+        QSKIP(TestPlatform::NoFileLinks);
     QFETCH(QString, link);
     QFETCH(QString, target);
     QFETCH(bool, taken);
@@ -751,10 +751,8 @@ void TestBankImport::imagesIntoItself()
     QFETCH(QString, images);
     QFETCH(QString, out);
     QFETCH(bool, taken);
-#ifdef Q_OS_WIN
-    if (QByteArray(QTest::currentDataTag()).contains("through a link"))
-        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
-#endif
+    if (!TestPlatform::FileLinks && QByteArray(QTest::currentDataTag()).contains("through a link"))
+        QSKIP(TestPlatform::NoFileLinks);
 
     QTemporaryDir dir;
     const QString src = dir.filePath(u"src"_s);
@@ -884,9 +882,8 @@ void TestBankImport::commandLine()
         const QString root = OpenJsonDir();
         if (root.isEmpty())
             QSKIP("no published set: ../shared/data/open-json/questions/A_B/tickets is missing beside the repository");
-#ifdef Q_OS_WIN
-        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
-#endif
+        if (!TestPlatform::FileLinks)
+            QSKIP(TestPlatform::NoFileLinks);
         QVERIFY(QFile::link(root, src));
     } else
         QVERIFY(QDir().mkpath(src));
@@ -922,9 +919,8 @@ void TestBankImport::failedWriteRemoved_data()
 
 void TestBankImport::failedWriteRemoved()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a file-size limit on a process (the shell's ulimit -f) is a Unix matter");
-#endif
+    if (!TestPlatform::FileSizeLimit)
+        QSKIP(TestPlatform::NoFileSizeLimit);
     QFETCH(QString, out);
     QFETCH(bool, existed);
     QFETCH(QString, last);
@@ -1063,9 +1059,8 @@ void TestBankImport::updateThroughLink_data()
 
 void TestBankImport::updateThroughLink()
 {
-#ifdef Q_OS_WIN
-    QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
-#endif
+    if (!TestPlatform::FileLinks)
+        QSKIP(TestPlatform::NoFileLinks);
     QFETCH(QString, named);
     QFETCH(bool, twoLinks);
     QTemporaryDir dir;
@@ -1174,10 +1169,8 @@ void TestBankImport::swapKilled()
     QTemporaryDir dir;
     if (mode == u"exchange"_s && !ExchangeWorks(dir.path()))
         QSKIP("this file system does not swap folders in one step (RENAME_EXCHANGE)");
-#ifdef Q_OS_WIN
-    if (link)
-        QSKIP("QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows");
-#endif
+    if (link && !TestPlatform::FileLinks)
+        QSKIP(TestPlatform::NoFileLinks);
     QVERIFY(TwoReleases(dir.path()));
     const QStringList images{u"--images"_s, u"img"_s};
     const QString folder = link ? u"srv/bank"_s : u"bank"_s;
@@ -1190,11 +1183,11 @@ void TestBankImport::swapKilled()
     QProcess worker;
     worker.start(QStringLiteral(MAVO_BANK_SWAP_WORKER), {bank + u".update-12345678"_s, bank, step, mode});
     QVERIFY(worker.waitForFinished(60000));
-#ifdef Q_OS_WIN
-    QCOMPARE(worker.exitCode(), 137); // ended at the step, as bank_swap_worker ends there
-#else
-    QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
-#endif
+    // Killed at the step: by its signal, or where there is none with the status a kill gives.
+    if constexpr (TestPlatform::Windows)
+        QCOMPARE(worker.exitCode(), TestPlatform::KilledExitCode);
+    else
+        QCOMPARE(worker.exitStatus(), QProcess::CrashExit);
     const QString seen = !QFileInfo(bank).isDir() ? u"none"_s : IsNewRelease(bank) ? u"new"_s : u"old"_s;
     QCOMPARE(seen, left);
     if (seen != u"none"_s)

@@ -11,6 +11,7 @@
 #include "records/AnswerLog.h"
 #include "records/HistoryStore.h"
 #include "support/TestUtil.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -202,12 +203,11 @@ void TestCommandLine::endsAtOnce()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-#ifdef Q_OS_WIN
-    // The history folder is fixed on Windows (C:\MavoData\), not moved by the test's variables.
-    if (QByteArray(QTest::currentDataTag()).contains("no record yet")
+    // A history folder that the test's variables do not move (C:\MavoData\ on Windows) may
+    // hold a record already.
+    if (!TestPlatform::MovableHistory && QByteArray(QTest::currentDataTag()).contains("no record yet")
         && QFileInfo::exists(THistoryStore::DefaultDataDirectory() + QStringLiteral("mavoanswers.sqlite")))
         QSKIP("a record of answers is already in the fixed C:\\MavoData\\ of this Windows");
-#endif
 
     const TRun run = RunToEnd(Expand(args), display);
     QCOMPARE(run.status, status);
@@ -220,9 +220,8 @@ void TestCommandLine::endsAtOnce()
 
 void TestCommandLine::unreadableFolder()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a folder is closed by its ACL on Windows, which QFile::setPermissions does not change");
-#endif
+    if (!TestPlatform::FolderPermissions)
+        QSKIP("a folder is closed by its ACL on Windows, which QFile::setPermissions does not change");
     const QString locked = m_tmp.filePath(QStringLiteral("locked"));
     QVERIFY(QDir().mkpath(locked));
     QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
@@ -251,9 +250,8 @@ void TestCommandLine::startsOnBankFolder()
 {
     QFETCH(QString, workDir);
     QFETCH(QStringList, args);
-#ifdef Q_OS_WIN
-    QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may neither move nor empty it");
-#endif
+    if (!TestPlatform::MovableHistory)
+        QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may neither move nor empty it");
 
     const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
     QVERIFY(QDir(historyDir).removeRecursively());
@@ -275,9 +273,8 @@ void TestCommandLine::startsOnBankFolder()
 // be read: the reason, status 1.
 void TestCommandLine::progressFromTheRecord()
 {
-#ifdef Q_OS_WIN
-    QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may not write its record there");
-#endif
+    if (!TestPlatform::MovableHistory)
+        QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may not write its record there");
     const QString bankDir = m_tmp.filePath(QStringLiteral("bank"));
     const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
     QVERIFY(QDir(historyDir).removeRecursively());

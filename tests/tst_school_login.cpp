@@ -12,6 +12,7 @@
 #include "screens/Start.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
+#include "support/TestPlatform.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
@@ -222,10 +223,8 @@ void TestSchoolLogin::commandLine()
     QFETCH(QByteArray, userConf);
     QFETCH(int, status);
     QFETCH(QString, err);
-#ifdef Q_OS_WIN
-    if (!userConf.isNull())
+    if (!TestPlatform::MovableUserConf && !userConf.isNull())
         QSKIP("the user's school.conf is in AppData on Windows, which no variable moves for a test");
-#endif
 
     QTemporaryDir config(m_tmp.filePath(QStringLiteral("xdg-XXXXXX")));
     if (!userConf.isNull())
@@ -450,9 +449,8 @@ void TestSchoolLogin::withoutLogin()
 
 void TestSchoolLogin::loginFolders()
 {
-#ifdef Q_OS_WIN
-    QSKIP("a login's folder is closed to others by its ACL on Windows, which the program does not set yet");
-#endif
+    if (!TestPlatform::LoginFoldersClosed)
+        QSKIP("a login's folder is closed to others by its ACL on Windows, which the program does not set yet");
     const QString data = m_tmp.filePath(QStringLiteral("folders/MavoData"));
     const QString anna = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("anna"));
     const QString boris = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("boris.k"));
@@ -520,19 +518,19 @@ void TestSchoolLogin::lastLogin()
 void TestSchoolLogin::noKeyring()
 {
     TSchoolKeyring keyring(QStringLiteral("host=school.example dbname=s"), 1000);
-#ifdef Q_OS_WIN
-    // Windows always has its keyring, the Credential Manager: the password is kept there, read
-    // back and forgotten, and never lands in a file.
-    QVERIFY(keyring.Available());
-    QVERIFY(keyring.Write(QStringLiteral("anna"), QStringLiteral("pw-8c1f77")));
-    QCOMPARE(keyring.Read(QStringLiteral("anna")), QStringLiteral("pw-8c1f77"));
-    QVERIFY(keyring.Remove(QStringLiteral("anna")));
-    QCOMPARE(keyring.Read(QStringLiteral("anna")), QString());
-#else
-    QVERIFY(!keyring.Available());
-    QCOMPARE(keyring.Read(QStringLiteral("anna")), QString());
-    QVERIFY(!keyring.Write(QStringLiteral("anna"), QStringLiteral("pw-8c1f77")));
-#endif
+    if constexpr (TestPlatform::KeyringAlways) {
+        // Windows always has its keyring, the Credential Manager: the password is kept there,
+        // read back and forgotten, and never lands in a file.
+        QVERIFY(keyring.Available());
+        QVERIFY(keyring.Write(QStringLiteral("anna"), QStringLiteral("pw-8c1f77")));
+        QCOMPARE(keyring.Read(QStringLiteral("anna")), QStringLiteral("pw-8c1f77"));
+        QVERIFY(keyring.Remove(QStringLiteral("anna")));
+        QCOMPARE(keyring.Read(QStringLiteral("anna")), QString());
+    } else {
+        QVERIFY(!keyring.Available());
+        QCOMPARE(keyring.Read(QStringLiteral("anna")), QString());
+        QVERIFY(!keyring.Write(QStringLiteral("anna"), QStringLiteral("pw-8c1f77")));
+    }
     QDirIterator files(m_tmp.filePath(QStringLiteral("home")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();

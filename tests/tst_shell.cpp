@@ -7,6 +7,7 @@
 #include "screens/SelectMode.h"
 #include "support/AppFixture.h"
 #include "support/TestUtil.h"
+#include "support/TestPlatform.h"
 #include "screens/Testing.h"
 
 #include <QCheckBox>
@@ -110,16 +111,7 @@ void TestShell::startupMissingBank()
     TestUtil::StoreOneTest(f.HistoryDir());
     f.Start();
     const QString path = QDir::toNativeSeparators(QDir(f.WorkDir()).absoluteFilePath(QStringLiteral("examdata.xml")));
-#ifdef Q_OS_WIN
-    // The system's reason, in the language of its Windows.
-    QFile missing(path);
-    QString reason = missing.open(QIODevice::ReadOnly) ? QString() : missing.errorString();
-    while (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1);
-    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: Cannot open file \"%1\". %2.").arg(path, reason)});
-#else
-    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: Cannot open file \"%1\". No such file or directory.").arg(path)});
-#endif
+    QCOMPARE(f.Boxes.Log, QStringList{QStringLiteral("error: Cannot open file \"%1\". %2.").arg(path, TestPlatform::MissingFileReason(path))});
     // The start screen is shown all the same; the history was not read, and "Моя история"
     // keeps its enabled state.
     QCOMPARE(f.Visible(), QStringLiteral("StartForm"));

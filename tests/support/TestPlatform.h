@@ -1,0 +1,60 @@
+#pragma once
+// What the tests can do on the system they run on: the one place that tells Unix from Windows
+// for them, so that a test asks what it needs ("can a link be made?") rather than which system
+// it is on.
+
+#include <QFile>
+#include <QIODevice>
+#include <QString>
+#include <QtGlobal>
+
+namespace TestPlatform {
+
+#ifdef Q_OS_WIN
+inline constexpr bool Windows = true;
+#else
+inline constexpr bool Windows = false;
+#endif
+
+// QFile::link makes a link the system follows (on Windows a shortcut, .lnk, which it does not).
+inline constexpr bool FileLinks = !Windows;
+inline constexpr char NoFileLinks[] = "QFile::link makes a shortcut (.lnk) on Windows, not a link that the system follows";
+
+// A file-size limit on a process (the shell's ulimit -f).
+inline constexpr bool FileSizeLimit = !Windows;
+inline constexpr char NoFileSizeLimit[] = "a file-size limit on a process (the shell's ulimit -f) is a Unix matter";
+
+// The history folder follows the test's XDG_DATA_HOME (on Windows it is the fixed C:\MavoData\).
+inline constexpr bool MovableHistory = !Windows;
+
+// QFile::setPermissions closes a folder to its user (on Windows the folder's ACL does).
+inline constexpr bool FolderPermissions = !Windows;
+
+// The bank tool's language follows LC_ALL (on Windows, the user's Windows language).
+inline constexpr bool LanguageFromLocale = !Windows;
+
+// The user's school.conf moves with XDG_CONFIG_HOME (on Windows it is in AppData).
+inline constexpr bool MovableUserConf = !Windows;
+
+// A login's folder is closed to others by the program (on Windows an ACL it does not set yet).
+inline constexpr bool LoginFoldersClosed = !Windows;
+
+// A keyring is always there (Windows: the Credential Manager); elsewhere only where one runs.
+inline constexpr bool KeyringAlways = Windows;
+
+// The exit code bank_swap_worker ends with where no signal can kill it (Windows).
+inline constexpr int KilledExitCode = 137;
+
+// The reason a missing file cannot be opened, in the words the system gives it.
+inline QString MissingFileReason(const QString &path)
+{
+    if constexpr (!Windows)
+        return QStringLiteral("No such file or directory");
+    QFile missing(path);
+    QString reason = missing.open(QIODevice::ReadOnly) ? QString() : missing.errorString();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    return reason;
+}
+
+} // namespace TestPlatform
