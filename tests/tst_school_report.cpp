@@ -191,6 +191,9 @@ class TestSchoolReport : public QObject {
 private slots:
     void initTestCase()
     {
+#ifdef MAVO_NO_SCHOOL_TOOL
+        QSKIP("mavoexam-school is not built for this system, and these tests start it");
+#endif
         m_cluster = std::make_unique<TPgCluster>();
         if (!m_cluster->Usable())
             QSKIP(qPrintable(m_cluster->Why()));

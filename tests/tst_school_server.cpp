@@ -10,6 +10,7 @@
 #include "school/SchoolSchema.h"
 #include "school/SchoolSync.h"
 #include "support/PgCluster.h"
+#include "support/TestPlatform.h"
 
 #include <QSignalSpy>
 #include <QUuid>
@@ -24,8 +25,6 @@
 #include <chrono>
 #include <future>
 
-#include <signal.h>
-#include <unistd.h>
 
 namespace {
 
@@ -603,7 +602,9 @@ private slots:
     // wait for the server; once it answers again, everything arrives.
     void stoppedServerDoesNotHoldTheTrainer()
     {
-        if (::geteuid() != 0)
+        if (!TestPlatform::OwnPgServer)
+            QSKIP(TestPlatform::SharedPgServer);
+        if (!TestPlatform::Root())
             QSKIP("stopping the server's process needs root");
         const QString password = m_cluster->AddLearner(QStringLiteral("olya"), QStringLiteral("Оля"));
         const TSchoolLogin olya = m_cluster->As(QStringLiteral("olya"), password);
@@ -618,34 +619,34 @@ private slots:
             sync.Start();
             QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 3, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
-            const pid_t stopped = pid_t(backend());
-            QCOMPARE(::kill(stopped, SIGSTOP), 0);
+            const qint64 stopped = backend();
+            QVERIFY(TestPlatform::Pause(stopped));
             QSignalSpy states(&sync, &TSchoolSync::stateChanged);
             RecordAnswers(dir.path(), 2, 1200);
             sync.Poke();
             QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && !states.last().at(0).toBool(), 20000);
-            ::kill(stopped, SIGCONT);
+            TestPlatform::Resume(stopped);
             QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 5, 30000);
         }
         // The trainer ends while a statement waits for a stopped server: the statement's own
         // limit is long, so only the end's cut can let it go.
         TSchoolSync::SetStatementLimit(600000);
         QElapsedTimer ended;
-        pid_t stopped = 0;
+        qint64 stopped = 0;
         {
             TSchoolSync sync(dir.path(), olya);
             sync.Start();
             QTRY_VERIFY_WITH_TIMEOUT(sync.Connected(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
-            stopped = pid_t(backend());
-            QCOMPARE(::kill(stopped, SIGSTOP), 0);
+            stopped = backend();
+            QVERIFY(TestPlatform::Pause(stopped));
             RecordAnswers(dir.path(), 2, 1300);
             sync.Poke();
             QTest::qWait(300); // the statement is under way
             ended.start();
         }
         const qint64 took = ended.elapsed();
-        ::kill(stopped, SIGCONT);
+        TestPlatform::Resume(stopped);
         QVERIFY2(took < 60000, "the trainer waited for the stopped server");
         TSchoolSync::SetStatementLimit(45000);
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), olya));
@@ -709,6 +710,8 @@ private slots:
     // error says there is no connection; once it is back, everything arrives once.
     void serverStoppedThenBack()
     {
+        if (!TestPlatform::OwnPgServer)
+            QSKIP(TestPlatform::SharedPgServer);
         QTemporaryDir dir;
         const TSchoolLogin anna = m_cluster->As(QStringLiteral("anna"), m_passwordA);
         RecordAnswers(dir.path(), 700, 3000);
@@ -728,6 +731,8 @@ private slots:
     // arrived: the round fails, and once the server is back every answer arrives once.
     void serverStoppedDuringSending()
     {
+        if (!TestPlatform::OwnPgServer)
+            QSKIP(TestPlatform::SharedPgServer);
         QTemporaryDir dir;
         const TSchoolLogin anna = m_cluster->As(QStringLiteral("anna"), m_passwordA);
         constexpr int Many = 20000;
@@ -875,6 +880,8 @@ private slots:
         sync.Poke();
         QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("dina")), 15, 20000);
 
+        if (!TestPlatform::OwnPgServer)
+            QSKIP(TestPlatform::SharedPgServer);
         QVERIFY(m_cluster->Halt());
         RecordAnswers(dir.path(), 5, 7200);
         states.clear();

@@ -2,12 +2,18 @@
 
 #include "school/SchoolAdmin.h"
 #include "school/SchoolSchema.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUuid>
+
+#include <functional>
 
 namespace {
 
@@ -16,25 +22,49 @@ QString ScriptPath()
     return QStringLiteral(MAVO_SOURCE_DIR "/scripts/pg-cluster");
 }
 
+// The shared server's name in its certificate.
+const QString kSharedHost = QStringLiteral("localhost");
+
+// Runs work on a connection of the administrator's; false when it cannot be opened.
+bool AsAdmin(const TSchoolLogin &admin, QString &why, const std::function<bool(QSqlDatabase &)> &work)
+{
+    const QString name = QStringLiteral("pgcluster-sql");
+    if (const TSchoolError error = School::Open(name, admin)) {
+        why = error.Text();
+        return false;
+    }
+    bool done = false;
+    {
+        QSqlDatabase database = QSqlDatabase::database(name);
+        done = work(database);
+    }
+    School::Close(name);
+    return done;
+}
+
 } // namespace
 
 TPgCluster::TPgCluster(bool withSchema)
 {
-    // A folder of its own, named freshly: the script makes it (the server's user must own it).
-    m_dir = QDir::temp().filePath(QStringLiteral("mavo-pg-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
-    if (!Script(QStringLiteral("start")))
-        return;
-    QFile env(m_dir + QStringLiteral("/env"));
-    if (!env.open(QIODevice::ReadOnly)) {
-        m_why = QStringLiteral("pg-cluster wrote no env file");
+    if constexpr (TestPlatform::OwnPgServer) {
+        // A folder of its own, named freshly: the script makes it (the server's user must own it).
+        m_dir = QDir::temp().filePath(QStringLiteral("mavo-pg-") + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        if (!Script(QStringLiteral("start")))
+            return;
+        QFile env(m_dir + QStringLiteral("/env"));
+        if (!env.open(QIODevice::ReadOnly)) {
+            m_why = QStringLiteral("pg-cluster wrote no env file");
+            return;
+        }
+        for (const QByteArray &line : env.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                m_env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+        }
+        m_usable = true;
+    } else if (!TakeSharedServer()) {
         return;
     }
-    for (const QByteArray &line : env.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            m_env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
-    }
-    m_usable = true;
     if (!Sql(QStringLiteral("CREATE DATABASE school"), QStringLiteral("postgres"))) {
         m_usable = false;
         m_why = QStringLiteral("cannot make the database");
@@ -68,7 +98,65 @@ bool TPgCluster::AddSchool(const QString &database, int version)
 
 TPgCluster::~TPgCluster()
 {
-    Script(QStringLiteral("stop"));
+    if constexpr (TestPlatform::OwnPgServer)
+        Script(QStringLiteral("stop"));
+    else if (m_usable)
+        EmptySharedServer();
+}
+
+bool TPgCluster::TakeSharedServer()
+{
+    const QString port = qEnvironmentVariable("MAVO_PG_SERVER_PORT");
+    const QString ca = QDir::fromNativeSeparators(qEnvironmentVariable("MAVO_PG_SERVER_CA"));
+    if (port.isEmpty() || ca.isEmpty()) {
+        m_why = QStringLiteral("no PostgreSQL server for the tests: scripts/windows-test starts one and names it in "
+                               "MAVO_PG_SERVER_PORT and MAVO_PG_SERVER_CA");
+        return false;
+    }
+    m_env = {{QStringLiteral("PGHOST"), kSharedHost},
+             {QStringLiteral("PGPORT"), port},
+             {QStringLiteral("PGUSER"), qEnvironmentVariable("MAVO_PG_SERVER_USER")},
+             {QStringLiteral("PGPASSWORD"), qEnvironmentVariable("MAVO_PG_SERVER_PASSWORD")},
+             {QStringLiteral("PGDATABASE"), QStringLiteral("postgres")},
+             {QStringLiteral("PGSSLMODE"), QStringLiteral("verify-full")},
+             {QStringLiteral("PGSSLROOTCERT"), ca},
+             {QStringLiteral("MAVO_PG_CA"), ca}};
+    m_usable = EmptySharedServer();
+    return m_usable;
+}
+
+// Every database but PostgreSQL's own, and every role but the administrator and PostgreSQL's
+// own, dropped: what an earlier test made, even one that ended before its own clearing.
+bool TPgCluster::EmptySharedServer()
+{
+    return AsAdmin(Admin(QStringLiteral("postgres")), m_why, [this](QSqlDatabase &database) {
+        QSqlQuery query(database);
+        if (!query.exec(QStringLiteral("SELECT datname FROM pg_database WHERE datname NOT IN"
+                                       " ('postgres', 'template0', 'template1')"))) {
+            m_why = query.lastError().text();
+            return false;
+        }
+        QStringList databases;
+        while (query.next())
+            databases << query.value(0).toString();
+        for (const QString &name : databases) {
+            // DROP DATABASE runs alone, outside a transaction.
+            if (!query.exec(QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(QString(name).replace(
+                    QLatin1Char('"'), QStringLiteral("\"\""))))) {
+                m_why = query.lastError().text();
+                return false;
+            }
+        }
+        if (!query.exec(QStringLiteral(
+                "DO $$ DECLARE r record; BEGIN"
+                " FOR r IN SELECT rolname FROM pg_roles WHERE rolname <> current_user AND rolname NOT LIKE 'pg\\_%'"
+                " LOOP EXECUTE format('DROP OWNED BY %I', r.rolname); EXECUTE format('DROP ROLE %I', r.rolname);"
+                " END LOOP; END $$"))) {
+            m_why = query.lastError().text();
+            return false;
+        }
+        return true;
+    });
 }
 
 bool TPgCluster::Script(const QString &command)
@@ -88,6 +176,9 @@ bool TPgCluster::Script(const QString &command)
 
 QString TPgCluster::ConnInfo(const QString &database) const
 {
+    if constexpr (!TestPlatform::OwnPgServer)
+        return QStringLiteral("host=%1 port=%2 dbname=%3 sslmode=verify-full sslrootcert='%4'")
+            .arg(kSharedHost, m_env.value(QStringLiteral("PGPORT")), database, m_env.value(QStringLiteral("MAVO_PG_CA")));
     return QStringLiteral("host=%1 port=%2 dbname=%3")
         .arg(m_env.value(QStringLiteral("PGHOST")), m_env.value(QStringLiteral("PGPORT")), database);
 }
@@ -104,7 +195,7 @@ TSchoolLogin TPgCluster::As(const QString &user, const QString &password, const 
 
 TSchoolLogin TPgCluster::OverTls(const QString &host, const QString &user, const QString &password) const
 {
-    return {QStringLiteral("host=%1 port=%2 dbname=school sslmode=verify-full sslrootcert=%3")
+    return {QStringLiteral("host=%1 port=%2 dbname=school sslmode=verify-full sslrootcert='%3'")
                 .arg(host, m_env.value(QStringLiteral("PGPORT")), m_env.value(QStringLiteral("MAVO_PG_CA"))),
             user, password};
 }
@@ -142,28 +233,34 @@ QString TPgCluster::AddInstructor(const QString &login, const QString &name, con
 
 bool TPgCluster::Halt()
 {
+    if constexpr (!TestPlatform::OwnPgServer) {
+        m_why = QString::fromLatin1(TestPlatform::SharedPgServer);
+        return false;
+    }
     return Script(QStringLiteral("halt"));
 }
 
 bool TPgCluster::Restart()
 {
+    if constexpr (!TestPlatform::OwnPgServer) {
+        m_why = QString::fromLatin1(TestPlatform::SharedPgServer);
+        return false;
+    }
     return Script(QStringLiteral("restart"));
 }
 
+// Through Qt's driver, as the program talks to the server (the statement may hold several,
+// run as one transaction, as psql -c runs them).
 bool TPgCluster::Sql(const QString &statement, const QString &database)
 {
     if (!m_usable)
         return false;
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (auto it = m_env.cbegin(); it != m_env.cend(); ++it)
-        env.insert(it.key(), it.value());
-    env.insert(QStringLiteral("PGDATABASE"), database);
-    process.setProcessEnvironment(env);
-    process.start(m_env.value(QStringLiteral("MAVO_PG_BIN")) + QStringLiteral("/psql"),
-                  {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
-                   QStringLiteral("-c"), statement});
-    if (!process.waitForFinished(60000))
+    return AsAdmin(Admin(database), m_why, [&](QSqlDatabase &connection) {
+        QSqlQuery query(connection);
+        if (query.exec(statement))
+            return true;
+        m_why = query.lastError().text();
+        qWarning("PgCluster: %s", qPrintable(m_why));
         return false;
-    return process.exitCode() == 0;
+    });
 }

@@ -3,6 +3,15 @@
 // a temporary folder when made, stopped and removed when destroyed. Usable() is false, with
 // Why() saying so, when PostgreSQL's server is not installed or would not start; the tests then
 // skip with that message.
+//
+// Where a test cannot start a server of its own (TestPlatform::OwnPgServer is false: Windows,
+// which has no bash to run scripts/pg-cluster), it takes the one that scripts/windows-test
+// started for the whole run, named by MAVO_PG_SERVER_PORT, _USER, _PASSWORD and _CA (the
+// authority's certificate, a Windows path), over TCP with TLS (sslmode=verify-full against that
+// authority, host "localhost"). The tests that use it run one at a time (a CTest resource
+// lock): each empties the server of every database and role but the administrator's when it
+// begins and when it ends, so that it starts as on a server of its own and leaves nothing to
+// the next. Halt and Restart are refused there.
 
 #include "school/SchoolConnection.h"
 
@@ -21,9 +30,9 @@ public:
     QString Why() const { return m_why; }
 
     // The administrator's login (a superuser) to the database "school" (or another) over the
-    // Unix socket.
+    // Unix socket (on the shared server: over TLS).
     TSchoolLogin Admin(const QString &database = QStringLiteral("school")) const;
-    // Someone's login to "school" (or another database) over the Unix socket.
+    // Someone's login to "school" (or another database) over the Unix socket (or TLS).
     TSchoolLogin As(const QString &user, const QString &password, const QString &database = QStringLiteral("school")) const;
     // Makes another school's database on the same cluster, its schema at that version (init).
     bool AddSchool(const QString &database, int version);
@@ -32,7 +41,8 @@ public:
     TSchoolLogin OverTls(const QString &host, const QString &user, const QString &password) const;
     // The connection string of Admin, for the tools (as --db or MAVOEXAM_SCHOOL).
     QString ConnInfo(const QString &database = QStringLiteral("school")) const;
-    // The environment's values for libpq (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE).
+    // The environment's values for libpq (PGHOST, PGPORT, PGUSER, PGPASSWORD, PGDATABASE; on
+    // the shared server PGSSLMODE and PGSSLROOTCERT too) and MAVO_PG_CA.
     QHash<QString, QString> Environment() const { return m_env; }
 
     // Adds a learner (or an instructor) through the school's own code; the password, or empty
@@ -41,7 +51,8 @@ public:
                        const QString &database = QStringLiteral("school"));
     QString AddInstructor(const QString &login, const QString &name, const QString &database = QStringLiteral("school"));
 
-    // Stops the server at once (as a crash would) and starts it again on the same port.
+    // Stops the server at once (as a crash would) and starts it again on the same port; false,
+    // with Why(), on the shared server.
     bool Halt();
     bool Restart();
 
@@ -50,6 +61,8 @@ public:
 
 private:
     bool Script(const QString &command);
+    bool TakeSharedServer();
+    bool EmptySharedServer();
     bool InitSchool(const QString &database, int version);
     QString m_dir;
     QHash<QString, QString> m_env;

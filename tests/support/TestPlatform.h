@@ -8,6 +8,11 @@
 #include <QString>
 #include <QtGlobal>
 
+#ifndef Q_OS_WIN
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace TestPlatform {
 
 #ifdef Q_OS_WIN
@@ -41,6 +46,44 @@ inline constexpr bool LoginFoldersClosed = !Windows;
 
 // A keyring is always there (Windows: the Credential Manager); elsewhere only where one runs.
 inline constexpr bool KeyringAlways = Windows;
+
+// The school's tests start a PostgreSQL server of their own (scripts/pg-cluster, a bash script,
+// on a Unix socket); on Windows they share the one that scripts/windows-test starts for the whole
+// run, over TCP with TLS, one test at a time, and may not stop it.
+inline constexpr bool OwnPgServer = !Windows;
+inline constexpr char SharedPgServer[] =
+    "the Windows tests share one PostgreSQL server (scripts/windows-test runs it), which a test may not stop";
+
+// The test runs as root (Windows: never asked).
+inline bool Root()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return ::geteuid() == 0;
+#endif
+}
+
+// A process of this system stopped where it stands and let go on (SIGSTOP, SIGCONT); false
+// where the test cannot (Windows).
+inline bool Pause(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    return false;
+#else
+    return ::kill(pid_t(pid), SIGSTOP) == 0;
+#endif
+}
+inline bool Resume(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    return false;
+#else
+    return ::kill(pid_t(pid), SIGCONT) == 0;
+#endif
+}
 
 // The exit code bank_swap_worker ends with where no signal can kill it (Windows).
 inline constexpr int KilledExitCode = 137;
