@@ -79,31 +79,35 @@ QByteArray Json(const Readiness::TSummary &s)
 }
 } // namespace
 
-int PrintProgress(const TBankFolder &folder, const QString &dataDir, bool json, qint64 nowMs)
+TProgressReport ProgressReport(const TBankFolder &folder, const QString &dataDir, bool json, qint64 nowMs)
 {
     TExamBank bank;
     try {
         bank.LoadExamData(folder.BankFile());
     } catch (const TMavoError &e) {
-        Print(stderr, QStringLiteral("mavoexam: банк вопросов не прочитан: %1\n").arg(e.message()));
-        return 1;
+        return {1, {}, QStringLiteral("mavoexam: банк вопросов не прочитан: %1\n").arg(e.message())};
     }
     TAnswerLog log(bank, folder, dataDir);
     if (!QFileInfo::exists(log.Store().FilePath())) {
         if (json)
-            Print(stdout, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("record"), false}}).toJson()));
-        else
-            Print(stdout, QStringLiteral("Записанных ответов пока нет: решите хотя бы один тест.\n"));
-        return 0;
+            return {0, QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("record"), false}}).toJson()), {}};
+        return {0, QStringLiteral("Записанных ответов пока нет: решите хотя бы один тест.\n"), {}};
     }
     const QVector<QByteArray> &keys = log.Keys();
     const QHash<QByteArray, TQuestionMemory> memories = log.Store().Memories(keys);
     const QVector<TRecallCheck> checks = log.Store().RecallChecks(nowMs / TAnswerRecord::MsPerDay);
-    if (const QString problem = log.TakeProblem(); !problem.isEmpty()) {
-        Print(stderr, QStringLiteral("mavoexam: %1\n").arg(problem));
-        return 1;
-    }
+    if (const QString problem = log.TakeProblem(); !problem.isEmpty())
+        return {1, {}, QStringLiteral("mavoexam: %1\n").arg(problem)};
     const Readiness::TSummary summary = Readiness::Summarise(bank, keys, memories, nowMs, Readiness::LearnerOptions(checks));
-    Print(stdout, json ? QString::fromUtf8(Json(summary)) : Text(summary));
-    return 0;
+    return {0, json ? QString::fromUtf8(Json(summary)) : Text(summary), {}};
+}
+
+int PrintProgress(const TBankFolder &folder, const QString &dataDir, bool json, qint64 nowMs)
+{
+    const TProgressReport report = ProgressReport(folder, dataDir, json, nowMs);
+    if (!report.Out.isEmpty())
+        Print(stdout, report.Out);
+    if (!report.Err.isEmpty())
+        Print(stderr, report.Err);
+    return report.Status;
 }

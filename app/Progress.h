@@ -6,6 +6,14 @@
 
 class TBankFolder;
 
-// Prints the summary (as JSON when json) to the standard output. 0: printed, or no record yet
-// (said so); 1: the bank or the record cannot be read (the reason on the standard error).
+// What --progress prints: the summary (as JSON when json) for the standard output, and its
+// status: 0, the summary or that there is no record yet; 1, the bank or the record cannot be
+// read (the reason for the standard error).
+struct TProgressReport {
+    int Status = 0;
+    QString Out, Err;
+};
+TProgressReport ProgressReport(const TBankFolder &folder, const QString &dataDir, bool json, qint64 nowMs);
+
+// Prints ProgressReport's texts to the standard output and error; its status.
 int PrintProgress(const TBankFolder &folder, const QString &dataDir, bool json, qint64 nowMs);

@@ -6,6 +6,7 @@
 // history folder appears, since the history is read only after the bank has loaded; its
 // working directory is an empty folder, where it would find no bank of its own.
 
+#include "app/Progress.h"
 #include "bank/BankFolder.h"
 #include "bank/ExamBank.h"
 #include "records/AnswerLog.h"
@@ -13,6 +14,7 @@
 #include "support/TestUtil.h"
 #include "support/TestPlatform.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -183,13 +185,6 @@ void TestCommandLine::endsAtOnce_data()
         QTest::addRow("folder without --bank%s", where) << Args({"@/bank"}) << display << 2 << none << strayFolder;
     }
     QTest::newRow("folder after a Qt option") << Args({"-reverse", "@/bank"}) << true << 2 << none << strayFolder;
-    // The readiness, with no record of answers yet: said, and done.
-    QTest::newRow("--progress, no record yet") << Args({"--progress", "--bank", "@/bank"}) << false << 0
-                                               << QStringLiteral("Записанных ответов пока нет: решите хотя бы один тест\\.\n")
-                                               << none;
-    QTest::newRow("--progress --json, no record yet")
-        << Args({"--progress", "--json", "--bank", "@/bank"}) << false << 0
-        << QStringLiteral(R"(\{\s*"record": false\s*\}\s*)") << none;
     QTest::newRow("--json alone") << Args({"--json"}) << false << 2 << none
                                   << refusal("--json задаётся только вместе с --progress");
     QTest::newRow("--progress, no bank") << Args({"--progress"}) << false << 1 << none
@@ -203,12 +198,6 @@ void TestCommandLine::endsAtOnce()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    // A history folder that the test's variables do not move (C:\MavoData\ on Windows) may
-    // hold a record already.
-    if (!TestPlatform::MovableHistory && QByteArray(QTest::currentDataTag()).contains("no record yet")
-        && QFileInfo::exists(THistoryStore::DefaultDataDirectory() + QStringLiteral("mavoanswers.sqlite")))
-        QSKIP("a record of answers is already in the fixed C:\\MavoData\\ of this Windows");
-
     const TRun run = RunToEnd(Expand(args), display);
     QCOMPARE(run.status, status);
     const auto whole = [](const QString &pattern) {
@@ -269,48 +258,62 @@ void TestCommandLine::startsOnBankFolder()
     QVERIFY2(!err.contains(QStringLiteral("mavoexam:")), qPrintable(err));
 }
 
-// The readiness printed from a record of answers (as JSON, read back), and a record that cannot
-// be read: the reason, status 1.
+// The readiness from a data folder given to it (the program gives it its own): with no record
+// of answers yet, said and done; from a record (as JSON, read back); a record that cannot be
+// read: the reason, status 1.
 void TestCommandLine::progressFromTheRecord()
 {
-    if (!TestPlatform::MovableHistory)
-        QSKIP("the history folder is fixed on Windows (C:\\MavoData\\): the test may not write its record there");
     const QString bankDir = m_tmp.filePath(QStringLiteral("bank"));
-    const QString historyDir = m_tmp.filePath(QStringLiteral("data/MavoData"));
-    QVERIFY(QDir(historyDir).removeRecursively());
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    const QString historyDir = data.filePath(QStringLiteral("MavoData"));
+    const TBankFolder folder(bankDir);
+    const auto progress = [&](bool json) {
+        return ProgressReport(folder, historyDir, json, QDateTime::currentMSecsSinceEpoch());
+    };
+    TProgressReport run = progress(false);
+    QCOMPARE(run.Status, 0);
+    QCOMPARE(run.Out, QStringLiteral("Записанных ответов пока нет: решите хотя бы один тест.\n"));
+    QCOMPARE(run.Err, QString());
+    run = progress(true);
+    QCOMPARE(run.Status, 0);
+    QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral(R"(\{\s*"record": false\s*\}\s*)")))
+                 .match(run.Out)
+                 .hasMatch(),
+             qPrintable(run.Out));
+    QCOMPARE(run.Err, QString());
     {
         TExamBank bank;
         bank.LoadExamData(bankDir + QStringLiteral("/examdata.xml"));
-        const TBankFolder folder(bankDir);
         TAnswerLog log(bank, folder, historyDir);
         for (int q = 0; q < 10; ++q)
             QVERIFY(log.Record(bank.Questions[q], q != 3, TTestMode::KnowledgeCheck).isEmpty());
     }
-    TRun run = RunToEnd(Expand(Args({"--progress", "--json", "--bank", "@/bank"})), false);
-    QCOMPARE(run.status, 0);
-    const QJsonObject json = QJsonDocument::fromJson(run.out.toUtf8()).object();
-    QVERIFY2(json.value(QStringLiteral("record")).toBool(), qPrintable(run.out));
+    run = progress(true);
+    QCOMPARE(run.Status, 0);
+    const QJsonObject json = QJsonDocument::fromJson(run.Out.toUtf8()).object();
+    QVERIFY2(json.value(QStringLiteral("record")).toBool(), qPrintable(run.Out));
     QCOMPARE(json.value(QStringLiteral("answered")).toInt(), 10);
     QCOMPARE(json.value(QStringLiteral("open_mistakes")).toInt(), 1);
     const double pass = json.value(QStringLiteral("pass")).toObject().value(QStringLiteral("three_errors")).toDouble(-1);
-    QVERIFY2(pass >= 0 && pass < 0.5, qPrintable(run.out)); // 10 of 60 answered: far from ready
-    run = RunToEnd(Expand(Args({"--progress", "--bank", "@/bank"})), false);
-    QCOMPARE(run.status, 0);
+    QVERIFY2(pass >= 0 && pass < 0.5, qPrintable(run.Out)); // 10 of 60 answered: far from ready
+    run = progress(false);
+    QCOMPARE(run.Status, 0);
     // 10 of 60 answered: not yet told as a figure; the mistake of today is to repeat today.
-    QVERIFY2(run.out.startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на 10 вопросов\n"
+    QVERIFY2(run.Out.startsWith(QStringLiteral("Вероятность сдать экзамен сегодня: оценка пока ненадёжна — ответьте ещё на 10 вопросов\n"
                                                "  по 10 ответам на 10 вопросов из 60\n")),
-             qPrintable(run.out));
-    QVERIFY2(run.out.contains(QStringLiteral("Отвечено вопросов: 10 из 60; к повторению сегодня: 1; открытых ошибок: 1")),
-             qPrintable(run.out));
+             qPrintable(run.Out));
+    QVERIFY2(run.Out.contains(QStringLiteral("Отвечено вопросов: 10 из 60; к повторению сегодня: 1; открытых ошибок: 1")),
+             qPrintable(run.Out));
     QCOMPARE(json.value(QStringLiteral("reliable")).toBool(true), false);
     QCOMPARE(json.value(QStringLiteral("to_answer")).toInt(), 10);
     QCOMPARE(json.value(QStringLiteral("answers")).toInt(), 10);
 
     QVERIFY(QDir(historyDir).removeRecursively());
     QVERIFY(TestUtil::WriteFile(historyDir + QStringLiteral("/mavoanswers.sqlite"), QByteArray(8192, 'x')));
-    run = RunToEnd(Expand(Args({"--progress", "--bank", "@/bank"})), false);
-    QCOMPARE(run.status, 1);
-    QVERIFY2(run.err.startsWith(QStringLiteral("mavoexam: ")) && run.out.isEmpty(), qPrintable(run.err + run.out));
+    run = progress(false);
+    QCOMPARE(run.Status, 1);
+    QVERIFY2(run.Err.startsWith(QStringLiteral("mavoexam: ")) && run.Out.isEmpty(), qPrintable(run.Err + run.Out));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -2,6 +2,7 @@
 #include "records/HistoryStore.h"
 #include "support/HistoryFiles.h"
 #include "support/TestUtil.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -725,11 +726,13 @@ void TestHistoryStore::unusableDataDirectory()
     }
 }
 
+// The program's own lookup of its folder (the tests give the store theirs).
 void TestHistoryStore::defaultDataDirectory()
 {
-#ifdef Q_OS_WIN
-    QCOMPARE(THistoryStore::DefaultDataDirectory(), QStringLiteral("C:\\MavoData\\"));
-#elif defined(Q_OS_LINUX)
+    if constexpr (!TestPlatform::MovableHistory) {
+        QCOMPARE(THistoryStore::DefaultDataDirectory(), QStringLiteral("C:\\MavoData\\"));
+        return;
+    }
     const QByteArray old = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(m_temp->path()));
     const QString dir = THistoryStore::DefaultDataDirectory();
@@ -738,9 +741,6 @@ void TestHistoryStore::defaultDataDirectory()
     else
         qputenv("XDG_DATA_HOME", old);
     QCOMPARE(dir, m_temp->path() + QStringLiteral("/MavoData"));
-#else
-    QVERIFY(THistoryStore::DefaultDataDirectory().endsWith(QStringLiteral("/MavoData")));
-#endif
 }
 
 void TestHistoryStore::successPercent_data()

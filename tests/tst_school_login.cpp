@@ -108,14 +108,13 @@ private:
 void TestSchoolLogin::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    // Everything the program keeps goes under the temporary folder; and there is no keyring.
-    qputenv("HOME", m_tmp.filePath(QStringLiteral("home")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", m_tmp.filePath(QStringLiteral("home/.config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", m_tmp.filePath(QStringLiteral("home/.local/share")).toLocal8Bit());
+    // The code under test is given its folders and files (the fixture's data folder, the
+    // settings file, the school.conf files); anything else that a library would keep in the
+    // user's folders goes to Qt's own folders for tests, on every system. And there is no keyring.
+    QStandardPaths::setTestModeEnabled(true);
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     qunsetenv("DISPLAY"); // no session bus started for the X display either
     qunsetenv(SchoolConfig::Variable);
-    QVERIFY(QDir().mkpath(m_tmp.filePath(QStringLiteral("home/.config"))));
     const QString run = m_tmp.filePath(QStringLiteral("run")); // Qt's runtime folder: 0700
     QVERIFY(QDir().mkpath(run));
     QVERIFY(QFile::setPermissions(run, kOwnerOnly));
@@ -531,10 +530,18 @@ void TestSchoolLogin::noKeyring()
         QCOMPARE(keyring.Read(QStringLiteral("anna")), QString());
         QVERIFY(!keyring.Write(QStringLiteral("anna"), QStringLiteral("pw-8c1f77")));
     }
-    QDirIterator files(m_tmp.filePath(QStringLiteral("home")), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString file = files.next();
-        QVERIFY2(!TestUtil::ReadFile(file).contains("pw-8c1f77"), qPrintable(file));
+    // Nowhere a file could have taken it: the test's folder, the user's folders (Qt's for tests
+    // here), the program's settings.
+    QStringList places{m_tmp.path(), QFileInfo(SchoolConfig::SettingsFile()).absolutePath()};
+    for (const auto location : {QStandardPaths::GenericConfigLocation, QStandardPaths::GenericDataLocation,
+                                QStandardPaths::AppConfigLocation, QStandardPaths::AppDataLocation})
+        places << QStandardPaths::writableLocation(location);
+    for (const QString &place : std::as_const(places)) {
+        QDirIterator files(place, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            QVERIFY2(!TestUtil::ReadFile(file).contains("pw-8c1f77"), qPrintable(file));
+        }
     }
 }
 

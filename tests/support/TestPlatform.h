@@ -29,7 +29,9 @@ inline constexpr char NoFileLinks[] = "QFile::link makes a shortcut (.lnk) on Wi
 inline constexpr bool FileSizeLimit = !Windows;
 inline constexpr char NoFileSizeLimit[] = "a file-size limit on a process (the shell's ulimit -f) is a Unix matter";
 
-// The history folder follows the test's XDG_DATA_HOME (on Windows it is the fixed C:\MavoData\).
+// The program finds its history folder through XDG_DATA_HOME (on Windows it is the fixed
+// C:\MavoData\). Only the tests of that lookup set the variable: the others give the code
+// their folders.
 inline constexpr bool MovableHistory = !Windows;
 
 // QFile::setPermissions closes a folder to its user (on Windows the folder's ACL does).
@@ -38,7 +40,8 @@ inline constexpr bool FolderPermissions = !Windows;
 // The bank tool's language follows LC_ALL (on Windows, the user's Windows language).
 inline constexpr bool LanguageFromLocale = !Windows;
 
-// The user's school.conf moves with XDG_CONFIG_HOME (on Windows it is in AppData).
+// The program finds the user's school.conf through XDG_CONFIG_HOME (on Windows it is in
+// AppData, which no variable moves).
 inline constexpr bool MovableUserConf = !Windows;
 
 // A login's folder is closed to others by the program (on Windows an ACL it does not set yet).
