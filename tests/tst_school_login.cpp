@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -376,9 +377,16 @@ void TestSchoolLogin::windowAnswers()
     TSchoolLoginDialog dialog(QStringLiteral("school.example"),
                               SchoolConfig::Checker(QStringLiteral("host=school.example"), [&](const TSchoolLogin &) {
                                   ++asked;
-                                  go.acquire(); // the server answers when the test lets it
+                                  // The server answers when the test lets it, or, should the
+                                  // test never get there, after a while: never a thread that
+                                  // waits without end.
+                                  if (!go.tryAcquire(1, kProcessMs))
+                                      return TSchoolError{TSchoolFailure::NoConnection, QStringLiteral("the test never let the server answer"), QString()};
                                   return TSchoolError{TSchoolFailure(failure), words, QString()};
                               }));
+    // The window waits for its check when it goes: a check left waiting by a failed step is let
+    // answer first (this goes before the window).
+    const auto letGo = qScopeGuard([&go] { go.release(); });
     QSignalSpy ended(&dialog, &TSchoolLoginDialog::checkEnded);
     dialog.SetKeyring(true);
     dialog.show();
