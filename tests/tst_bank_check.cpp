@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -369,8 +370,12 @@ void TestBankCheck::helpFollowsLocale()
     QFETCH(QString, locale);
     QFETCH(QStringList, args);
     QFETCH(QString, firstLine);
-    if (!TestPlatform::LanguageFromLocale && !locale.startsWith(QLatin1String("ru")))
-        QSKIP("the tool's language on Windows is that of the user's Windows, which LC_ALL does not change");
+    // On Windows the tool speaks the language of the user's Windows, which LC_ALL does not
+    // change: the rows of that language run, the others cannot.
+    if (!TestPlatform::LanguageFromLocale
+        && locale.startsWith(QLatin1String("ru")) != (QLocale::system().language() == QLocale::Russian))
+        QSKIP(qPrintable(QStringLiteral("the tool's language on Windows is that of the user's Windows (here %1), which LC_ALL does not change")
+                             .arg(QLocale::system().name())));
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"LANGUAGE", "LC_MESSAGES", "LANG"})

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -24,6 +25,16 @@ using Tallies = QVector<TResultItem>;
 using History = QVector<TResultRecord>;
 
 namespace {
+
+// A date as the history shows it: in the user's short date format, the Russian one where the
+// system has none (the C locale); so the tests hold under any locale, a Windows' too.
+QString ShownDate(const QDate &date)
+{
+    QLocale locale = QLocale::system();
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::Russian, QLocale::Russia);
+    return locale.toString(date, QLocale::ShortFormat);
+}
 
 // Writes the history files of `records` as they lie on disk, whatever their number.
 void WriteHistoryFiles(const QString &dir, const History &records)
@@ -595,10 +606,11 @@ void TestHistoryScreen::cellsSpeakTheirMeaning()
     QCOMPARE(cells->columnCount(), 2);
 
     // The newest test first, as on the screen; category 1 (100 %) above category 2 (0 %).
-    const QStringList body{QStringLiteral("14.12.2026 12:00: не было вопросов"),
-                           QStringLiteral("14.12.2026 07:35: 100% (1 из 1), сдано"),
-                           QStringLiteral("14.12.2026 12:00: 0% (0 из 1), не сдано"),
-                           QStringLiteral("14.12.2026 07:35: не было вопросов")};
+    const QString day = ShownDate(QDate(2026, 12, 14));
+    const QStringList body{day + QStringLiteral(" 12:00: не было вопросов"),
+                           day + QStringLiteral(" 07:35: 100% (1 из 1), сдано"),
+                           day + QStringLiteral(" 12:00: 0% (0 из 1), не сдано"),
+                           day + QStringLiteral(" 07:35: не было вопросов")};
     QStringList names;
     for (int r = 0; r < cells->rowCount(); ++r)
         for (int c = 0; c < cells->columnCount(); ++c)
@@ -611,8 +623,8 @@ void TestHistoryScreen::cellsSpeakTheirMeaning()
         if (role == QAccessible::ColumnHeader || role == QAccessible::RowHeader)
             headers << table->child(i)->text(QAccessible::Name);
     }
-    QCOMPARE(headers, (QStringList{QStringLiteral("14.12.2026 12:00 (3 ошибки!), не сдано"),
-                                   QStringLiteral("14.12.2026 07:35 (СДАН), сдано"),
+    QCOMPARE(headers, (QStringList{day + QStringLiteral(" 12:00 (3 ошибки!), не сдано"),
+                                   day + QStringLiteral(" 07:35 (СДАН), сдано"),
                                    QStringLiteral("Категория №1: 100% (1 из 1), сдано"),
                                    QStringLiteral("Категория №2: 0% (0 из 1), не сдано")}));
     // The screen shows the plain texts.
