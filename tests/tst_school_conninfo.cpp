@@ -8,19 +8,20 @@
 #include "app/SchoolConfig.h"
 #include "school/SchoolConnection.h"
 #include "support/PgCluster.h"
+#include "support/TestPlatform.h"
 #include "support/TestUtil.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <atomic>
 #include <cstring>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -31,30 +32,38 @@ namespace {
 
 // A server on 127.0.0.1 that speaks just enough of PostgreSQL's protocol to ask for the
 // password in clear text: it declines TLS ('N'), as a server in the middle would, asks for
-// the password and keeps what it is sent.
+// the password and keeps what it is sent. It answers on a thread of its own, through Qt's
+// sockets used without an event loop.
 class TFakeServer {
 public:
     TFakeServer()
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-            || ::listen(m_listener, 8) != 0
-            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
-            return;
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { Serve(); });
+        std::promise<int> listening;
+        std::future<int> port = listening.get_future();
+        m_thread = std::thread([this, &listening] {
+            QTcpServer server;
+            if (!server.listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+                listening.set_value(0);
+                return;
+            }
+            listening.set_value(int(server.serverPort()));
+            while (!m_stop) {
+                if (!server.waitForNewConnection(50))
+                    continue;
+                const std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+                if (!socket)
+                    continue;
+                Talk(*socket);
+                socket->abort();
+            }
+        });
+        m_port = port.get();
     }
     ~TFakeServer()
     {
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_listener >= 0)
-            ::close(m_listener);
     }
     int Port() const { return m_port; }
     // Every password sent to it so far.
@@ -65,42 +74,48 @@ public:
     }
 
 private:
-    static bool ReadAll(int fd, char *into, size_t size)
+    static bool ReadAll(QTcpSocket &socket, char *into, qint64 size)
     {
         while (size > 0) {
-            pollfd wait{fd, POLLIN, 0};
-            if (::poll(&wait, 1, 5000) <= 0)
+            if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(5000))
                 return false;
-            const ssize_t got = ::read(fd, into, size);
+            const qint64 got = socket.read(into, size);
             if (got <= 0)
                 return false;
             into += got;
-            size -= size_t(got);
+            size -= got;
         }
+        return true;
+    }
+    static bool Write(QTcpSocket &socket, const char *bytes, qint64 size)
+    {
+        if (socket.write(bytes, size) != size)
+            return false;
+        while (socket.bytesToWrite() > 0)
+            if (!socket.waitForBytesWritten(5000))
+                return false;
         return true;
     }
     static quint32 Number(const char *at)
     {
-        quint32 n;
-        std::memcpy(&n, at, 4);
-        return ntohl(n);
+        return qFromBigEndian<quint32>(at);
     }
-    void Talk(int fd)
+    void Talk(QTcpSocket &socket)
     {
         char head[8];
         for (;;) {
             // A startup packet: its length, then its code (a TLS or GSS request, or the startup).
-            if (!ReadAll(fd, head, 4))
+            if (!ReadAll(socket, head, 4))
                 return;
             const quint32 length = Number(head);
-            if (length < 8 || length > 10000 || !ReadAll(fd, head + 4, 4))
+            if (length < 8 || length > 10000 || !ReadAll(socket, head + 4, 4))
                 return;
             QByteArray rest(qsizetype(length - 8), '\0');
-            if (!rest.isEmpty() && !ReadAll(fd, rest.data(), size_t(rest.size())))
+            if (!rest.isEmpty() && !ReadAll(socket, rest.data(), rest.size()))
                 return;
             const quint32 code = Number(head + 4);
             if (code == 80877103 || code == 80877104) { // SSLRequest, GSSENCRequest
-                if (::write(fd, "N", 1) != 1)
+                if (!Write(socket, "N", 1))
                     return;
                 continue;
             }
@@ -108,35 +123,21 @@ private:
         }
         // AuthenticationCleartextPassword, then the password message: 'p', length, text.
         const char ask[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
-        if (::write(fd, ask, sizeof ask) != qsizetype(sizeof ask))
+        if (!Write(socket, ask, sizeof ask))
             return;
         char type[5];
-        if (!ReadAll(fd, type, 5) || type[0] != 'p')
+        if (!ReadAll(socket, type, 5) || type[0] != 'p')
             return;
         const quint32 length = Number(type + 1);
         if (length < 4 || length > 10000)
             return;
         QByteArray password(qsizetype(length - 4), '\0');
-        if (!ReadAll(fd, password.data(), size_t(password.size())))
+        if (!ReadAll(socket, password.data(), password.size()))
             return;
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_passwords << password.left(password.indexOf('\0'));
     }
-    void Serve()
-    {
-        while (!m_stop) {
-            pollfd wait{m_listener, POLLIN, 0};
-            if (::poll(&wait, 1, 50) <= 0)
-                continue;
-            const int fd = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                continue;
-            Talk(fd);
-            ::close(fd);
-        }
-    }
 
-    int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
@@ -176,7 +177,9 @@ private:
 
 // The ways of naming the server: the connection string and what the files and the
 // environment hold, with {host} and {port} standing for the server's host and port, {dir}
-// for the case's own folder (also its HOME).
+// for the case's own folder (also its HOME, where libpq looks for ~/.pg_service.conf and
+// ~/.postgresql/; on Windows it looks in the user's AppData, which no variable moves, and
+// which is empty in the tests' Wine).
 void WaysTable()
 {
     QTest::addColumn<QString>("connInfo");
@@ -274,6 +277,9 @@ private slots:
     void certificateChecked()
     {
         QFETCH(QString, connInfo);
+        QFETCH(QString, homeServices);
+        if (!TestPlatform::LibpqHomeFiles && !homeServices.isEmpty())
+            QSKIP(TestPlatform::NoLibpqHomeFiles);
         QTemporaryDir dir;
         const int port = m_cluster->Environment().value(u"PGPORT"_s).toInt();
         const QString ca = m_cluster->Environment().value(u"MAVO_PG_CA"_s);
@@ -295,6 +301,9 @@ private slots:
     void noPasswordToAFake()
     {
         QFETCH(QString, connInfo);
+        QFETCH(QString, homeServices);
+        if (!TestPlatform::LibpqHomeFiles && !homeServices.isEmpty())
+            QSKIP(TestPlatform::NoLibpqHomeFiles);
         TFakeServer fake;
         QVERIFY(fake.Port() > 0);
         QTemporaryDir dir;

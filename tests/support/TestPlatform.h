@@ -50,6 +50,11 @@ inline constexpr bool LoginFoldersClosed = !Windows;
 // A keyring is always there (Windows: the Credential Manager); elsewhere only where one runs.
 inline constexpr bool KeyringAlways = Windows;
 
+// libpq finds the user's files (~/.pg_service.conf, ~/.postgresql/) through HOME (on Windows in
+// the user's AppData, which no variable moves).
+inline constexpr bool LibpqHomeFiles = !Windows;
+inline constexpr char NoLibpqHomeFiles[] = "libpq on Windows reads the user's files from AppData\\postgresql, which HOME does not move";
+
 // The school's tests start a PostgreSQL server of their own (scripts/pg-cluster, a bash script,
 // on a Unix socket); on Windows they share the one that scripts/windows-test starts for the whole
 // run, over TCP with TLS, one test at a time, and may not stop it.
