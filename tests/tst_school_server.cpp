@@ -602,10 +602,10 @@ private slots:
     // wait for the server; once it answers again, everything arrives.
     void stoppedServerDoesNotHoldTheTrainer()
     {
-        if (!TestPlatform::OwnPgServer)
-            QSKIP(TestPlatform::SharedPgServer);
-        if (!TestPlatform::Root())
+        if (!m_cluster->CanPauseBackends())
             QSKIP("stopping the server's process needs root");
+        if (!TestPlatform::ShutdownWakesWaits)
+            QSKIP(TestPlatform::NoShutdownWakesWaits);
         const QString password = m_cluster->AddLearner(QStringLiteral("olya"), QStringLiteral("Оля"));
         const TSchoolLogin olya = m_cluster->As(QStringLiteral("olya"), password);
         QTemporaryDir dir;
@@ -620,12 +620,12 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 3, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
             const qint64 stopped = backend();
-            QVERIFY(TestPlatform::Pause(stopped));
+            QVERIFY2(m_cluster->PauseBackend(stopped), qPrintable(m_cluster->Why()));
             QSignalSpy states(&sync, &TSchoolSync::stateChanged);
             RecordAnswers(dir.path(), 2, 1200);
             sync.Poke();
             QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && !states.last().at(0).toBool(), 20000);
-            TestPlatform::Resume(stopped);
+            m_cluster->ResumeBackend(stopped);
             QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 5, 30000);
         }
         // The trainer ends while a statement waits for a stopped server: the statement's own
@@ -639,14 +639,14 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(sync.Connected(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
             stopped = backend();
-            QVERIFY(TestPlatform::Pause(stopped));
+            QVERIFY2(m_cluster->PauseBackend(stopped), qPrintable(m_cluster->Why()));
             RecordAnswers(dir.path(), 2, 1300);
             sync.Poke();
             QTest::qWait(300); // the statement is under way
             ended.start();
         }
         const qint64 took = ended.elapsed();
-        TestPlatform::Resume(stopped);
+        m_cluster->ResumeBackend(stopped);
         QVERIFY2(took < 60000, "the trainer waited for the stopped server");
         TSchoolSync::SetStatementLimit(45000);
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), olya));
@@ -710,17 +710,15 @@ private slots:
     // error says there is no connection; once it is back, everything arrives once.
     void serverStoppedThenBack()
     {
-        if (!TestPlatform::OwnPgServer)
-            QSKIP(TestPlatform::SharedPgServer);
         QTemporaryDir dir;
         const TSchoolLogin anna = m_cluster->As(QStringLiteral("anna"), m_passwordA);
         RecordAnswers(dir.path(), 700, 3000);
         const qint64 before = ServerAnswers(QStringLiteral("anna"));
-        QVERIFY(m_cluster->Halt());
+        QVERIFY2(m_cluster->Halt(), qPrintable(m_cluster->Why()));
         const TSchoolError down = TSchoolSync::RunOnce(dir.path(), anna);
         QCOMPARE(down.Failure, TSchoolFailure::NoConnection);
         RecordAnswers(dir.path(), 5, 3700);
-        QVERIFY(m_cluster->Restart());
+        QVERIFY2(m_cluster->Restart(), qPrintable(m_cluster->Why()));
         int sent = 0;
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), anna, &sent));
         QCOMPARE(sent, 705);
@@ -731,8 +729,6 @@ private slots:
     // arrived: the round fails, and once the server is back every answer arrives once.
     void serverStoppedDuringSending()
     {
-        if (!TestPlatform::OwnPgServer)
-            QSKIP(TestPlatform::SharedPgServer);
         QTemporaryDir dir;
         const TSchoolLogin anna = m_cluster->As(QStringLiteral("anna"), m_passwordA);
         constexpr int Many = 20000;
@@ -765,10 +761,10 @@ private slots:
             std::async(std::launch::async, [&] { return TSchoolSync::RunOnce(dir.path(), anna); });
         const auto finished = [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
         QTRY_VERIFY_WITH_TIMEOUT(ServerAnswers(QStringLiteral("anna")) > before || finished(), 60000);
-        QVERIFY(m_cluster->Halt());
+        QVERIFY2(m_cluster->Halt(), qPrintable(m_cluster->Why()));
         if (!sending.get())
             qWarning("the sending ended before the server stopped: nothing was cut");
-        QVERIFY(m_cluster->Restart());
+        QVERIFY2(m_cluster->Restart(), qPrintable(m_cluster->Why()));
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), anna));
         QCOMPARE(ServerAnswers(QStringLiteral("anna")), before + Many);
         TSchoolOutbox outbox(dir.path());
@@ -880,15 +876,13 @@ private slots:
         sync.Poke();
         QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("dina")), 15, 20000);
 
-        if (!TestPlatform::OwnPgServer)
-            QSKIP(TestPlatform::SharedPgServer);
-        QVERIFY(m_cluster->Halt());
+        QVERIFY2(m_cluster->Halt(), qPrintable(m_cluster->Why()));
         RecordAnswers(dir.path(), 5, 7200);
         states.clear();
         sync.Poke();
         QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && !states.last().at(0).toBool(), 30000);
         QVERIFY(!sync.Connected());
-        QVERIFY(m_cluster->Restart());
+        QVERIFY2(m_cluster->Restart(), qPrintable(m_cluster->Why()));
         QTRY_VERIFY_WITH_TIMEOUT(sync.Connected(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("dina")), 20, 20000);
     }

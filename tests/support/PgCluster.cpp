@@ -3,14 +3,18 @@
 #include "school/SchoolAdmin.h"
 #include "school/SchoolSchema.h"
 #include "support/TestPlatform.h"
+#include "support/TestUtil.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
 
 #include <functional>
@@ -233,20 +237,68 @@ QString TPgCluster::AddInstructor(const QString &login, const QString &name, con
 
 bool TPgCluster::Halt()
 {
-    if constexpr (!TestPlatform::OwnPgServer) {
-        m_why = QString::fromLatin1(TestPlatform::SharedPgServer);
-        return false;
-    }
+    if constexpr (!TestPlatform::OwnPgServer)
+        return Control(QStringLiteral("halt"));
     return Script(QStringLiteral("halt"));
 }
 
 bool TPgCluster::Restart()
 {
-    if constexpr (!TestPlatform::OwnPgServer) {
+    if constexpr (!TestPlatform::OwnPgServer)
+        return Control(QStringLiteral("restart"));
+    return Script(QStringLiteral("restart"));
+}
+
+bool TPgCluster::CanPauseBackends() const
+{
+    if constexpr (!TestPlatform::OwnPgServer)
+        return !qEnvironmentVariableIsEmpty("MAVO_PG_SERVER_CONTROL");
+    return TestPlatform::Root(); // the server runs as another user
+}
+
+bool TPgCluster::PauseBackend(qint64 pid)
+{
+    if constexpr (!TestPlatform::OwnPgServer)
+        return Control(QStringLiteral("stop %1").arg(pid));
+    return TestPlatform::Pause(pid);
+}
+
+bool TPgCluster::ResumeBackend(qint64 pid)
+{
+    if constexpr (!TestPlatform::OwnPgServer)
+        return Control(QStringLiteral("cont %1").arg(pid));
+    return TestPlatform::Resume(pid);
+}
+
+// A request to the script that keeps the shared server, and its answer (at most two minutes).
+bool TPgCluster::Control(const QString &request)
+{
+    const QString folder = qEnvironmentVariable("MAVO_PG_SERVER_CONTROL");
+    if (folder.isEmpty()) {
         m_why = QString::fromLatin1(TestPlatform::SharedPgServer);
         return false;
     }
-    return Script(QStringLiteral("restart"));
+    const QString name = QDir(folder).filePath(QUuid::createUuid().toString(QUuid::Id128));
+    // Written whole under another name first: the script takes only a whole request.
+    if (!TestUtil::WriteFile(name + QStringLiteral(".tmp"), request.toUtf8() + '\n') ||
+        !QFile::rename(name + QStringLiteral(".tmp"), name + QStringLiteral(".req"))) {
+        m_why = QStringLiteral("cannot write a request in %1").arg(folder);
+        return false;
+    }
+    QDeadlineTimer deadline(120000);
+    const QString done = name + QStringLiteral(".done");
+    while (!QFileInfo::exists(done)) {
+        if (deadline.hasExpired()) {
+            m_why = QStringLiteral("the server's keeper did not answer «%1» in two minutes").arg(request);
+            return false;
+        }
+        QThread::msleep(50);
+    }
+    const QByteArray status = TestUtil::ReadFile(done).trimmed();
+    QFile::remove(done);
+    if (status != "0")
+        m_why = QStringLiteral("the server's keeper: «%1» ended with status %2").arg(request, QString::fromLatin1(status));
+    return status == "0";
 }
 
 // Through Qt's driver, as the program talks to the server (the statement may hold several,

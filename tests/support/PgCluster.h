@@ -11,7 +11,10 @@
 // authority, host "localhost"). The tests that use it run one at a time (a CTest resource
 // lock): each empties the server of every database and role but the administrator's when it
 // begins and when it ends, so that it starts as on a server of its own and leaves nothing to
-// the next. Halt and Restart are refused there.
+// the next. What a test asks of the server's processes there (Halt, Restart, PauseBackend,
+// ResumeBackend) it asks the script, which keeps the server, through MAVO_PG_SERVER_CONTROL:
+// a folder where a request is a file NAME.req of one line ("halt", "restart", "stop PID",
+// "cont PID") and its answer NAME.done holds the command's exit status.
 
 #include "school/SchoolConnection.h"
 
@@ -51,10 +54,15 @@ public:
                        const QString &database = QStringLiteral("school"));
     QString AddInstructor(const QString &login, const QString &name, const QString &database = QStringLiteral("school"));
 
-    // Stops the server at once (as a crash would) and starts it again on the same port; false,
-    // with Why(), on the shared server.
+    // Stops the server at once (as a crash would) and starts it again on the same port.
     bool Halt();
     bool Restart();
+    // Stops one of the server's processes where it stands (SIGSTOP) and lets it go on
+    // (SIGCONT): a server that no longer answers. CanPauseBackends: whether this test may
+    // (root, on a server of its own; the script, on the shared one).
+    bool CanPauseBackends() const;
+    bool PauseBackend(qint64 pid);
+    bool ResumeBackend(qint64 pid);
 
     // Runs SQL as the administrator in that database; false on an error.
     bool Sql(const QString &statement, const QString &database = QStringLiteral("school"));
@@ -63,6 +71,7 @@ private:
     bool Script(const QString &command);
     bool TakeSharedServer();
     bool EmptySharedServer();
+    bool Control(const QString &request);
     bool InitSchool(const QString &database, int version);
     QString m_dir;
     QHash<QString, QString> m_env;

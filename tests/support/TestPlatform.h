@@ -57,10 +57,11 @@ inline constexpr char NoLibpqHomeFiles[] = "libpq on Windows reads the user's fi
 
 // The school's tests start a PostgreSQL server of their own (scripts/pg-cluster, a bash script,
 // on a Unix socket); on Windows they share the one that scripts/windows-test starts for the whole
-// run, over TCP with TLS, one test at a time, and may not stop it.
+// run, over TCP with TLS, one test at a time, and ask the script for what they do to its
+// processes (tests/support/PgCluster.h).
 inline constexpr bool OwnPgServer = !Windows;
 inline constexpr char SharedPgServer[] =
-    "the Windows tests share one PostgreSQL server (scripts/windows-test runs it), which a test may not stop";
+    "the Windows tests share one PostgreSQL server, and only scripts/windows-test, which runs it, may stop it (MAVO_PG_SERVER_CONTROL is not set)";
 
 // The test runs as root (Windows: never asked).
 inline bool Root()
@@ -92,6 +93,14 @@ inline bool Resume(qint64 pid)
     return ::kill(pid_t(pid), SIGCONT) == 0;
 #endif
 }
+
+// A socket shut down from another thread wakes the wait on it (libpq's poll, select on
+// Windows): the sending's cut of a statement that waits for a server gone silent. Under Wine it
+// does not (closing the socket would), so there the cut does not end such a statement.
+inline constexpr bool ShutdownWakesWaits = !Windows;
+inline constexpr char NoShutdownWakesWaits[] =
+    "under Wine a socket shut down (school/SocketCutWindows.cpp) does not wake the select() that libpq waits in, so the "
+    "sending's cut does not end a statement that waits for a stopped server: a fault of the Windows program there";
 
 // The exit code bank_swap_worker ends with where no signal can kill it (Windows).
 inline constexpr int KilledExitCode = 137;
