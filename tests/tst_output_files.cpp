@@ -6,6 +6,8 @@
 
 #include "core/FileWrite.h"
 #include "support/PgCluster.h"
+#include "support/Planting.h"
+#include "support/TestPlatform.h"
 #include "support/TestUtil.h"
 
 #include <QDir>
@@ -13,16 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -39,54 +31,12 @@ QString ToolPath()
 #endif
 }
 
-// What lies at a path, the last name not followed.
-QString Kind(const QString &path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return u"none"_s;
-    if (S_ISLNK(info.st_mode))
-        return u"link"_s;
-    if (S_ISCHR(info.st_mode))
-        return u"device"_s;
-    if (S_ISFIFO(info.st_mode))
-        return u"fifo"_s;
-    if (S_ISSOCK(info.st_mode))
-        return u"socket"_s;
-    if (S_ISDIR(info.st_mode))
-        return u"folder"_s;
-    return u"file"_s;
-}
+// Where Make cannot plant.
+constexpr char kCannotPlant[] = "this system does not let the test make it (a device needs root; Windows has no links "
+                                "that its file calls follow, no devices, FIFOs or sockets at a name)";
 
-// Plants something at path: a link to the file victim, a link to nothing, a character device
-// (the null device's numbers), a FIFO, a socket or a folder. False when this system does not
-// let it be made (a device needs root).
-bool Plant(const QString &what, const QString &path, const QString &victim)
-{
-    const QByteArray name = QFile::encodeName(path);
-    if (what == u"link"_s)
-        return QFile::link(victim, path);
-    if (what == u"dangling link"_s)
-        return QFile::link(victim + u".missing"_s, path);
-    if (what == u"device"_s)
-        return ::mknod(name.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
-    if (what == u"fifo"_s)
-        return ::mkfifo(name.constData(), 0666) == 0;
-    if (what == u"folder"_s)
-        return QDir().mkdir(path);
-    if (what == u"socket"_s) {
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path)
-            return false;
-        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-        const bool bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-        ::close(fd);
-        return bound;
-    }
-    return false;
-}
+using Planting::Kind;
+using Planting::Make;
 
 // The kind of path after a planting, and the link's target for a link.
 QString Planted(const QString &what)
@@ -155,9 +105,8 @@ private slots:
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         QVERIFY(WriteWholeFile(path, "second"));
         QCOMPARE(TestUtil::ReadFile(path), QByteArray("second"));
-        struct stat info {};
-        QVERIFY(::stat(QFile::encodeName(path).constData(), &info) == 0);
-        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        if (const int mode = Planting::Mode(path); mode >= 0) // Windows keeps an access list instead
+            QCOMPARE(mode, 0640);
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
                  QStringList{u"report.csv"_s});
         // A folder that is not there.
@@ -176,8 +125,8 @@ private slots:
         QTemporaryDir dir;
         const QString victim = dir.filePath(u"victim"_s), path = dir.filePath(u"report.csv"_s);
         QVERIFY(TestUtil::WriteFile(victim, "precious"));
-        if (!Plant(what, path, victim))
-            QSKIP("this system does not let the test make it (a device needs root)");
+        if (!Make(what, path, victim))
+            QSKIP(kCannotPlant);
         const TFileWrite written = WriteWholeFile(path, "report");
         QCOMPARE(int(written.Status), status);
         QVERIFY(!written.Reason().isEmpty());
@@ -204,15 +153,10 @@ private slots:
         const QString path = dir.filePath(u"portfolio.pdf"_s);
         if (existed)
             QVERIFY(TestUtil::WriteFile(path, "the old portfolio"));
-        rlimit before{};
-        QVERIFY(::getrlimit(RLIMIT_FSIZE, &before) == 0);
-        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit small = before;
-        small.rlim_cur = 4096;
-        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const TFileWrite written = WriteWholeFile(path, QByteArray(64 * 1024, 'x'));
-        ::setrlimit(RLIMIT_FSIZE, &before);
-        std::signal(SIGXFSZ, oldHandler);
+        if (!TestPlatform::FileSizeLimit)
+            QSKIP(TestPlatform::NoFileSizeLimit);
+        TFileWrite written;
+        QVERIFY(Planting::WithFileSizeLimit(4096, [&] { written = WriteWholeFile(path, QByteArray(64 * 1024, 'x')); }));
         QCOMPARE(written.Status, TWriteStatus::Failed);
         QVERIFY(!written.Reason().isEmpty());
         const QStringList left =
@@ -227,9 +171,11 @@ private slots:
 
     void initTestCase()
     {
+#ifndef MAVO_NO_SCHOOL_TOOL // else the tool's part skips
         m_cluster = std::make_unique<TPgCluster>();
         if (m_cluster->Usable())
             QVERIFY(!m_cluster->AddLearner(u"anna"_s, u"Анна Петрова"_s).isEmpty());
+#endif
     }
     void cleanupTestCase() { m_cluster.reset(); }
 
@@ -252,6 +198,9 @@ private slots:
     {
         QFETCH(QString, what);
         QFETCH(QStringList, args);
+#ifdef MAVO_NO_SCHOOL_TOOL
+        QSKIP("mavoexam-school is not built for this system");
+#endif
         if (!m_cluster->Usable())
             QSKIP(qPrintable(m_cluster->Why()));
         QTemporaryDir dir;
@@ -259,8 +208,8 @@ private slots:
         QVERIFY(TestUtil::WriteFile(victim, "precious"));
         if (what == u"file"_s)
             QVERIFY(TestUtil::WriteFile(path, "an older report"));
-        else if (!Plant(what, path, victim))
-            QSKIP("this system does not let the test make it (a device needs root)");
+        else if (!Make(what, path, victim))
+            QSKIP(kCannotPlant);
         args.replace(args.indexOf(u"FILE"_s), path);
         const TRun run = School(args);
         QCOMPARE(TestUtil::ReadFile(victim), QByteArray("precious"));
