@@ -202,7 +202,7 @@ private slots:
         QSKIP("mavoexam-school is not built for this system");
 #endif
         if (!m_cluster->Usable())
-            QSKIP(qPrintable(m_cluster->Why()));
+            QSKIP(qUtf8Printable(m_cluster->Why()));
         QTemporaryDir dir;
         const QString victim = dir.filePath(u"victim"_s), path = dir.filePath(u"out"_s);
         QVERIFY(TestUtil::WriteFile(victim, "precious"));

@@ -265,7 +265,7 @@ private slots:
     {
         m_cluster = std::make_unique<TPgCluster>();
         if (!m_cluster->Usable())
-            QSKIP(qPrintable(m_cluster->Why()));
+            QSKIP(qUtf8Printable(m_cluster->Why()));
         m_password = m_cluster->AddLearner(u"anna"_s, u"Анна"_s);
         QVERIFY(!m_password.isEmpty());
     }

@@ -196,7 +196,7 @@ private slots:
 #endif
         m_cluster = std::make_unique<TPgCluster>();
         if (!m_cluster->Usable())
-            QSKIP(qPrintable(m_cluster->Why()));
+            QSKIP(qUtf8Printable(m_cluster->Why()));
         QVERIFY2(QFileInfo(ToolPath()).isExecutable(),
                  qPrintable(ToolPath() + QStringLiteral(": build mavoexam-school")));
         // A bank of 40 questions in 4 categories and 2 tickets of 20.
@@ -215,7 +215,7 @@ private slots:
         m_passwords[QStringLiteral("teacher")] = m_cluster->AddInstructor(QStringLiteral("teacher"),
                                                                           QStringLiteral("Учитель Мария"));
         // Another school on the same cluster.
-        QVERIFY2(m_cluster->AddSchool(QStringLiteral("other"), SchoolSchema::Version), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->AddSchool(QStringLiteral("other"), SchoolSchema::Version), qUtf8Printable(m_cluster->Why()));
         for (const QString &password : std::as_const(m_passwords))
             QVERIFY(!password.isEmpty());
 

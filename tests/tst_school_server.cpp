@@ -113,7 +113,7 @@ private slots:
     {
         m_cluster = std::make_unique<TPgCluster>();
         if (!m_cluster->Usable())
-            QSKIP(qPrintable(QStringLiteral("no PostgreSQL server for the school's tests: ") + m_cluster->Why()));
+            QSKIP(qUtf8Printable(QStringLiteral("no PostgreSQL server for the school's tests: ") + m_cluster->Why()));
         m_passwordA = m_cluster->AddLearner(QStringLiteral("anna"), QStringLiteral("Анна Иванова"), QStringLiteral("А-1"));
         m_passwordB = m_cluster->AddLearner(QStringLiteral("boris"), QStringLiteral("Борис Петров"), QStringLiteral("А-1"));
         QVERIFY(!m_passwordA.isEmpty() && !m_passwordB.isEmpty());
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(ServerAnswers(QStringLiteral("boris")), 3);
         // A second school on the same cluster, with a learner, an instructor and answers; an
         // instructor of the first.
-        QVERIFY2(m_cluster->AddSchool(QStringLiteral("school2"), SchoolSchema::Version), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->AddSchool(QStringLiteral("school2"), SchoolSchema::Version), qUtf8Printable(m_cluster->Why()));
         m_passwords.insert(QStringLiteral("zoe"), m_cluster->AddLearner(QStringLiteral("zoe"), QStringLiteral("Зоя"),
                                                                         QStringLiteral("Б-2"), QStringLiteral("school2")));
         m_passwords.insert(QStringLiteral("olga"),
@@ -317,7 +317,7 @@ private slots:
     // shared roles to the school's own, and the report reads every row left.
     void upgradeFromFirstVersion()
     {
-        QVERIFY2(m_cluster->AddSchool(QStringLiteral("old"), 1), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->AddSchool(QStringLiteral("old"), 1), qUtf8Printable(m_cluster->Why()));
         const QString old = QStringLiteral("old");
         const QString key = QStringLiteral("decode(repeat('ab', 32), 'hex')");
         QVERIFY(m_cluster->Sql(
@@ -620,7 +620,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("olya")), 3, 20000);
             QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
             const qint64 stopped = backend();
-            QVERIFY2(m_cluster->PauseBackend(stopped), qPrintable(m_cluster->Why()));
+            QVERIFY2(m_cluster->PauseBackend(stopped), qUtf8Printable(m_cluster->Why()));
             QSignalSpy states(&sync, &TSchoolSync::stateChanged);
             RecordAnswers(dir.path(), 2, 1200);
             sync.Poke();
@@ -639,7 +639,7 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(sync.Connected(), 20000);
             QTRY_VERIFY_WITH_TIMEOUT(backend() > 0, 10000);
             stopped = backend();
-            QVERIFY2(m_cluster->PauseBackend(stopped), qPrintable(m_cluster->Why()));
+            QVERIFY2(m_cluster->PauseBackend(stopped), qUtf8Printable(m_cluster->Why()));
             RecordAnswers(dir.path(), 2, 1300);
             sync.Poke();
             QTest::qWait(300); // the statement is under way
@@ -714,11 +714,11 @@ private slots:
         const TSchoolLogin anna = m_cluster->As(QStringLiteral("anna"), m_passwordA);
         RecordAnswers(dir.path(), 700, 3000);
         const qint64 before = ServerAnswers(QStringLiteral("anna"));
-        QVERIFY2(m_cluster->Halt(), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->Halt(), qUtf8Printable(m_cluster->Why()));
         const TSchoolError down = TSchoolSync::RunOnce(dir.path(), anna);
         QCOMPARE(down.Failure, TSchoolFailure::NoConnection);
         RecordAnswers(dir.path(), 5, 3700);
-        QVERIFY2(m_cluster->Restart(), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->Restart(), qUtf8Printable(m_cluster->Why()));
         int sent = 0;
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), anna, &sent));
         QCOMPARE(sent, 705);
@@ -761,10 +761,10 @@ private slots:
             std::async(std::launch::async, [&] { return TSchoolSync::RunOnce(dir.path(), anna); });
         const auto finished = [&] { return sending.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
         QTRY_VERIFY_WITH_TIMEOUT(ServerAnswers(QStringLiteral("anna")) > before || finished(), 60000);
-        QVERIFY2(m_cluster->Halt(), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->Halt(), qUtf8Printable(m_cluster->Why()));
         if (!sending.get())
             qWarning("the sending ended before the server stopped: nothing was cut");
-        QVERIFY2(m_cluster->Restart(), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->Restart(), qUtf8Printable(m_cluster->Why()));
         QVERIFY(!TSchoolSync::RunOnce(dir.path(), anna));
         QCOMPARE(ServerAnswers(QStringLiteral("anna")), before + Many);
         TSchoolOutbox outbox(dir.path());
@@ -876,13 +876,13 @@ private slots:
         sync.Poke();
         QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("dina")), 15, 20000);
 
-        QVERIFY2(m_cluster->Halt(), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->Halt(), qUtf8Printable(m_cluster->Why()));
         RecordAnswers(dir.path(), 5, 7200);
         states.clear();
         sync.Poke();
         QTRY_VERIFY_WITH_TIMEOUT(!states.isEmpty() && !states.last().at(0).toBool(), 30000);
         QVERIFY(!sync.Connected());
-        QVERIFY2(m_cluster->Restart(), qPrintable(m_cluster->Why()));
+        QVERIFY2(m_cluster->Restart(), qUtf8Printable(m_cluster->Why()));
         QTRY_VERIFY_WITH_TIMEOUT(sync.Connected(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(ServerAnswers(QStringLiteral("dina")), 20, 20000);
     }
