@@ -45,7 +45,27 @@ int main(int argc, char **argv)
             return Fail(QStringLiteral("Qt's PostgreSQL driver does not load"));
         const QStringList args = app.arguments();
         if (args.size() > 1) {
-            db.setDatabaseName(args.at(1));
+            // The words as the school edition hands them to Qt's driver: its own fields, and
+            // the rest (sslmode, sslrootcert…) as its options.
+            QHash<QString, QString> given;
+            if (!Libpq::ConnInfoWords(args.at(1), given, problem))
+                return Fail(QStringLiteral("the connection string cannot be read: ") + problem);
+            QStringList options;
+            for (auto it = given.cbegin(); it != given.cend(); ++it) {
+                if (it.key() == QLatin1String("host"))
+                    db.setHostName(it.value());
+                else if (it.key() == QLatin1String("port"))
+                    db.setPort(it.value().toInt());
+                else if (it.key() == QLatin1String("dbname"))
+                    db.setDatabaseName(it.value());
+                else if (it.key() == QLatin1String("user"))
+                    db.setUserName(it.value());
+                else if (it.key() == QLatin1String("password"))
+                    db.setPassword(it.value());
+                else
+                    options << it.key() + QLatin1Char('=') + it.value();
+            }
+            db.setConnectOptions(options.join(QLatin1Char(';')));
             if (!db.open())
                 return Fail(QStringLiteral("no connection: ") + db.lastError().text());
             QSqlQuery query(db);
