@@ -36,8 +36,8 @@ int main(int argc, char **argv)
         return Fail(QStringLiteral("libpq.dll (with libssl-3-x64.dll, libcrypto-3-x64.dll) does not load"));
     QHash<QString, QString> words;
     QString problem;
-    if (!Libpq::ConnInfoWords(QStringLiteral("host=127.0.0.1 dbname=school sslmode=require"), words, problem) ||
-        words.value(QStringLiteral("sslmode")) != QStringLiteral("require"))
+    if (!Libpq::ConnInfoWords(QStringLiteral("host=127.0.0.1 dbname=school sslmode=require"), words, problem)
+        || words.value(QStringLiteral("sslmode")) != QStringLiteral("require"))
         return Fail(QStringLiteral("libpq does not read a connection string: ") + problem);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(driver, QStringLiteral("check"));
@@ -69,8 +69,8 @@ int main(int argc, char **argv)
             if (!db.open())
                 return Fail(QStringLiteral("no connection: ") + db.lastError().text());
             QSqlQuery query(db);
-            if (!query.exec(QStringLiteral("SELECT ssl, version, cipher FROM pg_stat_ssl WHERE pid = pg_backend_pid()")) ||
-                !query.next())
+            if (!query.exec(QStringLiteral("SELECT ssl, version, cipher FROM pg_stat_ssl WHERE pid = pg_backend_pid()"))
+                || !query.next())
                 return Fail(QStringLiteral("the connection's TLS cannot be read: ") + query.lastError().text());
             std::printf("stage-check: connected, TLS %s %s %s\n", query.value(0).toBool() ? "on" : "off",
                         query.value(1).toString().toUtf8().constData(), query.value(2).toString().toUtf8().constData());
