@@ -135,6 +135,14 @@ bool TPgCluster::EmptySharedServer()
 {
     return AsAdmin(Admin(QStringLiteral("postgres")), m_why, [this](QSqlDatabase &database) {
         QSqlQuery query(database);
+        // Only a cluster that scripts/pg-cluster made for the tests, never a server that the
+        // variables merely name.
+        if (!query.exec(QStringLiteral("SELECT current_setting('mavo.throwaway', true)")) || !query.next() ||
+            query.value(0).toString() != QLatin1String("on")) {
+            m_why = QStringLiteral("the server that MAVO_PG_SERVER_PORT names is no throwaway cluster of scripts/pg-cluster: "
+                                   "the tests do not touch it");
+            return false;
+        }
         if (!query.exec(QStringLiteral("SELECT datname FROM pg_database WHERE datname NOT IN"
                                        " ('postgres', 'template0', 'template1')"))) {
             m_why = query.lastError().text();
