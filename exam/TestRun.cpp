@@ -106,8 +106,11 @@ void TTestRun::WritePendingAnswer()
 void TTestRun::StartTest()
 {
     WritePendingAnswer();
-    if (m_screen)
+    if (m_screen) {
         m_screen->ShowModeName(m_plan.ModeName());
+        // A ticket with hints ended while its right answer was marked leaves no mark on the next test.
+        m_screen->MarkRightAnswer(0);
+    }
     m_questions = m_plan.SessionQuestions;
     m_record = TResultRecord();
     m_ended = m_questions.isEmpty();
