@@ -106,11 +106,8 @@ void TTestRun::WritePendingAnswer()
 void TTestRun::StartTest()
 {
     WritePendingAnswer();
-    if (m_screen) {
+    if (m_screen)
         m_screen->ShowModeName(m_plan.ModeName());
-        // A ticket with hints ended while its right answer was marked leaves no mark on the next test.
-        m_screen->MarkRightAnswer(0);
-    }
     m_questions = m_plan.SessionQuestions;
     m_record = TResultRecord();
     m_ended = m_questions.isEmpty();
@@ -577,6 +574,13 @@ void TTestRun::EndTest()
     m_ended = true;
     m_timeoutPending = false;
     StopCountdown();
+    if (m_awaitNext) {
+        // A ticket with hints ended while its right answer is marked: the mark goes with it,
+        // and the next test on the screen starts without one.
+        m_awaitNext = false;
+        if (m_screen)
+            m_screen->MarkRightAnswer(0);
+    }
     if (Practice()) {
         EndPractice();
         return;

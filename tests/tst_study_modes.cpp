@@ -351,6 +351,7 @@ void TestStudyModes::ticketWithHints()
     w.Boxes.Yes(); // «Закончить тренировку?»
     w.Run.CancelTest();
     QVERIFY(w.Run.Ended());
+    QCOMPARE(w.Screen.MarkedNow, 0);
     w.Plan.PlanPractice(TTestMode::Mistakes, {30, 31});
     w.Run.StartTest();
     QCOMPARE(w.Screen.MarkedNow, 0);
