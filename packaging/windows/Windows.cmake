@@ -18,6 +18,7 @@ function(mavo_windows_resource target description)
 endfunction()
 mavo_windows_resource(mavoexam "Автошкола Маво: Экзамен ПДД — тренажёр экзамена ПДД")
 mavo_windows_resource(mavoexam-bank "Автошкола Маво: проверка и импорт банка вопросов")
+mavo_windows_resource(mavoexam-school "Автошкола Маво: инструмент автошколы для её сервера")
 # A window program: no console window opens behind the trainer. Its --help, --version and
 # --progress write to the console it was started from (core/Console.h).
 set_target_properties(mavoexam PROPERTIES WIN32_EXECUTABLE ON)
