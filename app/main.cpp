@@ -167,7 +167,7 @@ int TakeOptions(TCommandLine &cl, const QStringList &args)
 {
     cl.Parser.parse(args);
     if (cl.Parser.isSet(cl.Help)) {
-        Print(stdout, QString::fromUtf8(kHelp));
+        Print(stdout, QString::fromUtf8(kHelp) + Console::OutputNote());
         return 0;
     }
     if (cl.Parser.isSet(cl.Version)) {

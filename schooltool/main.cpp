@@ -3,6 +3,8 @@
 
 #include "schooltool/Tool.h"
 
+#include "core/Console.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -85,9 +87,7 @@ const TCommandEntry kCommands[] = {
 
 int main(int argc, char **argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = Console::Arguments(argc, argv).mid(1);
     // --db is the tool's, wherever it stands; the rest is the command's.
     TSchoolLogin login;
     QStringList rest;
@@ -107,7 +107,7 @@ int main(int argc, char **argv)
         return Tool::UsageError(QStringLiteral("укажите команду"));
     const QString command = rest.takeFirst();
     if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
-        Tool::Print(stdout, QString::fromUtf8(kHelp));
+        Tool::Print(stdout, QString::fromUtf8(kHelp) + Console::OutputNote());
         return Tool::Done;
     }
     if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
