@@ -164,7 +164,7 @@ QString MakeLoginDirectory(const QString &dataDir, const QString &login)
     const QString dir = LoginDirectory(dataDir, login);
     if (dir.isEmpty() || !QDir().mkpath(dataDir))
         return {};
-    if (!OwnFolder(QDir(dataDir).filePath(QStringLiteral("school"))) || !OwnFolder(dir))
+    if (!LoginsFolder(QDir(dataDir).filePath(QStringLiteral("school"))) || !OwnFolder(dir))
         return {};
     return dir;
 }

@@ -55,9 +55,10 @@ TSchoolLoginDialog::TChecker Checker(const QString &connInfo,
 // The login's own data folder, <dataDir>/school/<login>; empty when the login is not one the
 // school's tools could have made (it is never put into a path then).
 QString LoginDirectory(const QString &dataDir, const QString &login);
-// The same, made when missing, readable by its owner only (0700, as is the folder "school"
-// above it); empty when the login is not valid, the folder cannot be made, or it (or "school")
-// is a link or another user's.
+// The same, made when missing, readable by its owner only (on Linux 0700, as is the folder
+// "school" above it; on Windows an access list of that user alone); empty when the login is not
+// valid, the folder cannot be made, or it (or "school") is a link, or it is another user's or
+// open to others (OwnFolder.h).
 QString MakeLoginDirectory(const QString &dataDir, const QString &login);
 
 // The last login used on this computer account, to fill in the login dialog and for
