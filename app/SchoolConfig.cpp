@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -91,10 +90,14 @@ TPlace Find(bool optionSet, const QString &option, const QString &environment, c
     return {};
 }
 
-QString UserFile()
+QString UserFile(const Settings::TFolders &folders)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/mavoexam/school.conf");
+    return folders.User.isEmpty() ? QString() : folders.User + QStringLiteral("/school.conf");
+}
+
+QString SystemFile(const Settings::TFolders &folders)
+{
+    return folders.Computer.isEmpty() ? QString() : folders.Computer + QStringLiteral("/school.conf");
 }
 
 QString Host(const QString &connInfo)
@@ -169,10 +172,9 @@ QString MakeLoginDirectory(const QString &dataDir, const QString &login)
     return dir;
 }
 
-QString SettingsFile()
+QString SettingsFile(const Settings::TFolders &folders)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/mavoexam/mavoexam.conf");
+    return folders.User.isEmpty() ? QString() : folders.User + QStringLiteral("/mavoexam.conf");
 }
 
 QString LastLogin(const QString &settingsFile)
@@ -185,7 +187,7 @@ QString LastLogin(const QString &settingsFile)
 
 void SetLastLogin(const QString &login, const QString &settingsFile)
 {
-    if (!School::ValidLogin(login))
+    if (!School::ValidLogin(login) || settingsFile.isEmpty())
         return;
     QSettings settings(settingsFile, QSettings::IniFormat);
     settings.setValue(LastLoginKey, login);

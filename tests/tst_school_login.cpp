@@ -508,10 +508,10 @@ void TestSchoolLogin::lastLogin()
     QVERIFY(TestUtil::WriteFile(settings, "[school]\nlastLogin=../../etc\n"));
     QCOMPARE(SchoolConfig::LastLogin(settings), QString());
     QVERIFY(!TestUtil::ReadFile(settings).contains("secret"));
-    // The program's own places: the configuration folder.
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QCOMPARE(SchoolConfig::UserFile(), config + QStringLiteral("/mavoexam/school.conf"));
-    QCOMPARE(SchoolConfig::SettingsFile(), config + QStringLiteral("/mavoexam/mavoexam.conf"));
+    // The program's own places: the user's folder of settings (tst_settings_places).
+    const QString config = Settings::Folders().User;
+    QCOMPARE(SchoolConfig::UserFile(), config + QStringLiteral("/school.conf"));
+    QCOMPARE(SchoolConfig::SettingsFile(), config + QStringLiteral("/mavoexam.conf"));
 }
 
 // No keyring runs here: nothing is kept, and never in a file instead.
