@@ -29,7 +29,7 @@ TPlace ReadConf(const QString &path)
     if (read.Status == TReadStatus::Missing)
         return {};
     if (read.Status != TReadStatus::Ok)
-        return {{}, QStringLiteral("файл «%1» не прочитан: %2").arg(path, read.Reason)};
+        return {{}, QStringLiteral("файл «%1» не прочитан: %2").arg(QDir::toNativeSeparators(path), read.Reason)};
     static const QRegularExpression setting(QStringLiteral("^connection\\s*=(.*)$"));
     const QStringList lines = QString::fromUtf8(read.Bytes).split(QLatin1Char('\n'));
     TPlace place;
@@ -41,17 +41,17 @@ TPlace ReadConf(const QString &path)
         const QRegularExpressionMatch m = setting.match(line);
         if (!m.hasMatch())
             return {{}, QStringLiteral("в файле «%1» непонятна строка %2: ожидается «connection = строка подключения»")
-                            .arg(path)
+                            .arg(QDir::toNativeSeparators(path))
                             .arg(i + 1)};
         if (found)
             return {{}, QStringLiteral("в файле «%1» строка подключения задана дважды (строки %2 и %3)")
-                            .arg(path)
+                            .arg(QDir::toNativeSeparators(path))
                             .arg(found)
                             .arg(i + 1)};
         place.ConnInfo = m.captured(1).trimmed();
         if (place.ConnInfo.isEmpty())
             return {{}, QStringLiteral("в файле «%1» в строке %2 после «connection =» нет строки подключения")
-                            .arg(path)
+                            .arg(QDir::toNativeSeparators(path))
                             .arg(i + 1)};
         found = i + 1;
     }

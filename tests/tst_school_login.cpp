@@ -161,9 +161,9 @@ void TestSchoolLogin::findsTheSchool_data()
                                                       << systemConf << fromSystem << QString();
     QTest::newRow("broken user file refused, /etc not read")
         << kAbsent << QString() << QByteArray("# ok\nserver = x\n") << systemConf << QString()
-        << QStringLiteral("в файле «.+/user\\.conf» непонятна строка 2: ожидается «connection = строка подключения»");
+        << QStringLiteral("в файле «.+[/\\\\]user\\.conf» непонятна строка 2: ожидается «connection = строка подключения»");
     QTest::newRow("broken /etc file refused") << kAbsent << QString() << none << QByteArray("connection host=x\n")
-                                              << QString() << QStringLiteral("в файле «.+/system\\.conf» непонятна строка 1.*");
+                                              << QString() << QStringLiteral("в файле «.+[/\\\\]system\\.conf» непонятна строка 1.*");
     QTest::newRow("two connections refused")
         << kAbsent << QString() << QByteArray("connection = a\nconnection = b\n") << none << QString()
         << QStringLiteral(".*строка подключения задана дважды \\(строки 1 и 2\\)");
