@@ -450,7 +450,7 @@ void TestSchoolLogin::withoutLogin()
 void TestSchoolLogin::loginFolders()
 {
     if (!TestPlatform::LoginFoldersClosed)
-        QSKIP("a login's folder is closed to others by its ACL on Windows, which the program does not set yet");
+        QSKIP("a login's folder is closed to others on Windows by its access list, which tst_login_folder_acl reads, not by the permission bits read here");
     const QString data = m_tmp.filePath(QStringLiteral("folders/MavoData"));
     const QString anna = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("anna"));
     const QString boris = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("boris.k"));
