@@ -1,5 +1,6 @@
 #pragma once
-// The learners' school passwords in the system's keyring (the Secret Service, KWallet), under
+// The learners' school passwords in the system's keyring (the Secret Service, KWallet; on
+// Windows the user's Credential Manager, a generic credential named by the key alone), under
 // the service "mavoexam" and the key "<login>@<host>/<database>"; never in a file in the clear.
 // Each job waits at most a few seconds: where no keyring runs (no D-Bus, no secret service) the
 // first one fails and the keyring counts as absent for the rest of the run, so that start-up

@@ -1,6 +1,5 @@
 // What the keyring was found to be, the same on every system; reading, writing and removing a
-// password are each system's own (SchoolKeyring.cpp: QtKeychain; SchoolKeyringWindows.cpp: the
-// Credential Manager).
+// password go through QtKeychain (SchoolKeyring.cpp).
 
 #include "app/SchoolKeyring.h"
 

@@ -1,5 +1,7 @@
 #include "school/Libpq.h"
 
+#include "school/LibpqFile.h"
+
 #include <QLibrary>
 #include <QList>
 #include <QVector>
@@ -28,7 +30,8 @@ const TFunctions &Functions()
 {
     static const TFunctions functions = [] {
         TFunctions f;
-        QLibrary library(QStringLiteral("pq"), 5);
+        QLibrary library;
+        LibpqFile::Choose(library);
         if (!library.load())
             return f;
         f.ConninfoParse = reinterpret_cast<decltype(f.ConninfoParse)>(library.resolve("PQconninfoParse"));
@@ -61,7 +64,7 @@ bool ConnInfoWords(const QString &connInfo, QHash<QString, QString> &words, QStr
 {
     const TFunctions &f = Functions();
     if (!f.Loaded) {
-        problem = QStringLiteral("libpq.so.5 is not installed");
+        problem = LibpqFile::Name() + QStringLiteral(" is not installed");
         return false;
     }
     char *message = nullptr;
@@ -84,7 +87,7 @@ bool EffectiveWords(const QHash<QString, QString> &given, QHash<QString, QString
 {
     const TFunctions &f = Functions();
     if (!f.Loaded) {
-        problem = QStringLiteral("libpq.so.5 is not installed");
+        problem = LibpqFile::Name() + QStringLiteral(" is not installed");
         return false;
     }
     // libpq fills in a connection's settings (the service, the variables, the defaults) when

@@ -1,7 +1,7 @@
 #pragma once
-// libpq's functions that the school edition calls itself: loaded from libpq.so.5 on first use
-// (Qt's PostgreSQL driver loads the same library when it connects), so that a trainer that is
-// not bound to a school never loads it at start-up.
+// libpq's functions that the school edition calls itself: loaded on first use from libpq.so.5
+// (libpq.dll on Windows, LibpqFile.h; Qt's PostgreSQL driver loads the same library when it
+// connects), so that a trainer that is not bound to a school never loads it at start-up.
 
 #include <QHash>
 #include <QString>

@@ -6,7 +6,7 @@
 ; an installed copy updates it in its folder. The learner's history (C:\MavoData\) is the
 ; learner's: neither the installer nor the uninstaller touches it.
 ; Defined on makensis's command line: VERSION, STAGE (the installed folder's files), OUTFILE,
-; ICON, LICENSE.
+; ICON, LICENSE; SCHOOL_TOOL where the school's tool (mavoexam-school.exe) is built.
 
 Unicode true
 Target amd64-unicode
@@ -52,6 +52,9 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "© 2026 The mavoexam developers, GN
 !macro Files
   File "${STAGE}\mavoexam.exe"
   File "${STAGE}\mavoexam-bank.exe"
+!ifdef SCHOOL_TOOL
+  File "${STAGE}\mavoexam-school.exe"
+!endif
   File "${STAGE}\*.dll"
   File "${STAGE}\examdata.xml"
   File "${STAGE}\LICENSE.txt"
@@ -96,6 +99,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${NAME}.lnk"
   Delete "$INSTDIR\mavoexam.exe"
   Delete "$INSTDIR\mavoexam-bank.exe"
+  Delete "$INSTDIR\mavoexam-school.exe"
   Delete "$INSTDIR\*.dll"
   Delete "$INSTDIR\examdata.xml"
   Delete "$INSTDIR\LICENSE.txt"

@@ -1,0 +1,20 @@
+// libpq on Windows: libpq.dll, installed beside the programs (the same file that Qt's
+// PostgreSQL driver is linked to, found the same way).
+
+#include "school/LibpqFile.h"
+
+#include <QLibrary>
+
+namespace LibpqFile {
+
+void Choose(QLibrary &library)
+{
+    library.setFileName(QStringLiteral("libpq.dll"));
+}
+
+QString Name()
+{
+    return QStringLiteral("libpq.dll");
+}
+
+} // namespace LibpqFile
