@@ -10,10 +10,13 @@
 
 namespace ToolSystem {
 
+// Qt's own platform here, "windows", draws with the system's fonts and opens no window; it is
+// the platform that the installed folder carries (as the bank tool, which measures texts in the
+// screens' fonts, draws on it too). The offscreen platform, when QT_QPA_PLATFORM chooses it,
+// knows no fonts of its own on Windows: it is given the system's Fonts folder, unless
+// QT_QPA_FONTDIR names one.
 void PrepareDrawing()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith(QLatin1String("offscreen")) ||
         !qEnvironmentVariableIsEmpty("QT_QPA_FONTDIR"))
         return;

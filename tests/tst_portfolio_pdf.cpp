@@ -2,10 +2,13 @@
 // mavoexam-school takes for a PDF when nothing is set (not the tests' own), the PDF carries its
 // text — fonts embedded, with the map from their glyphs back to the letters — and not boxes
 // drawn where the letters should be (what Qt draws when it finds no font: Windows' offscreen
-// platform knows no fonts until it is given a folder of them).
+// platform knows no fonts until it is given a folder of them). And on Windows the platform it
+// takes is one that the installed folder carries (qwindows.dll), or the installed tool could
+// not start its drawing at all.
 
 #include "schooltool/Portfolio.h"
 #include "schooltool/System.h"
+#include "support/TestPlatform.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -70,6 +73,8 @@ private slots:
 
 void TestPortfolioPdf::textInThePdf()
 {
+    if constexpr (TestPlatform::Windows)
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("windows")); // platforms/qwindows.dll
     SchoolReport::TPortfolio portfolio;
     portfolio.Learner.Login = QStringLiteral("zhenya");
     portfolio.Learner.Name = QStringLiteral("Щукина Юлия Эдуардовна");
