@@ -168,6 +168,7 @@ class TestLoginFolderAcl : public QObject {
 private slots:
     void initTestCase();
     void madeForItsUserAlone();
+    void exactAccessList();
     void foundFolder_data();
     void foundFolder();
 
@@ -196,9 +197,6 @@ void TestLoginFolderAcl::initTestCase()
     QCOMPARE(Allow(probe, users, FILE_GENERIC_READ), DWORD(ERROR_SUCCESS));
     const TSecurity kept = Security(probe);
     m_exactLists = kept.Protected && kept.Entries.size() == 1 && kept.Entries.constFirst().Sid == SidText(users.data());
-    if (!m_exactLists)
-        qInfo("this file system keeps no access lists (Wine: they become the Unix mode bits); "
-              "the list of one entry is not read back here, only what the mode bits carry");
 }
 
 void TestLoginFolderAcl::madeForItsUserAlone()
@@ -207,34 +205,12 @@ void TestLoginFolderAcl::madeForItsUserAlone()
     const QString anna = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("anna"));
     QCOMPARE(anna, data + QStringLiteral("/school/anna"));
 
+    // What every system shows, Wine too: the user owns the folder, which allows nothing to
+    // anyone else (the system itself aside). Under Wine that is the folder's mode: 0700 for its
+    // owner (the Unix group gets what Wine gives it).
     const TSecurity folder = Security(anna);
     QVERIFY(folder.Read);
     QCOMPARE(folder.Owner, m_userText);
-    // The folder and what the program makes inside (the history, the record of answers).
-    QFile file(anna + QStringLiteral("/answers.sqlite"));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    QVERIFY(QDir(anna).mkdir(QStringLiteral("staging")));
-    if (m_exactLists) {
-        QVERIFY(folder.Protected);
-        QCOMPARE(folder.Entries.size(), 1);
-        const TEntry &only = folder.Entries.constFirst();
-        QCOMPARE(only.Type, int(ACCESS_ALLOWED_ACE_TYPE));
-        QCOMPARE(only.Sid, m_userText);
-        QCOMPARE(only.Mask, quint32(FILE_ALL_ACCESS));
-        QCOMPARE(only.Flags, int(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE));
-        for (const QString &inside : {file.fileName(), anna + QStringLiteral("/staging")}) {
-            const TSecurity made = Security(inside);
-            QVERIFY2(made.Read, qPrintable(inside));
-            QCOMPARE(made.Entries.size(), 1);
-            QCOMPARE(made.Entries.constFirst().Type, int(ACCESS_ALLOWED_ACE_TYPE));
-            QCOMPARE(made.Entries.constFirst().Sid, m_userText);
-            QVERIFY(made.Entries.constFirst().Flags & INHERITED_ACE);
-        }
-    }
-    // What Wine shows too: the folder allows nothing to anyone but the user (and the system
-    // itself); its mode is 0700. (Wine makes the files inside by the umask, and passes nothing
-    // on: the folder's mode closes them.)
     QVERIFY(!folder.NullList);
     for (const TEntry &entry : folder.Entries)
         if (entry.Type == ACCESS_ALLOWED_ACE_TYPE)
@@ -250,6 +226,40 @@ void TestLoginFolderAcl::madeForItsUserAlone()
     QCOMPARE(SchoolConfig::MakeLoginDirectory(data, QStringLiteral("anna")), anna);
     QCOMPARE(SchoolConfig::MakeLoginDirectory(data, QStringLiteral("boris.k")), data + QStringLiteral("/school/boris.k"));
     QCOMPARE(Security(data + QStringLiteral("/school/boris.k")).Owner, m_userText);
+}
+
+void TestLoginFolderAcl::exactAccessList()
+{
+    if (!m_exactLists)
+        QSKIP("this file system keeps no access lists as they are set (Debian's Wine turns one into the Unix mode "
+              "bits and shows a list made up from them: LocalSystem, the owner, Everyone), so the list of one "
+              "entry cannot be read back");
+    const QString data = m_tmp.filePath(QStringLiteral("exact/MavoData"));
+    const QString anna = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("anna"));
+    QCOMPARE(anna, data + QStringLiteral("/school/anna"));
+    const TSecurity folder = Security(anna);
+    QVERIFY(folder.Protected);
+    QCOMPARE(folder.Owner, m_userText);
+    QCOMPARE(folder.Entries.size(), 1);
+    const TEntry &only = folder.Entries.constFirst();
+    QCOMPARE(only.Type, int(ACCESS_ALLOWED_ACE_TYPE));
+    QCOMPARE(only.Sid, m_userText);
+    QCOMPARE(only.Mask, quint32(FILE_ALL_ACCESS));
+    QCOMPARE(only.Flags, int(OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE));
+
+    // What the program makes inside (the history, the record of answers) is the user's alone too.
+    QFile file(anna + QStringLiteral("/answers.sqlite"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QVERIFY(QDir(anna).mkdir(QStringLiteral("staging")));
+    for (const QString &inside : {file.fileName(), anna + QStringLiteral("/staging")}) {
+        const TSecurity made = Security(inside);
+        QVERIFY2(made.Read, qPrintable(inside));
+        QCOMPARE(made.Entries.size(), 1);
+        QCOMPARE(made.Entries.constFirst().Type, int(ACCESS_ALLOWED_ACE_TYPE));
+        QCOMPARE(made.Entries.constFirst().Sid, m_userText);
+        QVERIFY(made.Entries.constFirst().Flags & INHERITED_ACE);
+    }
 }
 
 void TestLoginFolderAcl::foundFolder_data()
