@@ -574,6 +574,13 @@ void TTestRun::EndTest()
     m_ended = true;
     m_timeoutPending = false;
     StopCountdown();
+    if (m_awaitNext) {
+        // A ticket with hints ended while its right answer is marked: the mark goes with it,
+        // and the next test on the screen starts without one.
+        m_awaitNext = false;
+        if (m_screen)
+            m_screen->MarkRightAnswer(0);
+    }
     if (Practice()) {
         EndPractice();
         return;

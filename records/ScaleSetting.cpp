@@ -42,4 +42,15 @@ int InEffect(const QByteArray &environment)
     return ok && factor > 0 ? qRound(factor * 100) : Default;
 }
 
+bool Fits(int percent, int percentNow, const QSize &window, const QSize &room)
+{
+    if (percent == Default)
+        return true;
+    if (percentNow <= 0)
+        return false;
+    // In whole pixels of this start, as the window would have them, rounded up.
+    const auto at = [&](int length) { return (qint64(length) * percent + percentNow - 1) / percentNow; };
+    return at(window.width()) <= room.width() && at(window.height()) <= room.height();
+}
+
 } // namespace ScaleSetting

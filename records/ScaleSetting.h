@@ -5,6 +5,7 @@
 // factor set before the application object is made; at 100 % nothing is set at all.
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QVector>
 
@@ -28,5 +29,10 @@ QByteArray FactorFor(int percent, const QByteArray &environment);
 
 // The size this start runs with, in per cent, by the variable as the environment had it.
 int InEffect(const QByteArray &environment);
+
+// Whether a window of size window at 100 % fits room at percent, room measured in the pixels of
+// a start at percentNow (Qt's pixels, which also take the system's own scaling). 100 % always
+// does: it is the size the windows were made for.
+bool Fits(int percent, int percentNow, const QSize &window, const QSize &room);
 
 } // namespace ScaleSetting

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -53,6 +54,8 @@ QFrame *SidePlate(QWidget *parent, const QString &titleText, QVBoxLayout *&layou
     return plate;
 }
 constexpr int GridRowsShown = 12; // more rows scroll
+// The largest of the program's windows at 100 %: the testing and the history screens.
+const QSize LargestWindow(1000, 700);
 
 // One mode: its name, what it does, and a row of its own controls, on a plate of the skin.
 QFrame *ModePlate(QWidget *parent, const QString &name, const QString &about, QLayout *controls)
@@ -282,7 +285,7 @@ void TStudyModesWindow::FitScreen(QWidget *content, QVBoxLayout *modes, QWidget 
     // A screen smaller than the window (a larger size chosen on a small screen): the tickets go
     // under the modes when the two columns are too wide for it, and the whole scrolls, in a
     // window as large as the screen leaves room for.
-    const QSize room = (screen() ? screen()->availableGeometry().size() : QSize(1024, 768)) - QSize(8, 40);
+    const QSize room = ScreenRoom();
     int width = WindowWidth + (rightColumn ? GridGap + GridPlateWidth : 0);
     if (rightColumn && width > room.width()) {
         modes->insertWidget(modes->count() - 1, rightColumn); // above «Закрыть»
@@ -309,6 +312,11 @@ void TStudyModesWindow::FitScreen(QWidget *content, QVBoxLayout *modes, QWidget 
     setFixedSize(qMin(need.width() + bar, room.width()), qMin(need.height(), room.height()));
 }
 
+QSize TStudyModesWindow::ScreenRoom() const
+{
+    return (screen() ? screen()->availableGeometry().size() : QSize(1024, 768)) - QSize(8, 40);
+}
+
 QFrame *TStudyModesWindow::ScalePlate()
 {
     QVBoxLayout *layout = nullptr;
@@ -319,10 +327,21 @@ QFrame *TStudyModesWindow::ScalePlate()
     scaleChoice = new QComboBox(plate);
     scaleChoice->setObjectName(QStringLiteral("scaleChoice"));
     scaleChoice->setAccessibleName(QStringLiteral("Крупнее: размер всех окон программы"));
-    for (const int percent : ScaleSetting::Choices)
-        scaleChoice->addItem(ScaleSetting::Text(percent), percent);
     m_scaleShown = ScaleSetting::Read(m_study.SettingsDir());
     m_scaleAtStart = ScaleSetting::InEffect(qgetenv(ScaleSetting::Variable));
+    // A size at which the testing screen would not fit this screen is not offered: its buttons
+    // would be out of reach.
+    auto *items = qobject_cast<QStandardItemModel *>(scaleChoice->model());
+    for (const int percent : ScaleSetting::Choices) {
+        scaleChoice->addItem(ScaleSetting::Text(percent), percent);
+        if (items && !ScaleSetting::Fits(percent, m_scaleAtStart, LargestWindow, ScreenRoom())) {
+            QStandardItem *item = items->item(scaleChoice->count() - 1);
+            item->setEnabled(false);
+            item->setToolTip(QStringLiteral("В этом размере окно теста не поместится на экран"));
+        }
+    }
+    // Greyed in the list, as the skin greys what cannot be chosen.
+    scaleChoice->setStyleSheet(QStringLiteral("QComboBox::item:disabled { color: %1; }").arg(Skin::DisabledText.name()));
     scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
     label->setBuddy(scaleChoice);
     row->addWidget(label, 1);
@@ -345,7 +364,9 @@ void TStudyModesWindow::scaleChosen()
     if (!ScaleSetting::Write(m_study.SettingsDir(), percent)) {
         m_boxes.ShowMessage(QStringLiteral("Размер окон не сохранён: файл настроек в папке «%1» недоступен.")
                                 .arg(QDir::toNativeSeparators(m_study.SettingsDir())));
-        scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
+        // Greyed in the list, as the skin greys what cannot be chosen.
+    scaleChoice->setStyleSheet(QStringLiteral("QComboBox::item:disabled { color: %1; }").arg(Skin::DisabledText.name()));
+    scaleChoice->setCurrentIndex(int(ScaleSetting::Choices.indexOf(m_scaleShown)));
         return;
     }
     // The size on screen now is the one this start was made with.

@@ -59,6 +59,8 @@ private:
     QFrame *TicketsPlate();
     QFrame *ScalePlate();
     void FitScreen(QWidget *content, QVBoxLayout *modes, QWidget *rightColumn);
+    // The room the screen leaves for a window, its frame and title bar taken off.
+    QSize ScreenRoom() const;
 
     const TExamBank &m_bank;
     TStudy &m_study;

@@ -56,12 +56,17 @@ QString StripStateName(TStripState s)
 }
 
 // A question picture as the picture box shows it: read, and scaled down into the box when it
-// is larger. Null when the file cannot be read. Any thread may call it.
-QImage BoxedPicture(const QString &path, const QSize &box)
+// is larger. With the windows made larger (ratio device pixels to a pixel of the layout) it is
+// scaled into as many pixels as the box has on the screen: scaled to the layout's pixels, it
+// would be stretched again as it is drawn, and blurred. Null when the file cannot be read. Any
+// thread may call it.
+QImage BoxedPicture(const QString &path, const QSize &box, qreal ratio)
 {
-    const QImage image = Controls::LoadImage(path);
-    if (!image.isNull() && (image.width() > box.width() || image.height() > box.height()))
-        return image.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage image = Controls::LoadImage(path);
+    if (image.isNull() || (image.width() <= box.width() && image.height() <= box.height()))
+        return image;
+    image = image.scaled(box * ratio, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 
@@ -378,7 +383,8 @@ void TTestingForm::ReadAhead(const QString &path)
     if (m_ahead.valid())
         m_ahead.wait(); // one reading at a time; an unused one is dropped once done
     m_aheadPath = path;
-    m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size());
+    m_ahead = std::async(std::launch::async, BoxedPicture, path, questionImage->size(),
+                         questionImage->devicePixelRatioF());
 }
 
 void TTestingForm::FitQuestionText(const TTextLayout &layout)
@@ -414,7 +420,7 @@ void TTestingForm::ShowPicture(const QString &path)
         image = m_ahead.get();
         m_aheadPath.clear();
     } else {
-        image = BoxedPicture(path, box);
+        image = BoxedPicture(path, box, questionImage->devicePixelRatioF());
     }
     QPixmap picture = QPixmap::fromImage(std::move(image)); // no copy of the pixels
     if (picture.isNull()) {

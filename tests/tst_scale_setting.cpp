@@ -20,6 +20,8 @@ private slots:
     void factorForAStart();
     void sizeInEffect_data();
     void sizeInEffect();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 };
 
 void TestScaleSetting::keptAndReadBack_data()
@@ -104,6 +106,38 @@ void TestScaleSetting::sizeInEffect()
     QFETCH(QByteArray, environment);
     QFETCH(int, percent);
     QCOMPARE(ScaleSetting::InEffect(environment), percent);
+}
+
+void TestScaleSetting::fitsTheScreen_data()
+{
+    // The testing screen, 1000 × 700 at 100 %, on the room a screen leaves (its frame and title
+    // bar taken off), in the pixels of the start the room is measured at.
+    QTest::addColumn<int>("percent");
+    QTest::addColumn<int>("percentNow");
+    QTest::addColumn<QSize>("room");
+    QTest::addColumn<bool>("fits");
+    QTest::newRow("1920×1200: 150") << 150 << 100 << QSize(1912, 1120) << true;
+    QTest::newRow("1920×1080: 150 is too high") << 150 << 100 << QSize(1912, 1000) << false;
+    QTest::newRow("1920×1080: 125") << 125 << 100 << QSize(1912, 1000) << true;
+    QTest::newRow("1366×768: 125 is too high") << 125 << 100 << QSize(1358, 688) << false;
+    QTest::newRow("1366×768: 100 always") << 100 << 100 << QSize(1358, 688) << true;
+    QTest::newRow("just the window") << 150 << 100 << QSize(1500, 1050) << true;
+    QTest::newRow("a pixel short") << 150 << 100 << QSize(1500, 1049) << false;
+    QTest::newRow("1920×1200 running at 150: 125") << 125 << 150 << QSize(1272, 720) << true;
+    QTest::newRow("1920×1200 running at 150: 150") << 150 << 150 << QSize(1272, 720) << true;
+    QTest::newRow("1920×1080 running at 150: 150") << 150 << 150 << QSize(1272, 640) << false;
+    QTest::newRow("1920×1080 running at 150: 125") << 125 << 150 << QSize(1272, 640) << true;
+    // The system's own 150 % leaves 1280 × 720 of Qt's pixels at 100 %.
+    QTest::newRow("system at 150 %: 125") << 125 << 100 << QSize(1272, 640) << false;
+}
+
+void TestScaleSetting::fitsTheScreen()
+{
+    QFETCH(int, percent);
+    QFETCH(int, percentNow);
+    QFETCH(QSize, room);
+    QFETCH(bool, fits);
+    QCOMPARE(ScaleSetting::Fits(percent, percentNow, QSize(1000, 700), room), fits);
 }
 
 QTEST_GUILESS_MAIN(TestScaleSetting)

@@ -341,6 +341,20 @@ void TestStudyModes::ticketWithHints()
     QCOMPARE(w.Log.Entries, (QStringList{QStringLiteral("121 wrong 5"), QStringLiteral("122 right 5"),
                                          QStringLiteral("123 wrong 5"), QStringLiteral("124 wrong 5")}));
     QVERIFY(w.History.Tests().isEmpty());
+
+    // Ended while a right answer is marked: the next test starts with none.
+    w.Plan.PlanPractice(TTestMode::TicketHint, {20, 21, 22, 23});
+    w.Run.StartTest();
+    w.Answer(false);
+    w.Boxes.Take();
+    QCOMPARE(w.Screen.MarkedNow, 1);
+    w.Boxes.Yes(); // «Закончить тренировку?»
+    w.Run.CancelTest();
+    QVERIFY(w.Run.Ended());
+    QCOMPARE(w.Screen.MarkedNow, 0);
+    w.Plan.PlanPractice(TTestMode::Mistakes, {30, 31});
+    w.Run.StartTest();
+    QCOMPARE(w.Screen.MarkedNow, 0);
 }
 
 // A ticket taken to its end in any mode is its last result, kept across a restart for this bank

@@ -29,6 +29,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QScreen>
+#include <QStandardItemModel>
 #include <QtTest>
 
 #include <functional>
@@ -273,6 +275,16 @@ void TestStudyScreens::largerTextKeptForTheNextStart()
         auto *choice = TestUtil::Child<QComboBox>(w, "scaleChoice");
         QCOMPARE(choice->currentText(), QStringLiteral("100\u00A0%"));
         QCOMPARE(choice->count(), 3);
+        // The offscreen platform's screen of 800 × 800 has no room for the testing screen at
+        // 125 or 150 %: those are not offered.
+        QCOMPARE(w->screen()->availableGeometry().size(), QSize(800, 800));
+        const auto *items = qobject_cast<QStandardItemModel *>(choice->model());
+        QVERIFY(items);
+        QVERIFY(items->item(0)->isEnabled());
+        for (int i : {1, 2}) {
+            QVERIFY(!items->item(i)->isEnabled());
+            QCOMPARE(items->item(i)->toolTip(), QStringLiteral("В этом размере окно теста не поместится на экран"));
+        }
         QVERIFY(TestUtil::Child<QLabel>(w, "scaleNote")->isHidden());
         QCOMPARE(w->height(), narrow); // the modes' column sets the height, with it or without
         choice->setCurrentIndex(2);

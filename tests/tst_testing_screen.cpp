@@ -338,8 +338,13 @@ void TestTestingScreen::questionPicture()
     QCOMPARE(TestUtil::Child<QLabel>(t, "questionText")->width(), textWidth);
     QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->isVisible(), pictureSize.isValid());
     if (pictureSize.isValid()) {
-        QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->pixmap().size(), pictureSize);
-        QCOMPARE(TestUtil::Child<QLabel>(t, "questionImage")->geometry(), QRect(523, 217, 460, 176));
+        const auto *image = TestUtil::Child<QLabel>(t, "questionImage");
+        QCOMPARE(image->pixmap().deviceIndependentSize().toSize(), pictureSize);
+        // Scaled down, it has the pixels the box has on the screen: at 150 % (the test run
+        // again with QT_SCALE_FACTOR=1.5) half as many again, not the layout's stretched.
+        if (file == QStringLiteral("big"))
+            QCOMPARE(image->pixmap().size(), (QSizeF(pictureSize) * image->devicePixelRatioF()).toSize());
+        QCOMPARE(image->geometry(), QRect(523, 217, 460, 176));
     }
     QVERIFY(f.Boxes.Log.isEmpty());
 

@@ -157,6 +157,21 @@ QIcon ResourceIcon(const QString &path)
     return icon;
 }
 
+namespace {
+// A picture of the skin as a label shows it. With the windows made larger (125, 150 %) it is
+// drawn from its @2x variant into the screen's own pixels: the picture of 100 % would be
+// stretched, and blurred.
+QPixmap LabelPixmap(const QString &path)
+{
+    if (const qreal ratio = qApp->devicePixelRatio(); ratio > 1.0) {
+        const QPixmap sharp = QIcon(path).pixmap(QImageReader(path).size(), ratio);
+        if (!sharp.isNull())
+            return sharp;
+    }
+    return ResourcePixmap(path);
+}
+} // namespace
+
 QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const QString &path,
                 const QString &accessibleName)
 {
@@ -166,7 +181,7 @@ QLabel *Picture(QWidget *parent, const char *name, const QRect &geometry, const 
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setProperty("picture", true); // no ground of its own: see the skin
     if (!path.isEmpty())
-        label->setPixmap(ResourcePixmap(path));
+        label->setPixmap(LabelPixmap(path));
     if (!accessibleName.isEmpty())
         label->setAccessibleName(accessibleName);
     return label;

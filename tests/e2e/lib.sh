@@ -71,11 +71,12 @@ within() {
   done
 }
 
-# start_x: a private X server on a display that Xvfb itself finds free, so that scripts running
-# side by side never share one.
+# start_x [WIDTHxHEIGHT]: a private X server (1280x1024 unless told) on a display that Xvfb
+# itself finds free, so that scripts running side by side never share one.
 start_x() {
   local n=
-  Xvfb -displayfd 5 -noreset -screen 0 1280x1024x24 -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
+  rm -f "$E2E_TMP/display" # a server started before told its own
+  Xvfb -displayfd 5 -noreset -screen 0 "${1:-1280x1024}x24" -nolisten tcp 5>"$E2E_TMP/display" >"$E2E_TMP/xvfb.log" 2>&1 &
   XVFB_PID=$!
   x_told() { [ -s "$E2E_TMP/display" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; }
   within x_told
