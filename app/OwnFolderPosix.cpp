@@ -23,4 +23,9 @@ bool OwnFolder(const QString &path)
     return QFile::setPermissions(path, ownerOnly);
 }
 
+bool LoginsFolder(const QString &path)
+{
+    return OwnFolder(path);
+}
+
 } // namespace SchoolConfig

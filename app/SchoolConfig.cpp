@@ -10,7 +10,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QUrl>
 
@@ -30,7 +29,7 @@ TPlace ReadConf(const QString &path)
     if (read.Status == TReadStatus::Missing)
         return {};
     if (read.Status != TReadStatus::Ok)
-        return {{}, QStringLiteral("файл «%1» не прочитан: %2").arg(path, read.Reason)};
+        return {{}, QStringLiteral("файл «%1» не прочитан: %2").arg(QDir::toNativeSeparators(path), read.Reason)};
     static const QRegularExpression setting(QStringLiteral("^connection\\s*=(.*)$"));
     const QStringList lines = QString::fromUtf8(read.Bytes).split(QLatin1Char('\n'));
     TPlace place;
@@ -42,17 +41,17 @@ TPlace ReadConf(const QString &path)
         const QRegularExpressionMatch m = setting.match(line);
         if (!m.hasMatch())
             return {{}, QStringLiteral("в файле «%1» непонятна строка %2: ожидается «connection = строка подключения»")
-                            .arg(path)
+                            .arg(QDir::toNativeSeparators(path))
                             .arg(i + 1)};
         if (found)
             return {{}, QStringLiteral("в файле «%1» строка подключения задана дважды (строки %2 и %3)")
-                            .arg(path)
+                            .arg(QDir::toNativeSeparators(path))
                             .arg(found)
                             .arg(i + 1)};
         place.ConnInfo = m.captured(1).trimmed();
         if (place.ConnInfo.isEmpty())
             return {{}, QStringLiteral("в файле «%1» в строке %2 после «connection =» нет строки подключения")
-                            .arg(path)
+                            .arg(QDir::toNativeSeparators(path))
                             .arg(i + 1)};
         found = i + 1;
     }
@@ -91,10 +90,14 @@ TPlace Find(bool optionSet, const QString &option, const QString &environment, c
     return {};
 }
 
-QString UserFile()
+QString UserFile(const Settings::TFolders &folders)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/mavoexam/school.conf");
+    return folders.User.isEmpty() ? QString() : folders.User + QStringLiteral("/school.conf");
+}
+
+QString SystemFile(const Settings::TFolders &folders)
+{
+    return folders.Computer.isEmpty() ? QString() : folders.Computer + QStringLiteral("/school.conf");
 }
 
 QString Host(const QString &connInfo)
@@ -164,15 +167,14 @@ QString MakeLoginDirectory(const QString &dataDir, const QString &login)
     const QString dir = LoginDirectory(dataDir, login);
     if (dir.isEmpty() || !QDir().mkpath(dataDir))
         return {};
-    if (!OwnFolder(QDir(dataDir).filePath(QStringLiteral("school"))) || !OwnFolder(dir))
+    if (!LoginsFolder(QDir(dataDir).filePath(QStringLiteral("school"))) || !OwnFolder(dir))
         return {};
     return dir;
 }
 
-QString SettingsFile()
+QString SettingsFile(const Settings::TFolders &folders)
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/mavoexam/mavoexam.conf");
+    return folders.User.isEmpty() ? QString() : folders.User + QStringLiteral("/mavoexam.conf");
 }
 
 QString LastLogin(const QString &settingsFile)
@@ -185,7 +187,7 @@ QString LastLogin(const QString &settingsFile)
 
 void SetLastLogin(const QString &login, const QString &settingsFile)
 {
-    if (!School::ValidLogin(login))
+    if (!School::ValidLogin(login) || settingsFile.isEmpty())
         return;
     QSettings settings(settingsFile, QSettings::IniFormat);
     settings.setValue(LastLoginKey, login);

@@ -1,13 +1,15 @@
 #pragma once
 // Where the driving school's server is, for the school edition: --school, else the variable
-// MAVOEXAM_SCHOOL, else the file school.conf that the school installs, the user's own
-// ($XDG_CONFIG_HOME/mavoexam/school.conf) before the computer's (/etc/mavoexam/school.conf).
-// None of them: no school, and the trainer is the plain one. The file holds one line
-// "connection = …" (blank lines and lines starting with '#' aside).
+// MAVOEXAM_SCHOOL, else the file school.conf that the school installs, the user's own before
+// the computer's (SettingsFolders.h: on Linux $XDG_CONFIG_HOME/mavoexam/ and /etc/mavoexam/, on
+// Windows %APPDATA%\Mavoexam\ and %ProgramData%\Mavoexam\). None of them: no school, and the
+// trainer is the plain one. The file holds one line "connection = …" (blank lines and lines
+// starting with '#' aside).
 //
 // The learner's login is checked on the server through Checker; and, once a learner has logged in, where that login's own data lives: a folder of its own
 // under the data directory, so that learners sharing one computer account never mix.
 
+#include "app/SettingsFolders.h"
 #include "school/SchoolConnection.h"
 #include "screens/SchoolLogin.h"
 
@@ -17,7 +19,6 @@
 
 namespace SchoolConfig {
 
-inline constexpr char SystemFile[] = "/etc/mavoexam/school.conf";
 inline constexpr char Variable[] = "MAVOEXAM_SCHOOL";
 
 // What the search found: the connection string (empty: no school) or a mistake to refuse the
@@ -30,9 +31,10 @@ struct TPlace {
 // optionSet/option: --school and its value; environment: MAVOEXAM_SCHOOL's value (empty counts
 // as unset); userFile and systemFile: the two school.conf files, the first one present wins.
 TPlace Find(bool optionSet, const QString &option, const QString &environment, const QString &userFile,
-            const QString &systemFile = QString::fromLatin1(SystemFile));
-// The user's school.conf: in the configuration folder ($XDG_CONFIG_HOME, ~/.config).
-QString UserFile();
+            const QString &systemFile);
+// The user's school.conf and the computer's, in the folders of the school's settings.
+QString UserFile(const Settings::TFolders &folders = Settings::Folders());
+QString SystemFile(const Settings::TFolders &folders = Settings::Folders());
 
 // The server's host as the connection string names it (a postgresql:// address or key=value
 // words), or its service or PGHOST when the string names none; empty for the local server (no
@@ -55,15 +57,16 @@ TSchoolLoginDialog::TChecker Checker(const QString &connInfo,
 // The login's own data folder, <dataDir>/school/<login>; empty when the login is not one the
 // school's tools could have made (it is never put into a path then).
 QString LoginDirectory(const QString &dataDir, const QString &login);
-// The same, made when missing, readable by its owner only (0700, as is the folder "school"
-// above it); empty when the login is not valid, the folder cannot be made, or it (or "school")
-// is a link or another user's.
+// The same, made when missing, readable by its owner only (on Linux 0700, as is the folder
+// "school" above it; on Windows an access list of that user alone); empty when the login is not
+// valid, the folder cannot be made, or it (or "school") is a link, or it is another user's or
+// open to others (OwnFolder.h).
 QString MakeLoginDirectory(const QString &dataDir, const QString &login);
 
 // The last login used on this computer account, to fill in the login dialog and for
-// --progress; kept in settingsFile (the configuration folder's mavoexam/mavoexam.conf), never
-// with a password.
-QString SettingsFile();
+// --progress; kept in settingsFile (mavoexam.conf in the user's folder of settings, beside the
+// user's school.conf), never with a password.
+QString SettingsFile(const Settings::TFolders &folders = Settings::Folders());
 QString LastLogin(const QString &settingsFile = SettingsFile());
 void SetLastLogin(const QString &login, const QString &settingsFile = SettingsFile());
 

@@ -1,15 +1,19 @@
 // Автошкола Маво: Экзамен ПДД. Starts the trainer on the bank folder given with --bank, which
-// holds examdata.xml, pictures/ and images/, or else on the working directory. The folder is
-// taken here once, as a TBankFolder; nothing else looks at the working directory.
+// holds examdata.xml, pictures/ and images/, or else on the working directory (on Windows, where
+// no launcher passes the school's bank as --bank, the program first looks for it itself:
+// BankConfig.h). The folder is taken here once, as a TBankFolder; nothing else looks at the
+// working directory.
 //
 // Where a driving school is set (--school, MAVOEXAM_SCHOOL, school.conf) the learner logs in
 // before the start screen; the answers then live in the login's own folder and are sent to the
 // school's server. Without one, nothing of the school is seen.
 
 #include "app/Application.h"
+#include "app/BankConfig.h"
 #include "app/Progress.h"
 #include "app/SchoolConfig.h"
 #include "app/SchoolKeyring.h"
+#include "app/SettingsFolders.h"
 #include "app/SingleInstance.h"
 #include "app/Utf8Locale.h"
 #include "bank/BankLoad.h"
@@ -67,6 +71,7 @@ struct TCommandLine {
     QCommandLineOption School{QStringLiteral("school"), QString(), QStringLiteral("СТРОКА")};
     QCommandLineParser Parser;
     SchoolConfig::TPlace Place; // the school's server, when one is set
+    QString SchoolBank;         // without --bank: the school's bank the program chose, if any
 
     // Words with one dash are whole names, so that Qt's own -platform or -reverse never reads
     // as a row of one-letter options.
@@ -103,12 +108,14 @@ QString FolderProblem(const QString &dir)
     return {};
 }
 
-// The bank folder: --bank's folder, by the path the system resolves it to, or the working
-// directory.
+// The bank folder: --bank's folder (or the school's, chosen as a launcher would pass it), by
+// the path the system resolves it to, or the working directory.
 TBankFolder BankFolder(const TCommandLine &cl)
 {
     if (cl.Parser.isSet(cl.Bank))
         return TBankFolder(QFileInfo(cl.Parser.value(cl.Bank)).canonicalFilePath());
+    if (!cl.SchoolBank.isEmpty())
+        return TBankFolder(QFileInfo(cl.SchoolBank).canonicalFilePath());
     return TBankFolder::WorkingDirectory();
 }
 
@@ -167,7 +174,7 @@ int TakeOptions(TCommandLine &cl, const QStringList &args)
 {
     cl.Parser.parse(args);
     if (cl.Parser.isSet(cl.Help)) {
-        Print(stdout, QString::fromUtf8(kHelp));
+        Print(stdout, QString::fromUtf8(kHelp) + Settings::HelpNote() + Console::OutputNote());
         return 0;
     }
     if (cl.Parser.isSet(cl.Version)) {
@@ -184,8 +191,18 @@ int TakeOptions(TCommandLine &cl, const QStringList &args)
         return Refuse(QStringLiteral("--json задаётся только вместе с --progress"));
     if (const int status = EarlyMistake(cl, args); status != kGoOn)
         return status;
+    // Without --bank, where no launcher chose the school's bank, the program chooses it.
+    if (!cl.Parser.isSet(cl.Bank) && Settings::ProgramFindsBank()) {
+        cl.SchoolBank = BankConfig::Choose(QString(), qEnvironmentVariable(BankConfig::Variable), Settings::Folders());
+        if (!cl.SchoolBank.isEmpty()) {
+            if (const QString problem = FolderProblem(cl.SchoolBank); !problem.isEmpty())
+                return Refuse(problem);
+        }
+    }
+    const Settings::TFolders folders = Settings::Folders();
     cl.Place = SchoolConfig::Find(cl.Parser.isSet(cl.School), cl.Parser.value(cl.School),
-                                  qEnvironmentVariable(SchoolConfig::Variable), SchoolConfig::UserFile());
+                                  qEnvironmentVariable(SchoolConfig::Variable), SchoolConfig::UserFile(folders),
+                                  SchoolConfig::SystemFile(folders));
     return cl.Place.Problem.isEmpty() ? kGoOn : Refuse(cl.Place.Problem);
 }
 

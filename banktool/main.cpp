@@ -231,7 +231,7 @@ int main(int argc, char **argv)
         // The help follows the locale: Russian under a Russian one, English under any other
         // (the C locale of a bare server among them); --english asks for English anyway.
         const bool russian = language == TLanguage::Russian && QLocale::system().language() == QLocale::Russian;
-        Print(stdout, QString::fromUtf8(russian ? kHelpRu : kHelpEn));
+        Print(stdout, QString::fromUtf8(russian ? kHelpRu : kHelpEn) + Console::OutputNote(!russian));
         return 0;
     }
     if (version) {

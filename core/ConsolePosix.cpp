@@ -10,6 +10,11 @@ void Print(FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+QString OutputNote(bool)
+{
+    return {};
+}
+
 QStringList Arguments(int argc, char **argv)
 {
     QStringList args;

@@ -62,6 +62,14 @@ void Print(FILE *stream, const QString &text)
     }
 }
 
+QString OutputNote(bool english)
+{
+    return english ? QStringLiteral("Output: a console window shows the letters as they are, whatever its code page;\n"
+                                    "output redirected to a file or a pipe (> or |) is UTF-8.\n")
+                   : QStringLiteral("Вывод: в окне командной строки русские буквы видны как есть, при любой кодовой\n"
+                                    "странице; вывод, перенаправленный в файл или канал (> или |), — в UTF-8.\n");
+}
+
 QStringList Arguments(int argc, char **argv)
 {
     int count = 0;

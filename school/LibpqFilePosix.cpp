@@ -16,4 +16,9 @@ QString Name()
     return QStringLiteral("libpq.so.5");
 }
 
+QString DriverMissing()
+{
+    return QStringLiteral("Не установлен драйвер PostgreSQL для Qt (пакет libqt6sql6-psql).");
+}
+
 } // namespace LibpqFile

@@ -17,4 +17,9 @@ QString Name()
     return QStringLiteral("libpq.dll");
 }
 
+QString DriverMissing()
+{
+    return QStringLiteral("Не найден драйвер PostgreSQL для Qt (sqldrivers\\qsqlpsql.dll в папке программы): установите программу заново.");
+}
+
 } // namespace LibpqFile

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "school/Libpq.h"
+#include "school/LibpqFile.h"
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -182,8 +183,7 @@ TSchoolError Classify(const QSqlError &error)
 TSchoolError Open(const QString &connectionName, const TSchoolLogin &login)
 {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
-        return Error(TSchoolFailure::NoDriver,
-                     "Не установлен драйвер PostgreSQL для Qt (пакет libqt6sql6-psql).", QString());
+        return {TSchoolFailure::NoDriver, LibpqFile::DriverMissing(), QString()};
     TSchoolError failed;
     {
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);

@@ -2,6 +2,7 @@
 
 #include "schooltool/Tool.h"
 
+#include "core/Console.h"
 #include "school/SchoolAdmin.h"
 #include "school/SchoolSchema.h"
 
@@ -11,8 +12,7 @@ namespace Tool {
 
 void Print(FILE *stream, const QString &text)
 {
-    const QByteArray bytes = text.toLocal8Bit();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    Console::Print(stream, text);
 }
 
 int UsageError(const QString &problem)

@@ -200,7 +200,9 @@ bool WritePdf(const SchoolReport::TPortfolio &portfolio, bool withBank, const QD
                                          QPageLayout::Millimeter));
         writer.setResolution(300);
         QTextDocument document;
+        // DejaVu Sans where it is installed (Linux), else Tahoma (Windows), else a sans.
         QFont font(QStringLiteral("DejaVu Sans"));
+        font.setFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Tahoma")});
         font.setStyleHint(QFont::SansSerif);
         font.setPointSizeF(8.5);
         document.setDefaultFont(font);

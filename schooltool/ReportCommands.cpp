@@ -80,7 +80,8 @@ int Report(const QStringList &args, const TSchoolLogin &login)
     const QByteArray bytes = parser.isSet(csv) ? Report::Csv(rows, bank.Bank())
                                                : Report::Html(rows, bank.Bank(), filter.Group.value_or(QString()), now);
     if (file == QLatin1String("-")) {
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+        // UTF-8 text either way: on the console as letters, redirected as these bytes.
+        Print(stdout, QString::fromUtf8(bytes));
         return Done;
     }
     QString problem;

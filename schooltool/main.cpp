@@ -1,7 +1,10 @@
 // mavoexam-school: the driving school's tool for its PostgreSQL server. The administrator makes
 // the schema and the logins; an instructor reads the learners' progress.
 
+#include "schooltool/System.h"
 #include "schooltool/Tool.h"
+
+#include "core/Console.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -64,7 +67,7 @@ struct TCommandEntry {
     Tool::TCommand Run;
     // What the command needs of Qt: nothing graphical, a window on the screen (QApplication), or
     // drawing alone (a PDF: QGuiApplication), which needs no screen: it draws on the offscreen
-    // platform unless told otherwise, so that it runs from cron or over ssh.
+    // platform unless told otherwise, so that it runs from cron or over ssh (System.h).
     enum TNeeds { Console, Screen, Drawing } Needs;
 };
 
@@ -85,9 +88,7 @@ const TCommandEntry kCommands[] = {
 
 int main(int argc, char **argv)
 {
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
+    const QStringList args = Console::Arguments(argc, argv).mid(1);
     // --db is the tool's, wherever it stands; the rest is the command's.
     TSchoolLogin login;
     QStringList rest;
@@ -107,7 +108,7 @@ int main(int argc, char **argv)
         return Tool::UsageError(QStringLiteral("укажите команду"));
     const QString command = rest.takeFirst();
     if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
-        Tool::Print(stdout, QString::fromUtf8(kHelp));
+        Tool::Print(stdout, QString::fromUtf8(kHelp) + ToolSystem::HelpNote() + Console::OutputNote());
         return Tool::Done;
     }
     if (command == QLatin1String("-v") || command == QLatin1String("--version")) {
@@ -118,8 +119,8 @@ int main(int argc, char **argv)
         if (command != QLatin1String(entry.Name))
             continue;
         std::unique_ptr<QCoreApplication> app;
-        if (entry.Needs == TCommandEntry::Drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (entry.Needs == TCommandEntry::Drawing)
+            ToolSystem::PrepareDrawing();
         if (entry.Needs == TCommandEntry::Screen)
             app = std::make_unique<QApplication>(argc, argv);
         else if (entry.Needs == TCommandEntry::Drawing)

@@ -161,9 +161,9 @@ void TestSchoolLogin::findsTheSchool_data()
                                                       << systemConf << fromSystem << QString();
     QTest::newRow("broken user file refused, /etc not read")
         << kAbsent << QString() << QByteArray("# ok\nserver = x\n") << systemConf << QString()
-        << QStringLiteral("в файле «.+/user\\.conf» непонятна строка 2: ожидается «connection = строка подключения»");
+        << QStringLiteral("в файле «.+[/\\\\]user\\.conf» непонятна строка 2: ожидается «connection = строка подключения»");
     QTest::newRow("broken /etc file refused") << kAbsent << QString() << none << QByteArray("connection host=x\n")
-                                              << QString() << QStringLiteral("в файле «.+/system\\.conf» непонятна строка 1.*");
+                                              << QString() << QStringLiteral("в файле «.+[/\\\\]system\\.conf» непонятна строка 1.*");
     QTest::newRow("two connections refused")
         << kAbsent << QString() << QByteArray("connection = a\nconnection = b\n") << none << QString()
         << QStringLiteral(".*строка подключения задана дважды \\(строки 1 и 2\\)");
@@ -457,7 +457,7 @@ void TestSchoolLogin::withoutLogin()
 void TestSchoolLogin::loginFolders()
 {
     if (!TestPlatform::LoginFoldersClosed)
-        QSKIP("a login's folder is closed to others by its ACL on Windows, which the program does not set yet");
+        QSKIP("a login's folder is closed to others on Windows by its access list, which tst_login_folder_acl reads, not by the permission bits read here");
     const QString data = m_tmp.filePath(QStringLiteral("folders/MavoData"));
     const QString anna = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("anna"));
     const QString boris = SchoolConfig::MakeLoginDirectory(data, QStringLiteral("boris.k"));
@@ -515,10 +515,10 @@ void TestSchoolLogin::lastLogin()
     QVERIFY(TestUtil::WriteFile(settings, "[school]\nlastLogin=../../etc\n"));
     QCOMPARE(SchoolConfig::LastLogin(settings), QString());
     QVERIFY(!TestUtil::ReadFile(settings).contains("secret"));
-    // The program's own places: the configuration folder.
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QCOMPARE(SchoolConfig::UserFile(), config + QStringLiteral("/mavoexam/school.conf"));
-    QCOMPARE(SchoolConfig::SettingsFile(), config + QStringLiteral("/mavoexam/mavoexam.conf"));
+    // The program's own places: the user's folder of settings (tst_settings_places).
+    const QString config = Settings::Folders().User;
+    QCOMPARE(SchoolConfig::UserFile(), config + QStringLiteral("/school.conf"));
+    QCOMPARE(SchoolConfig::SettingsFile(), config + QStringLiteral("/mavoexam.conf"));
 }
 
 // No keyring runs here: nothing is kept, and never in a file instead.
