@@ -1,4 +1,5 @@
 #include "app/OwnFolder.h"
+#include "app/OwnFolderWindows.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,26 +26,6 @@ enum class TFound { Missing, Own, Other };
 std::wstring Native(const QString &path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
-}
-
-// The SID of the user this program runs as; empty when it cannot be read.
-std::vector<BYTE> CurrentUser()
-{
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> info(size);
-    const bool read = size > 0 && ::GetTokenInformation(token, TokenUser, info.data(), size, &size);
-    ::CloseHandle(token);
-    if (!read)
-        return {};
-    const PSID sid = reinterpret_cast<const TOKEN_USER *>(info.data())->User.Sid;
-    std::vector<BYTE> copy(::GetLengthSid(sid));
-    if (!::CopySid(DWORD(copy.size()), copy.data(), sid))
-        return {};
-    return copy;
 }
 
 // The access list of one entry: full control for user, on the folder and on what is made in it.
@@ -134,9 +115,28 @@ bool MakeOwnerOnly(const std::wstring &path, PSID user)
 
 } // namespace
 
+std::vector<BYTE> CurrentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> info(size);
+    const bool read = size > 0 && ::GetTokenInformation(token, TokenUser, info.data(), size, &size);
+    ::CloseHandle(token);
+    if (!read)
+        return {};
+    const PSID sid = reinterpret_cast<const TOKEN_USER *>(info.data())->User.Sid;
+    std::vector<BYTE> copy(::GetLengthSid(sid));
+    if (!::CopySid(DWORD(copy.size()), copy.data(), sid))
+        return {};
+    return copy;
+}
+
 bool OwnFolder(const QString &path)
 {
-    std::vector<BYTE> user = CurrentUser();
+    std::vector<BYTE> user = CurrentUserSid();
     if (user.empty())
         return false;
     const std::wstring native = Native(path);

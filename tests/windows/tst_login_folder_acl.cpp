@@ -3,6 +3,7 @@
 // protected list and that user as its owner; and a folder found there refused when its owner is
 // someone else or its list lets anyone else in. The "school" folder above it stays every user's.
 
+#include "app/OwnFolderWindows.h"
 #include "app/SchoolConfig.h"
 
 #include <QDir>
@@ -22,22 +23,6 @@ namespace {
 std::wstring Native(const QString &path)
 {
     return QDir::toNativeSeparators(path).toStdWString();
-}
-
-std::vector<BYTE> CurrentUser()
-{
-    HANDLE token = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> info(size);
-    const bool read = size > 0 && ::GetTokenInformation(token, TokenUser, info.data(), size, &size);
-    ::CloseHandle(token);
-    if (!read)
-        return {};
-    const PSID sid = reinterpret_cast<TOKEN_USER *>(info.data())->User.Sid;
-    return std::vector<BYTE>(static_cast<BYTE *>(sid), static_cast<BYTE *>(sid) + ::GetLengthSid(sid));
 }
 
 std::vector<BYTE> WellKnown(WELL_KNOWN_SID_TYPE type)
@@ -183,7 +168,7 @@ private:
 void TestLoginFolderAcl::initTestCase()
 {
     QVERIFY(m_tmp.isValid());
-    m_user = CurrentUser();
+    m_user = SchoolConfig::CurrentUserSid();
     QVERIFY(!m_user.empty());
     m_userText = SidText(m_user.data());
     m_system = SidText(WellKnown(WinLocalSystemSid).data());
