@@ -4,6 +4,7 @@
 // this one process, each with its own socket, as two starts of the program would.
 
 #include "app/SingleInstance.h"
+#include "support/TestPlatform.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +17,6 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-#else
-#include <windows.h>
 #endif
 
 namespace {
@@ -34,18 +33,6 @@ constexpr bool kSocketFiles = false;
 constexpr bool kFolderLinks = false; // QFile::link makes a shortcut (.lnk), which is no folder
 #endif
 
-// Wine's named pipes hold a write until the other end reads it; these tests run both ends on
-// one thread, which waits for the write meanwhile. (Two copies of the program are two
-// processes, each reading on its own: there a later start is answered at once.)
-bool OneThreadPipesWait()
-{
-#ifdef Q_OS_WIN
-    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
-}
-constexpr char kOneThreadPipes[] = "under Wine a named pipe's write waits for its reader, here on the same thread";
 
 // Where the socket of a key is.
 QString SocketFile(const QString &key) { return TSingleInstance(key).ServerName(); }
@@ -287,8 +274,8 @@ void TestSingleInstance::keys()
 // does not listen; once the first has ended, the name is free again.
 void TestSingleInstance::secondFindsFirst()
 {
-    if (OneThreadPipesWait())
-        QSKIP(kOneThreadPipes);
+    if (!TestPlatform::OneThreadPipes())
+        QSKIP(TestPlatform::NoOneThreadPipes);
     const QString key = TSingleInstance::KeyFor(Folder(QStringLiteral("first")));
     {
         TSingleInstance first(key);
@@ -330,8 +317,8 @@ void TestSingleInstance::requests_data()
 
 void TestSingleInstance::requests()
 {
-    if (OneThreadPipesWait())
-        QSKIP(kOneThreadPipes);
+    if (!TestPlatform::OneThreadPipes())
+        QSKIP(TestPlatform::NoOneThreadPipes);
     QFETCH(QByteArray, sent);
     QFETCH(int, raises);
     const QString key = TSingleInstance::KeyFor(Folder(QStringLiteral("requests")));
@@ -394,8 +381,8 @@ void TestSingleInstance::leftBehind()
 // one of them raises that copy only.
 void TestSingleInstance::twoFolders()
 {
-    if (OneThreadPipesWait())
-        QSKIP(kOneThreadPipes);
+    if (!TestPlatform::OneThreadPipes())
+        QSKIP(TestPlatform::NoOneThreadPipes);
     TSingleInstance a(TSingleInstance::KeyFor(Folder(QStringLiteral("school/a"))));
     TSingleInstance b(TSingleInstance::KeyFor(Folder(QStringLiteral("school/b"))));
     QSignalSpy raisedA(&a, &TSingleInstance::raiseRequested);

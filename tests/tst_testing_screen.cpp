@@ -9,6 +9,7 @@
 #include "screens/History.h"
 #include "screens/SelectMode.h"
 #include "support/AppFixture.h"
+#include "support/TestPlatform.h"
 #include "support/TestUtil.h"
 #include "screens/Testing.h"
 
@@ -396,12 +397,9 @@ void TestTestingScreen::questionTextSizes_data()
 
     QTest::newRow("short, beside a picture") << 60 << true << QStringLiteral("largest");
     QTest::newRow("short, across the width") << 60 << false << QStringLiteral("largest");
-    // Lengths in the screens' font: Tahoma on Windows is narrower than DejaVu Sans Condensed.
-#ifdef Q_OS_WIN
-    const int fourLines = 260, longAcross = 520;
-#else
-    const int fourLines = 200, longAcross = 400;
-#endif
+    // Lengths in the screens' font (longer where it is narrower).
+    const int fourLines = TestPlatform::NarrowScreenFont ? 260 : 200;
+    const int longAcross = TestPlatform::NarrowScreenFont ? 520 : 400;
     QTest::newRow("four lines beside a picture") << fourLines << true << QStringLiteral("smaller");
     QTest::newRow("long, across the width") << longAcross << false << QStringLiteral("smaller");
     QTest::newRow("too long beside a picture") << 700 << true << QStringLiteral("scrolls");

@@ -8,7 +8,9 @@
 #include <QString>
 #include <QtGlobal>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
 #endif
@@ -93,6 +95,24 @@ inline bool Resume(qint64 pid)
     return ::kill(pid_t(pid), SIGCONT) == 0;
 #endif
 }
+
+// Both ends of a named pipe or local socket may be served on one thread. Wine's named pipes hold
+// a write until the other end reads it, so there such a test waits for itself. (Two copies of
+// the program are two processes, each reading on its own: there a later start is answered at
+// once.)
+inline bool OneThreadPipes()
+{
+#ifdef Q_OS_WIN
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+#else
+    return true;
+#endif
+}
+inline constexpr char NoOneThreadPipes[] = "under Wine a named pipe's write waits for its reader, here on the same thread";
+
+// The screens' font: Tahoma on Windows, narrower than Linux's DejaVu Sans Condensed, so a text
+// needs more letters there to fill the same lines.
+inline constexpr bool NarrowScreenFont = Windows;
 
 // A socket shut down from another thread wakes the wait on it (libpq's poll, select on
 // Windows): the sending's cut of a statement that waits for a server gone silent. Under Wine it
