@@ -298,29 +298,21 @@ bool TAnswerRecord::Insert(const QByteArray &key, bool right, TTestMode mode, co
     TQuestionMemory memory;
     bool kept = false;
     qint64 answers = 0;
-    if (!query.prepare(QStringLiteral("SELECT q.answers, m.answers, m.stability, m.difficulty, m.last_review, m.first_right,"
-                                      " m.last_right, m.ceiling, m.ceiling_from, m.floor, m.floor_from, m.floor_ceiling, m.floor_ceiling_from"
-                                      " FROM questions q"
-                                      " LEFT JOIN memory m ON m.question = q.question WHERE q.question = ?")))
+    // m.* is the memory's columns (AnswerRecordSchema::MemoryColumns), then its question.
+    if (!query.prepare(QStringLiteral("SELECT q.answers, m.* FROM questions q"
+                                      " LEFT JOIN (SELECT %1, question FROM memory) m ON m.question = q.question"
+                                      " WHERE q.question = ?")
+                           .arg(AnswerRecordSchema::MemoryColumns)))
         return failed(query.lastError());
     query.addBindValue(key);
     if (!query.exec())
         return failed(query.lastError());
     if (query.next()) {
         answers = query.value(0).toLongLong();
-        if (!query.value(1).isNull() && query.value(1).toLongLong() == answers) {
+        constexpr int memoryAnswers = 1 + 5; // the memory's "answers", sixth of its columns
+        if (!query.value(memoryAnswers).isNull() && query.value(memoryAnswers).toLongLong() == answers) {
             kept = true;
-            memory.Answers = query.value(1).toInt();
-            memory.Memory = Fsrs::TMemory{query.value(2).toDouble(), query.value(3).toDouble()};
-            memory.LastReviewMs = query.value(4).toLongLong();
-            memory.FirstRight = query.value(5).toInt() != 0;
-            memory.LastRight = query.value(6).toInt() != 0;
-            memory.CeilingStability = query.value(7).toDouble();
-            memory.CeilingFromMs = query.value(8).toLongLong();
-            memory.FloorStability = query.value(9).toDouble();
-            memory.FloorFromMs = query.value(10).toLongLong();
-            memory.FloorCeilingStability = query.value(11).toDouble();
-            memory.FloorCeilingFromMs = query.value(12).toLongLong();
+            memory = AnswerRecordSchema::ReadMemory(query, 1);
         }
     }
     query.finish();

@@ -211,22 +211,10 @@ bool TAnswerRecord::MakeMemories(const QVector<QByteArray> &keys, QHash<QByteArr
     if (!EachRow(QStringLiteral("SELECT question, answers FROM questions WHERE question"), keys,
                  [&counts](const QSqlQuery &row) { counts.insert(row.value(0).toByteArray(), row.value(1).toInt()); }))
         return false;
-    if (!EachRow(QStringLiteral("SELECT question, stability, difficulty, last_review, first_right, last_right, answers,"
-                                " ceiling, ceiling_from, floor, floor_from, floor_ceiling, floor_ceiling_from FROM memory WHERE question"),
+    if (!EachRow(QStringLiteral("SELECT question, %1 FROM memory WHERE question").arg(AnswerRecordSchema::MemoryColumns),
                  keys, [&counts, &found](const QSqlQuery &row) {
                      const QByteArray key = row.value(0).toByteArray();
-                     TQuestionMemory memory;
-                     memory.Memory = Fsrs::TMemory{row.value(1).toDouble(), row.value(2).toDouble()};
-                     memory.LastReviewMs = row.value(3).toLongLong();
-                     memory.FirstRight = row.value(4).toInt() != 0;
-                     memory.LastRight = row.value(5).toInt() != 0;
-                     memory.Answers = row.value(6).toInt();
-                     memory.CeilingStability = row.value(7).toDouble();
-                     memory.CeilingFromMs = row.value(8).toLongLong();
-                     memory.FloorStability = row.value(9).toDouble();
-                     memory.FloorFromMs = row.value(10).toLongLong();
-                     memory.FloorCeilingStability = row.value(11).toDouble();
-                     memory.FloorCeilingFromMs = row.value(12).toLongLong();
+                     const TQuestionMemory memory = AnswerRecordSchema::ReadMemory(row, 1);
                      if (counts.value(key, -1) == memory.Answers)
                          found.insert(key, memory);
                  }))

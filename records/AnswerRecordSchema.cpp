@@ -74,6 +74,27 @@ void BindMemory(QSqlQuery &query, const QByteArray &key, const TQuestionMemory &
     query.addBindValue(memory.FloorCeilingFromMs);
 }
 
+const QString MemoryColumns = QStringLiteral(
+    "stability, difficulty, last_review, first_right, last_right, answers,"
+    " ceiling, ceiling_from, floor, floor_from, floor_ceiling, floor_ceiling_from");
+
+TQuestionMemory ReadMemory(const QSqlQuery &row, int first)
+{
+    TQuestionMemory memory;
+    memory.Memory = Fsrs::TMemory{row.value(first).toDouble(), row.value(first + 1).toDouble()};
+    memory.LastReviewMs = row.value(first + 2).toLongLong();
+    memory.FirstRight = row.value(first + 3).toInt() != 0;
+    memory.LastRight = row.value(first + 4).toInt() != 0;
+    memory.Answers = row.value(first + 5).toInt();
+    memory.CeilingStability = row.value(first + 6).toDouble();
+    memory.CeilingFromMs = row.value(first + 7).toLongLong();
+    memory.FloorStability = row.value(first + 8).toDouble();
+    memory.FloorFromMs = row.value(first + 9).toLongLong();
+    memory.FloorCeilingStability = row.value(first + 10).toDouble();
+    memory.FloorCeilingFromMs = row.value(first + 11).toLongLong();
+    return memory;
+}
+
 #define MAVO_QUESTIONS_TABLE                                                                        \
     "CREATE TABLE IF NOT EXISTS questions(question BLOB PRIMARY KEY, answers INTEGER NOT NULL,"     \
     " ever_right INTEGER NOT NULL, last_wrong INTEGER, last_right INTEGER) WITHOUT ROWID"

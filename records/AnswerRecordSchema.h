@@ -16,6 +16,9 @@ namespace AnswerRecordSchema {
 // A question's memory written: the statement to prepare, and one row's values bound to it.
 extern const QString WriteMemory;
 void BindMemory(QSqlQuery &query, const QByteArray &key, const TQuestionMemory &memory);
+// A question's memory read back from a row whose columns from first on are MemoryColumns.
+extern const QString MemoryColumns;
+TQuestionMemory ReadMemory(const QSqlQuery &row, int first);
 
 // SQLite's primary result codes that have a message of their own.
 enum : int {
